@@ -1,0 +1,114 @@
+// The seam between the Direct3D 9 API objects (device, resources, state) and the software
+// pipeline stages (formats, shader translation, setup, rasterizer, sampler, pixel routine,
+// output merger). The API side fills a DrawState snapshot and calls Draw; the pipeline
+// never sees a COM object.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace d3d9pipe {
+
+// ---- Formats ----
+
+struct Color4 {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+uint32_t BytesPerPixel(D3DFORMAT format);      // 0 for formats the pipeline cannot store
+bool IsColorFormat(D3DFORMAT format);          // can be a texture or render target
+bool IsDepthStencilFormat(D3DFORMAT format);
+bool FormatHasAlpha(D3DFORMAT format);
+Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel);           // channels in 0..1
+void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel);
+void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel);  // exact for 8-bit channels
+D3DCOLOR DecodeToD3DColor(D3DFORMAT format, const uint8_t* texel);
+
+// ---- Memory views ----
+
+struct SurfaceView {
+    uint8_t* bits = nullptr;  // null = no surface
+    int32_t pitch = 0;        // bytes per row
+    uint32_t width = 0;
+    uint32_t height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+
+constexpr uint32_t MAX_MIP_LEVELS = 16;
+
+struct TextureView {
+    uint32_t levelCount = 0;
+    SurfaceView levels[MAX_MIP_LEVELS];  // level 0 is the largest
+};
+
+// ---- Pixel shaders ----
+
+// A validated, translated pixel shader. Opaque to the API side.
+struct ShaderProgram;
+struct ShaderProgramDeleter {
+    void operator()(ShaderProgram* program) const;
+};
+using ShaderProgramPtr = std::unique_ptr<ShaderProgram, ShaderProgramDeleter>;
+
+struct ShaderLimits {
+    uint32_t maxVersion = D3DPS_VERSION(2, 0);  // highest pixel shader version accepted
+};
+
+// Validates Direct3D 9 pixel shader bytecode and translates it for the pixel routine.
+// Returns D3DERR_INVALIDCALL (with a reason in *error when given) for malformed bytecode,
+// an unsupported version or an out-of-range register; *tokenCount receives the length in
+// DWORDs including the end token.
+HRESULT TranslatePixelShader(const DWORD* tokens, const ShaderLimits& limits, ShaderProgramPtr* program,
+                             size_t* tokenCount, std::string* error);
+
+// ---- Draw state ----
+
+constexpr uint32_t RENDER_STATE_COUNT = 256;
+constexpr uint32_t TEXTURE_STAGE_COUNT = 8;
+constexpr uint32_t TEXTURE_STAGE_STATE_COUNT = 33;
+constexpr uint32_t SAMPLER_COUNT = 16;
+constexpr uint32_t SAMPLER_STATE_COUNT = 14;
+constexpr uint32_t PS_FLOAT_CONSTANTS = 224;
+constexpr uint32_t PS_INT_CONSTANTS = 16;
+constexpr uint32_t PS_BOOL_CONSTANTS = 16;
+
+// Everything a draw reads, as a plain snapshot of the device state.
+struct DrawState {
+    DWORD renderStates[RENDER_STATE_COUNT] = {};
+    DWORD textureStageStates[TEXTURE_STAGE_COUNT][TEXTURE_STAGE_STATE_COUNT] = {};
+    DWORD samplerStates[SAMPLER_COUNT][SAMPLER_STATE_COUNT] = {};
+    const TextureView* textures[SAMPLER_COUNT] = {};  // null = no texture bound
+    const ShaderProgram* pixelShader = nullptr;       // null = fixed-function stages
+    float psConstantsF[PS_FLOAT_CONSTANTS][4] = {};
+    int psConstantsI[PS_INT_CONSTANTS][4] = {};
+    BOOL psConstantsB[PS_BOOL_CONSTANTS] = {};
+    D3DVIEWPORT9 viewport = {};
+    RECT scissorRect = {};
+    SurfaceView renderTarget;
+    SurfaceView depthStencil;  // bits null = none
+    DWORD fvf = 0;
+};
+
+// Sets every render, texture-stage and sampler state to the platform's documented default.
+// renderTargetHasDepth selects D3DRS_ZENABLE's default (TRUE with an automatic depth buffer).
+void SetDefaultStates(DrawState& state, bool autoDepthStencil);
+
+enum class PipelineKind {
+    Fast,       // the HAL device's path
+    Reference,  // the REF device's plain, obviously correct path
+};
+
+// Draws pre-transformed (D3DFVF_XYZRHW) or untransformed vertices laid out by state.fvf.
+// vertices points at the first vertex; primitiveCount primitives of the given type.
+HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
+             const uint8_t* vertices, uint32_t stride);
+
+// Clears rectangles (already clipped to the viewport by the caller, or whole viewport when
+// count is 0) of the render target and/or depth/stencil buffer.
+void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+           DWORD stencil);
+
+}  // namespace d3d9pipe

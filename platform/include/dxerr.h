@@ -1,0 +1,4 @@
+// The DirectX error library: the trace function and HRESULT names.
+#pragma once
+
+#include "windows.h"
