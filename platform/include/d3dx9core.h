@@ -28,4 +28,7 @@ struct ID3DXBuffer : public IUnknown {
 };
 typedef ID3DXBuffer *LPD3DXBUFFER, *PD3DXBUFFER;
 
+extern "C" const IID IID_ID3DXBuffer;
+
+// A zero-filled buffer of NumBytes bytes with a reference count of 1.
 extern "C" HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
