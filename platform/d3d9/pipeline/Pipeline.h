@@ -27,6 +27,16 @@ void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel);
 void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel);  // exact for 8-bit channels
 D3DCOLOR DecodeToD3DColor(D3DFORMAT format, const uint8_t* texel);
 
+// Depth/stencil formats store depth as an unsigned integer of DepthBits bits (D16, D15S1,
+// D24X8, D24S8, D24X4S4, D32) and stencil in StencilBits bits; the value range is 0..2^bits-1.
+uint32_t DepthBits(D3DFORMAT format);    // 0 when the format has no depth
+uint32_t StencilBits(D3DFORMAT format);  // 0 when the format has no stencil
+uint32_t DepthFromFloat(D3DFORMAT format, float z);  // z clamped to 0..1, rounded to the nearest step
+uint32_t ReadDepth(D3DFORMAT format, const uint8_t* texel);
+void WriteDepth(D3DFORMAT format, uint32_t depth, uint8_t* texel);
+uint32_t ReadStencil(D3DFORMAT format, const uint8_t* texel);
+void WriteStencil(D3DFORMAT format, uint32_t stencil, uint8_t* texel);
+
 // ---- Memory views ----
 
 struct SurfaceView {

@@ -1,0 +1,71 @@
+// Clear: fills rectangles of the render target and the depth/stencil buffer.
+#include "Pipeline.h"
+
+#include <algorithm>
+
+namespace d3d9pipe {
+namespace {
+
+struct ClearBox {
+    LONG x1, y1, x2, y2;
+};
+
+ClearBox Intersect(ClearBox a, ClearBox b) {
+    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+template <class Fill>
+void ForEachPixel(const SurfaceView& surface, ClearBox box, Fill fill) {
+    uint32_t bpp = BytesPerPixel(surface.format);
+    if (!surface.bits || bpp == 0) return;
+    box = Intersect(box, {0, 0, LONG(surface.width), LONG(surface.height)});
+    for (LONG y = box.y1; y < box.y2; ++y) {
+        uint8_t* row = surface.bits + ptrdiff_t(y) * surface.pitch;
+        for (LONG x = box.x1; x < box.x2; ++x) fill(row + size_t(x) * bpp);
+    }
+}
+
+}  // namespace
+
+void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+           DWORD stencil) {
+    const D3DVIEWPORT9& vp = state.viewport;
+    ClearBox limit = {LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height)};
+    if (state.renderStates[D3DRS_SCISSORTESTENABLE]) {
+        const RECT& s = state.scissorRect;
+        limit = Intersect(limit, {s.left, s.top, s.right, s.bottom});
+    }
+
+    // The clear colour is converted once into the target's texel.
+    uint8_t texel[4] = {};
+    const SurfaceView& rt = state.renderTarget;
+    uint32_t rtBytes = BytesPerPixel(rt.format);
+    if (IsColorFormat(rt.format)) EncodeD3DColor(rt.format, color, texel);
+
+    const SurfaceView& ds = state.depthStencil;
+    uint32_t depth = DepthFromFloat(ds.format, z);
+    bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && DepthBits(ds.format) != 0;
+    bool clearStencil = (flags & D3DCLEAR_STENCIL) && StencilBits(ds.format) != 0;
+
+    auto clearBox = [&](ClearBox box) {
+        box = Intersect(box, limit);
+        if (box.x1 >= box.x2 || box.y1 >= box.y2) return;
+        if ((flags & D3DCLEAR_TARGET) && IsColorFormat(rt.format)) {
+            ForEachPixel(rt, box, [&](uint8_t* p) { std::copy(texel, texel + rtBytes, p); });
+        }
+        if (clearDepth || clearStencil) {
+            ForEachPixel(ds, box, [&](uint8_t* p) {
+                if (clearDepth) WriteDepth(ds.format, depth, p);
+                if (clearStencil) WriteStencil(ds.format, stencil, p);
+            });
+        }
+    };
+
+    if (count == 0 || rects == nullptr) {
+        clearBox(limit);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) clearBox({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+}
+
+}  // namespace d3d9pipe

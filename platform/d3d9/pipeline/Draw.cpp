@@ -1,0 +1,104 @@
+// Draw: validates the call, fetches vertices, assembles triangles and hands them to a path.
+#include "DrawContext.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace d3d9pipe {
+namespace {
+
+constexpr uint32_t DRAW_MAX_PRIMITIVES = 1u << 24;
+
+RasterRect ClipRect(const DrawState& s, const MergeSettings& m) {
+    const D3DVIEWPORT9& vp = s.viewport;
+    RasterRect r;
+    r.x0 = int32_t(std::min<DWORD>(vp.X, 1u << 30));
+    r.y0 = int32_t(std::min<DWORD>(vp.Y, 1u << 30));
+    r.x1 = int32_t(std::min<uint64_t>(uint64_t(vp.X) + vp.Width, 1u << 30));
+    r.y1 = int32_t(std::min<uint64_t>(uint64_t(vp.Y) + vp.Height, 1u << 30));
+    r.x1 = std::min(r.x1, int32_t(std::min<uint32_t>(s.renderTarget.width, 1u << 30)));
+    r.y1 = std::min(r.y1, int32_t(std::min<uint32_t>(s.renderTarget.height, 1u << 30)));
+    if (s.renderStates[D3DRS_SCISSORTESTENABLE]) {
+        r.x0 = std::max<int32_t>(r.x0, s.scissorRect.left);
+        r.y0 = std::max<int32_t>(r.y0, s.scissorRect.top);
+        r.x1 = std::min<int32_t>(r.x1, s.scissorRect.right);
+        r.y1 = std::min<int32_t>(r.y1, s.scissorRect.bottom);
+    }
+    if (m.depthTest || m.stencil) {
+        r.x1 = std::min(r.x1, int32_t(std::min<uint32_t>(m.depthStencil.width, 1u << 30)));
+        r.y1 = std::min(r.y1, int32_t(std::min<uint32_t>(m.depthStencil.height, 1u << 30)));
+    }
+    return r;
+}
+
+}  // namespace
+
+void BuildDrawContext(const DrawState& state, PipelineKind kind, DrawContext* context) {
+    DrawContext& c = *context;
+    c.state = &state;
+    c.merge = ReadMerge(state);
+    c.clip = ClipRect(state, c.merge);
+    c.flatShading = state.renderStates[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    if (state.pixelShader) {
+        c.shader = std::make_unique<ShaderContext>();
+        PrepareShaderContext(state, *state.pixelShader, c.shader.get());
+    } else {
+        c.stages = ReadFixedStages(state);
+    }
+    if (kind == PipelineKind::Fast) PrepareFast(c);
+}
+
+const char* FastRoutineFor(const DrawState& state) {
+    DrawContext c;
+    BuildDrawContext(state, PipelineKind::Fast, &c);
+    return FastRoutineName(c);
+}
+
+HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
+             const uint8_t* vertices, uint32_t stride) {
+    if (primitiveCount == 0) return D3D_OK;
+    if (!vertices || primitiveCount > DRAW_MAX_PRIMITIVES) return D3DERR_INVALIDCALL;
+    const SurfaceView& rt = state.renderTarget;
+    if (!rt.bits || !IsColorFormat(rt.format)) return D3DERR_INVALIDCALL;
+    VertexLayout layout;
+    if (!DescribeFvf(state.fvf, &layout, nullptr) || stride < layout.size) return D3DERR_INVALIDCALL;
+
+    uint32_t vertexCount;
+    switch (type) {
+    case D3DPT_TRIANGLELIST: vertexCount = primitiveCount * 3; break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: vertexCount = primitiveCount + 2; break;
+    default: return D3DERR_INVALIDCALL;  // points and lines are not rasterized
+    }
+
+    DrawContext c;
+    BuildDrawContext(state, kind, &c);
+    if (c.clip.x0 >= c.clip.x1 || c.clip.y0 >= c.clip.y1) return D3D_OK;
+
+    std::vector<SetupVertex> v(vertexCount);
+    for (uint32_t i = 0; i < vertexCount; ++i) FetchVertex(layout, vertices + size_t(i) * stride, &v[i]);
+
+    DWORD cull = state.renderStates[D3DRS_CULLMODE];
+    auto draw = kind == PipelineKind::Reference ? DrawTriangleReference : DrawTriangleFast;
+    for (uint32_t i = 0; i < primitiveCount; ++i) {
+        const SetupVertex *a, *b, *cc;
+        if (type == D3DPT_TRIANGLELIST) {
+            a = &v[3 * i], b = &v[3 * i + 1], cc = &v[3 * i + 2];
+        } else if (type == D3DPT_TRIANGLESTRIP) {
+            // Odd triangles swap their first two vertices to keep the strip's winding.
+            a = &v[i + (i & 1)], b = &v[i + 1 - (i & 1)], cc = &v[i + 2];
+        } else {
+            a = &v[i + 1], b = &v[i + 2], cc = &v[0];
+        }
+        Triangle t;
+        if (type == D3DPT_TRIANGLEFAN) {
+            if (!SetupTriangle(cc, a, b, cull, &t)) continue;
+        } else if (!SetupTriangle(a, b, cc, cull, &t)) {
+            continue;
+        }
+        draw(c, t);
+    }
+    return D3D_OK;
+}
+
+}  // namespace d3d9pipe

@@ -1,0 +1,233 @@
+// The fast pixel path: a state key picks a specialised quad routine; the same arithmetic as the
+// reference path, without its per-pixel dispatch on state and unused attributes.
+#include "DrawContext.h"
+
+#include <cstring>
+
+namespace d3d9pipe {
+namespace {
+
+bool IsArg(DWORD arg, DWORD select) { return arg == select; }
+
+// Maps a stage operation onto texture, diffuse or their product; false if it is anything else.
+bool StageSource(DWORD op, const DWORD* args, DWORD disabledCurrentIs, uint8_t* source) {
+    auto single = [&](DWORD arg) {
+        if (IsArg(arg, D3DTA_TEXTURE)) return *source = FAST_SOURCE_TEXTURE, true;
+        if (IsArg(arg, D3DTA_DIFFUSE) || IsArg(arg, D3DTA_CURRENT)) return *source = FAST_SOURCE_DIFFUSE, true;
+        return false;
+    };
+    switch (op) {
+    case D3DTOP_SELECTARG1: return single(args[1]);
+    case D3DTOP_SELECTARG2: return single(args[2]);
+    case D3DTOP_MODULATE: {
+        uint8_t a, b;
+        if (!single(args[1])) return false;
+        a = *source;
+        if (!single(args[2])) return false;
+        b = *source;
+        if (a == b) return false;  // texture squared or diffuse squared: leave to the generic routine
+        *source = FAST_SOURCE_MODULATE;
+        return true;
+    }
+    case D3DTOP_DISABLE: *source = uint8_t(disabledCurrentIs); return true;
+    default: return false;
+    }
+}
+
+bool TexturedKey(const DrawContext& c, FastSetup* f) {
+    const DrawState& s = *c.state;
+    const FixedStages& st = c.stages;
+    const MergeSettings& m = c.merge;
+    if (c.shader || st.count != 1 || st.specularAdd) return false;
+    const FixedStage& stage = st.stage[0];
+    if (!stage.texture || stage.projected || stage.resultArg != D3DTA_CURRENT) return false;
+    const SurfaceView& level0 = stage.texture->levels[0];
+    if (level0.format != D3DFMT_A8R8G8B8 && level0.format != D3DFMT_X8R8G8B8) return false;
+    // With equal filters and no mip selection the level of detail cannot change the result.
+    const SamplerSettings& sm = stage.sampler;
+    bool point = sm.magFilter == D3DTEXF_POINT && sm.minFilter == D3DTEXF_POINT;
+    bool linear = sm.magFilter == D3DTEXF_LINEAR && sm.minFilter == D3DTEXF_LINEAR;
+    if (!point && !linear) return false;
+    if (sm.mipFilter != D3DTEXF_NONE && stage.texture->levelCount != 1) return false;
+    if (!StageSource(stage.colorOp, stage.colorArg, FAST_SOURCE_DIFFUSE, &f->key.colorSource)) return false;
+    if (stage.colorOp == D3DTOP_DISABLE) return false;
+    if (!StageSource(stage.alphaOp, stage.alphaArg, FAST_SOURCE_DIFFUSE, &f->key.alphaSource)) return false;
+    if (m.target.format != D3DFMT_A8R8G8B8 && m.target.format != D3DFMT_X8R8G8B8) return false;
+    if (m.depthTest || m.stencil || m.colorWriteMask != 0xF) return false;
+    if (m.blend) {
+        bool srcAlpha = m.srcBlend == D3DBLEND_SRCALPHA && m.destBlend == D3DBLEND_INVSRCALPHA &&
+                        m.blendOp == D3DBLENDOP_ADD && m.srcBlendAlpha == m.srcBlend &&
+                        m.destBlendAlpha == m.destBlend && m.blendOpAlpha == m.blendOp;
+        if (!srcAlpha) return false;
+        f->key.blend = 1;
+    }
+    f->key.routine = FAST_ROUTINE_TEXTURED_8888;
+    f->key.linear = linear;
+    f->key.alphaTest = m.alphaTest;
+    f->key.targetHasAlpha = m.target.format == D3DFMT_A8R8G8B8;
+    f->texSet = stage.texCoordSet;
+    f->level = &stage.texture->levels[std::min(sm.maxMipLevel, stage.texture->levelCount - 1)];
+    f->sampler = sm;
+    (void)s;
+    return true;
+}
+
+// ---- The textured routine ----
+
+inline Color4 Texel8888(const SurfaceView& level, const SamplerSettings& s, bool hasAlpha, int64_t i, int64_t j) {
+    int64_t x, y;
+    if (!AddressTexel(s.addressU, i, level.width, &x) || !AddressTexel(s.addressV, j, level.height, &y))
+        return s.border;
+    uint32_t t;
+    std::memcpy(&t, level.bits + ptrdiff_t(y) * level.pitch + size_t(x) * 4, 4);
+    return {float((t >> 16) & 0xFF) / 255.0f, float((t >> 8) & 0xFF) / 255.0f, float(t & 0xFF) / 255.0f,
+            hasAlpha ? float(t >> 24) / 255.0f : 1.0f};
+}
+
+template <bool LINEAR>
+inline Color4 Sample8888(const SurfaceView& level, const SamplerSettings& s, bool hasAlpha, float u, float v) {
+    if (!LINEAR) {
+        double tx = SnapTexel(double(u) * level.width), ty = SnapTexel(double(v) * level.height);
+        return Texel8888(level, s, hasAlpha, int64_t(std::floor(tx)), int64_t(std::floor(ty)));
+    }
+    double tx = SnapTexel(double(u) * level.width) - 0.5, ty = SnapTexel(double(v) * level.height) - 0.5;
+    double ix = std::floor(tx), iy = std::floor(ty);
+    float fx = float(tx - ix), fy = float(ty - iy);
+    int64_t i = int64_t(ix), j = int64_t(iy);
+    Color4 c00 = Texel8888(level, s, hasAlpha, i, j), c10 = Texel8888(level, s, hasAlpha, i + 1, j);
+    Color4 c01 = Texel8888(level, s, hasAlpha, i, j + 1), c11 = Texel8888(level, s, hasAlpha, i + 1, j + 1);
+    auto mix = [fx, fy](float a, float b, float c, float d) {
+        return (a * (1.0f - fx) + b * fx) * (1.0f - fy) + (c * (1.0f - fx) + d * fx) * fy;
+    };
+    return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
+            mix(c00.a, c10.a, c01.a, c11.a)};
+}
+
+inline float Sat(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+inline uint32_t To8(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return uint32_t(v * 255.0f + 0.5f);
+}
+
+inline float Pick(uint8_t source, float texel, float diffuse) {
+    switch (source) {
+    case FAST_SOURCE_TEXTURE: return texel;
+    case FAST_SOURCE_DIFFUSE: return diffuse;
+    default: return Sat(texel * diffuse);
+    }
+}
+
+template <bool LINEAR>
+void TexturedTriangle(const DrawContext& c, const Triangle& t) {
+    const FastSetup& f = c.fast;
+    const FastKey k = f.key;
+    const SurfaceView& level = *f.level;
+    bool texHasAlpha = level.format == D3DFMT_A8R8G8B8;
+    bool needDiffuse = k.colorSource != FAST_SOURCE_TEXTURE || k.alphaSource != FAST_SOURCE_TEXTURE;
+    const MergeSettings& m = c.merge;
+    const SurfaceView& rt = m.target;
+    const uint32_t set = f.texSet;
+    RasterizeTriangle(t, c.clip, [&](const Quad& q) {
+        for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+            if (!(q.mask & (1u << lane))) continue;
+            double p[3];
+            PerspectiveWeights(t, q.w[lane], p);
+            float u = Interpolate(p, t.v[0]->tex[set][0], t.v[1]->tex[set][0], t.v[2]->tex[set][0]);
+            float v = Interpolate(p, t.v[0]->tex[set][1], t.v[1]->tex[set][1], t.v[2]->tex[set][1]);
+            Color4 tx = Sample8888<LINEAR>(level, f.sampler, texHasAlpha, u, v);
+            float d[4] = {1, 1, 1, 1};
+            if (needDiffuse) {
+                for (int ch = 0; ch < 4; ++ch) {
+                    d[ch] = c.flatShading ? QuantizeColor(t.flat->diffuse[ch])
+                                          : QuantizeColor(Interpolate(p, t.v[0]->diffuse[ch], t.v[1]->diffuse[ch],
+                                                                      t.v[2]->diffuse[ch]));
+                }
+            }
+            float s[4] = {Sat(Pick(k.colorSource, tx.r, d[0])), Sat(Pick(k.colorSource, tx.g, d[1])),
+                          Sat(Pick(k.colorSource, tx.b, d[2])), Sat(Pick(k.alphaSource, tx.a, d[3]))};
+            for (float& x : s) x = ToBlenderInput(x, true);
+            if (k.alphaTest && !CompareValues(m.alphaFunc, To8(s[3]), m.alphaRef)) continue;
+            int32_t x = q.x + int32_t(lane & 1), y = q.y + int32_t(lane >> 1);
+            uint8_t* px = rt.bits + ptrdiff_t(y) * rt.pitch + size_t(x) * 4;
+            if (k.blend) {
+                uint32_t old;
+                std::memcpy(&old, px, 4);
+                float dc[4] = {float((old >> 16) & 0xFF) / 255.0f, float((old >> 8) & 0xFF) / 255.0f,
+                               float(old & 0xFF) / 255.0f, k.targetHasAlpha ? float(old >> 24) / 255.0f : 1.0f};
+                float sa = s[3], inv = 1.0f - s[3];
+                for (int ch = 0; ch < 4; ++ch) s[ch] = s[ch] * sa + dc[ch] * inv;
+            }
+            uint32_t out = (To8(s[0]) << 16) | (To8(s[1]) << 8) | To8(s[2]);
+            out |= k.targetHasAlpha ? To8(s[3]) << 24 : 0xFF000000u;
+            std::memcpy(px, &out, 4);
+        }
+    });
+}
+
+// ---- The generic routine with only the attributes the pixel routine reads ----
+
+void GenericTriangle(const DrawContext& c, const Triangle& t) {
+    const FastSetup& f = c.fast;
+    RasterizeTriangle(t, c.clip, [&](const Quad& q) {
+        QuadAttributes in;
+        InterpolateQuad(c, t, q, f.texSetMask, f.colors, &in);
+        QuadOutput out;
+        if (c.shader) {
+            RunShaderQuad(*c.shader, in, &out);
+        } else {
+            RunFixedStages(c.stages, in, &out);
+        }
+        uint32_t live = q.mask & ~out.killMask;
+        for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+            if (!(live & (1u << lane))) continue;
+            float depth = out.depthWritten ? out.depth[lane] : in.depth[lane];
+            MergePixel(c.merge, q.x + int32_t(lane & 1), q.y + int32_t(lane >> 1), out.color[lane], depth,
+                       t.clockwise);
+        }
+    });
+}
+
+}  // namespace
+
+void PrepareFast(DrawContext& c) {
+    FastSetup f;
+    if (TexturedKey(c, &f)) {
+        c.fast = f;
+        return;
+    }
+    f.key = FastKey{};
+    if (c.shader) {
+        f.texSetMask = c.shader->program->texCoordMask;
+        f.colors = c.shader->program->colorMask != 0;
+    } else {
+        f.texSetMask = 0;
+        for (uint32_t i = 0; i < c.stages.count; ++i)
+            if (c.stages.stage[i].texture) f.texSetMask |= 1u << c.stages.stage[i].texCoordSet;
+        f.colors = true;
+    }
+    c.fast = f;
+}
+
+const char* FastRoutineName(const DrawContext& c) {
+    switch (c.fast.key.routine) {
+    case FAST_ROUTINE_TEXTURED_8888: return c.fast.key.linear ? "textured-8888-linear" : "textured-8888-point";
+    default: return c.shader ? "generic-shader" : "generic-stages";
+    }
+}
+
+void DrawTriangleFast(const DrawContext& c, const Triangle& t) {
+    switch (c.fast.key.routine) {
+    case FAST_ROUTINE_TEXTURED_8888:
+        if (c.fast.key.linear) {
+            TexturedTriangle<true>(c, t);
+        } else {
+            TexturedTriangle<false>(c, t);
+        }
+        return;
+    default: GenericTriangle(c, t); return;
+    }
+}
+
+}  // namespace d3d9pipe

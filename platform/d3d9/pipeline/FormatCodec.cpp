@@ -1,0 +1,257 @@
+// Texel encoding and decoding for every colour and depth/stencil format the pipeline stores.
+#include "Pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3d9pipe {
+namespace {
+
+// One channel of a packed texel: its width in bits and the position of its lowest bit.
+struct ChannelLayout {
+    uint8_t bits = 0;
+    uint8_t shift = 0;
+};
+
+struct ColorLayout {
+    uint8_t bytes = 0;
+    ChannelLayout r, g, b, a;
+    bool luminance = false;  // r, g and b all read from the r field
+};
+
+bool FindColorLayout(D3DFORMAT format, ColorLayout* layout) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8: *layout = {4, {8, 16}, {8, 8}, {8, 0}, {8, 24}, false}; return true;
+    case D3DFMT_X8R8G8B8: *layout = {4, {8, 16}, {8, 8}, {8, 0}, {0, 0}, false}; return true;
+    case D3DFMT_A8B8G8R8: *layout = {4, {8, 0}, {8, 8}, {8, 16}, {8, 24}, false}; return true;
+    case D3DFMT_X8B8G8R8: *layout = {4, {8, 0}, {8, 8}, {8, 16}, {0, 0}, false}; return true;
+    case D3DFMT_A2R10G10B10: *layout = {4, {10, 20}, {10, 10}, {10, 0}, {2, 30}, false}; return true;
+    case D3DFMT_R8G8B8: *layout = {3, {8, 16}, {8, 8}, {8, 0}, {0, 0}, false}; return true;
+    case D3DFMT_A4R4G4B4: *layout = {2, {4, 8}, {4, 4}, {4, 0}, {4, 12}, false}; return true;
+    case D3DFMT_X4R4G4B4: *layout = {2, {4, 8}, {4, 4}, {4, 0}, {0, 0}, false}; return true;
+    case D3DFMT_R5G6B5: *layout = {2, {5, 11}, {6, 5}, {5, 0}, {0, 0}, false}; return true;
+    case D3DFMT_X1R5G5B5: *layout = {2, {5, 10}, {5, 5}, {5, 0}, {0, 0}, false}; return true;
+    case D3DFMT_A1R5G5B5: *layout = {2, {5, 10}, {5, 5}, {5, 0}, {1, 15}, false}; return true;
+    case D3DFMT_A8: *layout = {1, {0, 0}, {0, 0}, {0, 0}, {8, 0}, false}; return true;
+    case D3DFMT_L8: *layout = {1, {8, 0}, {0, 0}, {0, 0}, {0, 0}, true}; return true;
+    case D3DFMT_A8L8: *layout = {2, {8, 0}, {0, 0}, {0, 0}, {8, 8}, true}; return true;
+    default: return false;
+    }
+}
+
+uint32_t ReadRaw(const uint8_t* texel, uint32_t bytes) {
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < bytes; ++i) value |= uint32_t(texel[i]) << (8 * i);
+    return value;
+}
+
+void WriteRaw(uint8_t* texel, uint32_t bytes, uint32_t value) {
+    for (uint32_t i = 0; i < bytes; ++i) texel[i] = uint8_t(value >> (8 * i));
+}
+
+uint32_t MaxOf(uint32_t bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+
+uint32_t Field(uint32_t raw, ChannelLayout c) { return (raw >> c.shift) & MaxOf(c.bits); }
+
+// Widens an n-bit channel to 8 bits by repeating its bit pattern (0xF -> 0xFF, 0x1 -> 0x11).
+uint32_t ReplicateTo8(uint32_t value, uint32_t bits) {
+    if (bits >= 8) return value >> (bits - 8);
+    uint32_t result = 0;
+    int filled = 0;
+    while (filled < 8) {
+        result = (result << bits) | value;
+        filled += int(bits);
+    }
+    return result >> (filled - 8);
+}
+
+// Rounds a 0..1 value to the nearest step of an n-bit channel.
+uint32_t Quantize(float value, uint32_t bits) {
+    if (!(value > 0.0f)) return 0;  // also catches NaN
+    if (value >= 1.0f) return MaxOf(bits);
+    return uint32_t(value * float(MaxOf(bits)) + 0.5f);
+}
+
+// Narrows an 8-bit channel to n bits, rounding to the nearest step.
+uint32_t Narrow8(uint32_t value8, uint32_t bits) {
+    if (bits == 8) return value8;
+    if (bits > 8) return (value8 << (bits - 8)) | (value8 >> (16 - bits));
+    return (value8 * MaxOf(bits) + 127) / 255;
+}
+
+// Unused X bits are written as ones, the way the runtime fills them.
+uint32_t UnusedBits(const ColorLayout& l) {
+    uint32_t used = 0;
+    for (ChannelLayout ch : {l.r, l.g, l.b, l.a}) used |= MaxOf(ch.bits) << ch.shift;
+    return MaxOf(8u * l.bytes) & ~used;
+}
+
+}  // namespace
+
+uint32_t BytesPerPixel(D3DFORMAT format) {
+    ColorLayout layout;
+    if (FindColorLayout(format, &layout)) return layout.bytes;
+    switch (format) {
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE:
+    case D3DFMT_D15S1: return 2;
+    case D3DFMT_D24X8:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X4S4:
+    case D3DFMT_D32: return 4;
+    default: return 0;
+    }
+}
+
+bool IsColorFormat(D3DFORMAT format) {
+    ColorLayout layout;
+    return FindColorLayout(format, &layout);
+}
+
+bool IsDepthStencilFormat(D3DFORMAT format) { return DepthBits(format) != 0; }
+
+bool FormatHasAlpha(D3DFORMAT format) {
+    ColorLayout layout;
+    return FindColorLayout(format, &layout) && layout.a.bits != 0;
+}
+
+Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel) {
+    ColorLayout l;
+    Color4 c;
+    if (!FindColorLayout(format, &l)) return c;
+    uint32_t raw = ReadRaw(texel, l.bytes);
+    auto unit = [raw](ChannelLayout ch) { return float(Field(raw, ch)) / float(MaxOf(ch.bits)); };
+    if (l.luminance) {
+        c.r = c.g = c.b = unit(l.r);
+    } else {
+        c.r = l.r.bits ? unit(l.r) : 0.0f;
+        c.g = l.g.bits ? unit(l.g) : 0.0f;
+        c.b = l.b.bits ? unit(l.b) : 0.0f;
+    }
+    c.a = l.a.bits ? unit(l.a) : 1.0f;
+    return c;
+}
+
+void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel) {
+    ColorLayout l;
+    if (!FindColorLayout(format, &l)) return;
+    uint32_t raw = 0;
+    auto put = [&raw](ChannelLayout ch, float v) {
+        if (ch.bits) raw |= Quantize(v, ch.bits) << ch.shift;
+    };
+    put(l.r, color.r);  // luminance formats store red as L
+    if (!l.luminance) {
+        put(l.g, color.g);
+        put(l.b, color.b);
+    }
+    put(l.a, color.a);
+    raw |= UnusedBits(l);
+    WriteRaw(texel, l.bytes, raw);
+}
+
+void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel) {
+    ColorLayout l;
+    if (!FindColorLayout(format, &l)) return;
+    uint32_t a8 = argb >> 24, r8 = (argb >> 16) & 0xFF, g8 = (argb >> 8) & 0xFF, b8 = argb & 0xFF;
+    uint32_t raw = 0;
+    auto put = [&raw](ChannelLayout ch, uint32_t v8) {
+        if (ch.bits) raw |= Narrow8(v8, ch.bits) << ch.shift;
+    };
+    if (l.luminance) {
+        // Luminance from the colour with the usual Rec. 601 weights, rounded.
+        put(l.r, (r8 * 299 + g8 * 587 + b8 * 114 + 500) / 1000);
+    } else {
+        put(l.r, r8);
+        put(l.g, g8);
+        put(l.b, b8);
+    }
+    put(l.a, a8);
+    raw |= UnusedBits(l);
+    WriteRaw(texel, l.bytes, raw);
+}
+
+D3DCOLOR DecodeToD3DColor(D3DFORMAT format, const uint8_t* texel) {
+    ColorLayout l;
+    if (!FindColorLayout(format, &l)) return 0;
+    uint32_t raw = ReadRaw(texel, l.bytes);
+    auto wide = [raw](ChannelLayout ch) { return ch.bits ? ReplicateTo8(Field(raw, ch), ch.bits) : 0u; };
+    uint32_t r = wide(l.r), g = wide(l.g), b = wide(l.b);
+    if (l.luminance) g = b = r;
+    uint32_t a = l.a.bits ? wide(l.a) : 0xFFu;
+    return D3DCOLOR_ARGB(a, r, g, b);
+}
+
+// ---- Depth and stencil ----
+
+namespace {
+
+struct DepthLayout {
+    uint8_t bytes = 0;
+    ChannelLayout depth, stencil;
+};
+
+bool FindDepthLayout(D3DFORMAT format, DepthLayout* layout) {
+    switch (format) {
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE: *layout = {2, {16, 0}, {0, 0}}; return true;
+    case D3DFMT_D15S1: *layout = {2, {15, 1}, {1, 0}}; return true;
+    case D3DFMT_D24X8: *layout = {4, {24, 8}, {0, 0}}; return true;
+    case D3DFMT_D24S8: *layout = {4, {24, 8}, {8, 0}}; return true;
+    case D3DFMT_D24X4S4: *layout = {4, {24, 8}, {4, 0}}; return true;
+    case D3DFMT_D32: *layout = {4, {32, 0}, {0, 0}}; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+uint32_t DepthBits(D3DFORMAT format) {
+    DepthLayout l;
+    return FindDepthLayout(format, &l) ? l.depth.bits : 0;
+}
+
+uint32_t StencilBits(D3DFORMAT format) {
+    DepthLayout l;
+    return FindDepthLayout(format, &l) ? l.stencil.bits : 0;
+}
+
+uint32_t DepthFromFloat(D3DFORMAT format, float z) {
+    uint32_t bits = DepthBits(format);
+    if (bits == 0 || !(z > 0.0f)) return 0;
+    if (z >= 1.0f) return MaxOf(bits);
+    // Double precision keeps 24- and 32-bit depth exact to the step.
+    return uint32_t(double(z) * double(MaxOf(bits)) + 0.5);
+}
+
+uint32_t ReadDepth(D3DFORMAT format, const uint8_t* texel) {
+    DepthLayout l;
+    if (!FindDepthLayout(format, &l)) return 0;
+    return Field(ReadRaw(texel, l.bytes), l.depth);
+}
+
+void WriteDepth(D3DFORMAT format, uint32_t depth, uint8_t* texel) {
+    DepthLayout l;
+    if (!FindDepthLayout(format, &l)) return;
+    uint32_t mask = MaxOf(l.depth.bits) << l.depth.shift;
+    uint32_t raw = ReadRaw(texel, l.bytes);
+    raw = (raw & ~mask) | ((depth << l.depth.shift) & mask);
+    WriteRaw(texel, l.bytes, raw);
+}
+
+uint32_t ReadStencil(D3DFORMAT format, const uint8_t* texel) {
+    DepthLayout l;
+    if (!FindDepthLayout(format, &l) || l.stencil.bits == 0) return 0;
+    return Field(ReadRaw(texel, l.bytes), l.stencil);
+}
+
+void WriteStencil(D3DFORMAT format, uint32_t stencil, uint8_t* texel) {
+    DepthLayout l;
+    if (!FindDepthLayout(format, &l) || l.stencil.bits == 0) return;
+    uint32_t mask = MaxOf(l.stencil.bits) << l.stencil.shift;
+    uint32_t raw = ReadRaw(texel, l.bytes);
+    raw = (raw & ~mask) | ((stencil << l.stencil.shift) & mask);
+    WriteRaw(texel, l.bytes, raw);
+}
+
+}  // namespace d3d9pipe

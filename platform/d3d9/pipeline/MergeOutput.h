@@ -1,0 +1,43 @@
+// Output merger: alpha test, stencil and depth tests, blending, colour write mask, target write.
+#pragma once
+
+#include "Pipeline.h"
+
+namespace d3d9pipe {
+
+struct StencilFace {
+    DWORD func = D3DCMP_ALWAYS, fail = D3DSTENCILOP_KEEP, zFail = D3DSTENCILOP_KEEP, pass = D3DSTENCILOP_KEEP;
+};
+
+// Per-pixel operation state decoded once per draw.
+struct MergeSettings {
+    SurfaceView target;
+    SurfaceView depthStencil;
+    bool alphaTest = false;
+    DWORD alphaFunc = D3DCMP_ALWAYS;
+    uint32_t alphaRef = 0;
+    bool depthTest = false, depthWrite = false;
+    DWORD depthFunc = D3DCMP_LESSEQUAL;
+    bool stencil = false, twoSided = false;
+    StencilFace front, back;  // back is used for counter-clockwise triangles in two-sided mode
+    uint32_t stencilRef = 0, stencilMask = 0, stencilWriteMask = 0;
+    bool blend = false;
+    DWORD srcBlend = D3DBLEND_ONE, destBlend = D3DBLEND_ZERO, blendOp = D3DBLENDOP_ADD;
+    DWORD srcBlendAlpha = D3DBLEND_ONE, destBlendAlpha = D3DBLEND_ZERO, blendOpAlpha = D3DBLENDOP_ADD;
+    Color4 blendFactor;
+    uint32_t colorWriteMask = 0xF;
+    bool quantizeSource = true;  // source colours are rounded to 8 bits before blending
+};
+
+MergeSettings ReadMerge(const DrawState& state);
+
+bool CompareValues(DWORD func, uint32_t value, uint32_t reference);
+
+// Rounds a shader or stage colour to what the blender receives: clamped, 8-bit steps.
+float ToBlenderInput(float c, bool quantize);
+
+// Runs the per-pixel operations for the pixel at (x, y), which must lie inside the target.
+void MergePixel(const MergeSettings& m, int32_t x, int32_t y, const float color[4], float depth,
+                bool clockwise);
+
+}  // namespace d3d9pipe

@@ -1,0 +1,137 @@
+// Texture sampling: address modes, point and bilinear filters, mip levels and level of detail.
+#include "SampleTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3d9pipe {
+namespace {
+
+constexpr double SAMPLE_SUBTEXEL = 65536.0;
+constexpr double SAMPLE_COORD_LIMIT = double(1 << 24);  // texels; keeps indices in range
+
+Color4 ColorFromD3D(D3DCOLOR c) {
+    return {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f,
+            float(c >> 24) / 255.0f};
+}
+
+Color4 Texel(const SurfaceView& level, const SamplerSettings& s, int64_t i, int64_t j) {
+    int64_t x, y;
+    if (!AddressTexel(s.addressU, i, level.width, &x) || !AddressTexel(s.addressV, j, level.height, &y))
+        return s.border;
+    const uint8_t* p = level.bits + ptrdiff_t(y) * level.pitch + size_t(x) * BytesPerPixel(level.format);
+    return DecodeColor(level.format, p);
+}
+
+Color4 SamplePoint(const SurfaceView& level, const SamplerSettings& s, float u, float v) {
+    double tx = SnapTexel(double(u) * level.width), ty = SnapTexel(double(v) * level.height);
+    return Texel(level, s, int64_t(std::floor(tx)), int64_t(std::floor(ty)));
+}
+
+Color4 SampleLinear(const SurfaceView& level, const SamplerSettings& s, float u, float v) {
+    // The sample point sits at u * size - 0.5: texel centres are at (i + 0.5) / size.
+    double tx = SnapTexel(double(u) * level.width) - 0.5, ty = SnapTexel(double(v) * level.height) - 0.5;
+    double ix = std::floor(tx), iy = std::floor(ty);
+    float fx = float(tx - ix), fy = float(ty - iy);
+    int64_t i = int64_t(ix), j = int64_t(iy);
+    Color4 c00 = Texel(level, s, i, j), c10 = Texel(level, s, i + 1, j);
+    Color4 c01 = Texel(level, s, i, j + 1), c11 = Texel(level, s, i + 1, j + 1);
+    auto mix = [fx, fy](float a, float b, float c, float d) {
+        return (a * (1.0f - fx) + b * fx) * (1.0f - fy) + (c * (1.0f - fx) + d * fx) * fy;
+    };
+    return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
+            mix(c00.a, c10.a, c01.a, c11.a)};
+}
+
+Color4 SampleLevel(const TextureView& t, const SamplerSettings& s, uint32_t level, DWORD filter, float u,
+                   float v) {
+    const SurfaceView& view = t.levels[level];
+    return filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? SamplePoint(view, s, u, v)
+                                                            : SampleLinear(view, s, u, v);
+}
+
+}  // namespace
+
+SamplerSettings ReadSampler(const DWORD* ss) {
+    SamplerSettings s;
+    s.addressU = ss[D3DSAMP_ADDRESSU];
+    s.addressV = ss[D3DSAMP_ADDRESSV];
+    s.border = ColorFromD3D(ss[D3DSAMP_BORDERCOLOR]);
+    s.magFilter = ss[D3DSAMP_MAGFILTER];
+    s.minFilter = ss[D3DSAMP_MINFILTER];
+    s.mipFilter = ss[D3DSAMP_MIPFILTER];
+    std::memcpy(&s.lodBias, &ss[D3DSAMP_MIPMAPLODBIAS], sizeof s.lodBias);
+    if (!std::isfinite(s.lodBias)) s.lodBias = 0.0f;
+    s.maxMipLevel = ss[D3DSAMP_MAXMIPLEVEL];
+    return s;
+}
+
+bool IsSampleable(const TextureView* t) {
+    if (!t || t->levelCount == 0 || t->levelCount > MAX_MIP_LEVELS) return false;
+    for (uint32_t i = 0; i < t->levelCount; ++i) {
+        const SurfaceView& l = t->levels[i];
+        if (!l.bits || l.width == 0 || l.height == 0 || !IsColorFormat(l.format)) return false;
+    }
+    return true;
+}
+
+double SnapTexel(double t) {
+    if (!(std::fabs(t) <= SAMPLE_COORD_LIMIT)) return std::isnan(t) ? 0.0 : std::copysign(SAMPLE_COORD_LIMIT, t);
+    return std::nearbyint(t * SAMPLE_SUBTEXEL) / SAMPLE_SUBTEXEL;
+}
+
+bool AddressTexel(DWORD mode, int64_t i, int64_t n, int64_t* out) {
+    switch (mode) {
+    case D3DTADDRESS_MIRROR: {
+        int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
+        *out = m < n ? m : 2 * n - 1 - m;
+        return true;
+    }
+    case D3DTADDRESS_CLAMP: *out = std::clamp<int64_t>(i, 0, n - 1); return true;
+    case D3DTADDRESS_BORDER:
+        if (i < 0 || i >= n) return false;
+        *out = i;
+        return true;
+    case D3DTADDRESS_MIRRORONCE: *out = std::clamp<int64_t>(i < 0 ? -i - 1 : i, 0, n - 1); return true;
+    case D3DTADDRESS_WRAP:
+    default: *out = ((i % n) + n) % n; return true;
+    }
+}
+
+float QuadLod(const TextureView& t, const float u[4], const float v[4]) {
+    double w = t.levels[0].width, h = t.levels[0].height;
+    double dudx = (double(u[1]) - u[0]) * w, dvdx = (double(v[1]) - v[0]) * h;
+    double dudy = (double(u[2]) - u[0]) * w, dvdy = (double(v[2]) - v[0]) * h;
+    double rho = std::max(std::sqrt(dudx * dudx + dvdx * dvdx), std::sqrt(dudy * dudy + dvdy * dvdy));
+    if (!(rho > 0.0)) return -1000.0f;
+    if (!std::isfinite(rho)) return 1000.0f;
+    return float(std::log2(rho));
+}
+
+Color4 SampleAtLod(const TextureView& t, const SamplerSettings& s, float u, float v, float lod) {
+    uint32_t last = t.levelCount - 1;
+    uint32_t base = std::min(s.maxMipLevel, last);
+    float lambda = lod + s.lodBias;
+    if (!(lambda > 0.0f)) return SampleLevel(t, s, base, s.magFilter, u, v);
+    lambda = std::min(lambda, 64.0f);
+    switch (s.mipFilter) {
+    case D3DTEXF_POINT: {
+        uint32_t level = std::min<uint32_t>(base + uint32_t(std::floor(lambda + 0.5f)), last);
+        return SampleLevel(t, s, level, s.minFilter, u, v);
+    }
+    case D3DTEXF_LINEAR: {
+        float whole = std::floor(lambda);
+        float frac = lambda - whole;
+        uint32_t l0 = std::min<uint32_t>(base + uint32_t(whole), last), l1 = std::min(l0 + 1, last);
+        Color4 a = SampleLevel(t, s, l0, s.minFilter, u, v);
+        if (l1 == l0 || frac == 0.0f) return a;
+        Color4 b = SampleLevel(t, s, l1, s.minFilter, u, v);
+        return {a.r + (b.r - a.r) * frac, a.g + (b.g - a.g) * frac, a.b + (b.b - a.b) * frac,
+                a.a + (b.a - a.a) * frac};
+    }
+    default: return SampleLevel(t, s, base, s.minFilter, u, v);
+    }
+}
+
+}  // namespace d3d9pipe

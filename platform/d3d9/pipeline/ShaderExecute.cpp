@@ -1,0 +1,392 @@
+// The pixel shader interpreter: runs a translated program on the four lanes of a quad.
+#include "ShaderProgram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3d9pipe {
+namespace {
+
+using Vec = std::array<float, 4>;
+
+struct LoopFrame {
+    uint32_t outerMask;
+    uint32_t broken;
+    int32_t remaining;
+    int32_t step;
+    int32_t savedLoop;
+    size_t start;
+};
+
+struct IfFrame {
+    uint32_t outerMask;
+    uint32_t condition;
+};
+
+class QuadMachine {
+public:
+    QuadMachine(const ShaderContext& c, const QuadAttributes& in, QuadOutput* out) : c_(c), p_(*c.program), in_(in), out_(out) {}
+
+    void Run();
+
+private:
+    Vec Fetch(const ShaderSource& s, uint32_t lane) const;
+    Vec Register(uint32_t file, int32_t index, uint32_t lane) const;
+    void Write(const ShaderInstruction& ins, uint32_t lane, Vec v);
+    void Texture(const ShaderInstruction& ins);
+    void Derivative(const ShaderInstruction& ins, bool y);
+    Vec Arithmetic(const ShaderInstruction& ins, uint32_t lane) const;
+    uint32_t CompareLanes(const ShaderInstruction& ins) const;
+
+    const ShaderContext& c_;
+    const ShaderProgram& p_;
+    const QuadAttributes& in_;
+    QuadOutput* out_;
+    Vec temp_[SHADER_MAX_TEMPS][QUAD_LANES] = {};
+    bool pred_[QUAD_LANES][4] = {};
+    int32_t loop_ = 0;
+    uint32_t mask_ = 0xF;
+};
+
+bool Compare(uint32_t cmp, float a, float b) {
+    switch (cmp) {
+    case D3DSPC_GT: return a > b;
+    case D3DSPC_EQ: return a == b;
+    case D3DSPC_GE: return a >= b;
+    case D3DSPC_LT: return a < b;
+    case D3DSPC_NE: return a != b;
+    case D3DSPC_LE: return a <= b;
+    default: return false;
+    }
+}
+
+float Dot(const Vec& a, const Vec& b, int n) {
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+Vec Splat(float x) { return {x, x, x, x}; }
+
+Vec QuadMachine::Register(uint32_t file, int32_t index, uint32_t lane) const {
+    switch (file) {
+    case SHADER_FILE_TEMP: return index < int32_t(SHADER_MAX_TEMPS) ? temp_[index][lane] : Vec{};
+    case SHADER_FILE_CONST:
+        if (index < 0 || index >= int32_t(PS_FLOAT_CONSTANTS)) return Vec{};
+        return {c_.constF[index][0], c_.constF[index][1], c_.constF[index][2], c_.constF[index][3]};
+    case SHADER_FILE_TEXTURE: {
+        const float* t = in_.tex[index & 7][lane];
+        return {t[0], t[1], t[2], t[3]};
+    }
+    case SHADER_FILE_INPUT: {
+        if (p_.version < D3DPS_VERSION(3, 0)) {
+            const float* v = index == 0 ? in_.diffuse[lane] : in_.specular[lane];
+            return {v[0], v[1], v[2], v[3]};
+        }
+        if (index < 0 || index >= int32_t(SHADER_MAX_INPUTS) || !p_.inputDeclared[index]) return Vec{};
+        uint32_t usage = p_.inputUsage[index], ui = p_.inputUsageIndex[index];
+        const float* v = nullptr;
+        if (usage == D3DDECLUSAGE_TEXCOORD && ui < 8) v = in_.tex[ui][lane];
+        if (usage == D3DDECLUSAGE_COLOR && ui < 2) v = ui == 0 ? in_.diffuse[lane] : in_.specular[lane];
+        return v ? Vec{v[0], v[1], v[2], v[3]} : Vec{};
+    }
+    case SHADER_FILE_CONSTINT: {
+        const int* n = c_.constI[index & 15];
+        return {float(n[0]), float(n[1]), float(n[2]), float(n[3])};
+    }
+    case SHADER_FILE_CONSTBOOL: return Splat(c_.constB[index & 15] ? 1.0f : 0.0f);
+    case SHADER_FILE_LOOP: return Splat(float(loop_));
+    case SHADER_FILE_MISC:
+        if (index == D3DSMO_POSITION) return {in_.position[lane][0], in_.position[lane][1], 0.0f, 0.0f};
+        {
+            bool front = c_.cullMode == D3DCULL_CW ? !in_.frontFacing : in_.frontFacing;
+            return Splat(front ? 1.0f : -1.0f);
+        }
+    case SHADER_FILE_PREDICATE:
+        return {pred_[lane][0] ? 1.0f : 0.0f, pred_[lane][1] ? 1.0f : 0.0f, pred_[lane][2] ? 1.0f : 0.0f,
+                pred_[lane][3] ? 1.0f : 0.0f};
+    default: return Vec{};
+    }
+}
+
+Vec QuadMachine::Fetch(const ShaderSource& s, uint32_t lane) const {
+    int32_t index = int32_t(s.index) + (s.relative ? loop_ : 0);
+    Vec r = Register(s.file, index, lane);
+    Vec v = {r[s.swizzle[0]], r[s.swizzle[1]], r[s.swizzle[2]], r[s.swizzle[3]]};
+    if (s.file == SHADER_FILE_PREDICATE) {
+        if (s.modifier == SHADER_SRC_NEG)
+            for (float& x : v) x = x != 0.0f ? 0.0f : 1.0f;
+        return v;
+    }
+    switch (s.modifier) {
+    case SHADER_SRC_NEG: for (float& x : v) x = -x; break;
+    case SHADER_SRC_ABS: for (float& x : v) x = std::fabs(x); break;
+    case SHADER_SRC_ABSNEG: for (float& x : v) x = -std::fabs(x); break;
+    default: break;
+    }
+    return v;
+}
+
+void QuadMachine::Write(const ShaderInstruction& ins, uint32_t lane, Vec v) {
+    const ShaderDest& d = ins.dest;
+    uint32_t mask = d.mask;
+    if (ins.predicated) {
+        Vec p = Fetch(ins.predicate, lane);
+        for (int i = 0; i < 4; ++i)
+            if (p[i] == 0.0f) mask &= ~(1u << i);
+    }
+    if (d.saturate)
+        for (float& x : v) x = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;  // NaN saturates to 0
+    for (int i = 0; i < 4; ++i) {
+        if (!(mask & (1u << i))) continue;
+        switch (d.file) {
+        case SHADER_FILE_TEMP: temp_[d.index][lane][i] = v[i]; break;
+        case SHADER_FILE_COLOROUT:
+            if (d.index == 0) out_->color[lane][i] = v[i];  // one render target: oC1..oC3 are dropped
+            break;
+        case SHADER_FILE_DEPTHOUT:
+            if (i == 0) out_->depth[lane] = v[0];
+            break;
+        case SHADER_FILE_PREDICATE: pred_[lane][i] = v[i] != 0.0f; break;
+        default: break;
+        }
+    }
+}
+
+Vec QuadMachine::Arithmetic(const ShaderInstruction& ins, uint32_t lane) const {
+    Vec s[4];
+    for (uint32_t i = 0; i < ins.sourceCount && i < 3; ++i) s[i] = Fetch(ins.source[i], lane);
+    auto each = [&](auto f) {
+        Vec r;
+        for (int i = 0; i < 4; ++i) r[i] = f(i);
+        return r;
+    };
+    auto rows = [&](int count, int width) {
+        Vec r = {};
+        ShaderSource row = ins.source[1];
+        for (int i = 0; i < count; ++i) {
+            row.index = uint16_t(ins.source[1].index + i);
+            r[i] = Dot(s[0], Fetch(row, lane), width);
+        }
+        return r;
+    };
+    switch (ins.opcode) {
+    case D3DSIO_MOV: return s[0];
+    case D3DSIO_ADD: return each([&](int i) { return s[0][i] + s[1][i]; });
+    case D3DSIO_SUB: return each([&](int i) { return s[0][i] - s[1][i]; });
+    case D3DSIO_MUL: return each([&](int i) { return s[0][i] * s[1][i]; });
+    case D3DSIO_MAD: return each([&](int i) { return s[0][i] * s[1][i] + s[2][i]; });
+    case D3DSIO_MIN: return each([&](int i) { return s[0][i] < s[1][i] ? s[0][i] : s[1][i]; });
+    case D3DSIO_MAX: return each([&](int i) { return s[0][i] >= s[1][i] ? s[0][i] : s[1][i]; });
+    case D3DSIO_SLT: return each([&](int i) { return s[0][i] < s[1][i] ? 1.0f : 0.0f; });
+    case D3DSIO_SGE: return each([&](int i) { return s[0][i] >= s[1][i] ? 1.0f : 0.0f; });
+    case D3DSIO_RCP: return Splat(1.0f / s[0][0]);
+    case D3DSIO_RSQ: return Splat(1.0f / std::sqrt(std::fabs(s[0][0])));
+    case D3DSIO_EXP: return Splat(std::exp2(s[0][0]));
+    case D3DSIO_LOG: return Splat(std::log2(std::fabs(s[0][0])));
+    case D3DSIO_POW: return Splat(std::pow(std::fabs(s[0][0]), s[1][0]));
+    case D3DSIO_DP3: return Splat(Dot(s[0], s[1], 3));
+    case D3DSIO_DP4: return Splat(Dot(s[0], s[1], 4));
+    case D3DSIO_DP2ADD: return Splat(s[0][0] * s[1][0] + s[0][1] * s[1][1] + s[2][0]);
+    case D3DSIO_LRP: return each([&](int i) { return s[0][i] * (s[1][i] - s[2][i]) + s[2][i]; });
+    case D3DSIO_FRC: return each([&](int i) { return s[0][i] - std::floor(s[0][i]); });
+    case D3DSIO_ABS: return each([&](int i) { return std::fabs(s[0][i]); });
+    case D3DSIO_CMP: return each([&](int i) { return s[0][i] >= 0.0f ? s[1][i] : s[2][i]; });
+    case D3DSIO_CRS:
+        return {s[0][1] * s[1][2] - s[0][2] * s[1][1], s[0][2] * s[1][0] - s[0][0] * s[1][2],
+                s[0][0] * s[1][1] - s[0][1] * s[1][0], 0.0f};
+    case D3DSIO_NRM: {
+        float f = 1.0f / std::sqrt(Dot(s[0], s[0], 3));
+        return each([&](int i) { return s[0][i] * f; });
+    }
+    case D3DSIO_SINCOS: return {std::cos(s[0][0]), std::sin(s[0][0]), 0.0f, 0.0f};
+    case D3DSIO_M4x4: return rows(4, 4);
+    case D3DSIO_M4x3: return rows(3, 4);
+    case D3DSIO_M3x4: return rows(4, 3);
+    case D3DSIO_M3x3: return rows(3, 3);
+    case D3DSIO_M3x2: return rows(2, 3);
+    case D3DSIO_SETP: return each([&](int i) { return Compare(ins.control >> 16, s[0][i], s[1][i]) ? 1.0f : 0.0f; });
+    default: return Vec{};
+    }
+}
+
+void QuadMachine::Texture(const ShaderInstruction& ins) {
+    uint32_t sampler = ins.source[1].index;
+    const TextureView* tex = c_.textures[sampler];
+    Vec coord[QUAD_LANES];
+    float u[QUAD_LANES], v[QUAD_LANES];
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+        coord[lane] = Fetch(ins.source[0], lane);
+        u[lane] = coord[lane][0];
+        v[lane] = coord[lane][1];
+        bool project = ins.opcode == D3DSIO_TEX && ins.control == 1;
+        if (project && coord[lane][3] != 0.0f) {
+            u[lane] /= coord[lane][3];
+            v[lane] /= coord[lane][3];
+        }
+    }
+    float lod = 0.0f;
+    if (tex) {
+        if (ins.opcode == D3DSIO_TEXLDD) {
+            Vec dx = Fetch(ins.source[2], 0), dy = Fetch(ins.source[3], 0);
+            float du[4] = {0.0f, dx[0], dy[0], 0.0f}, dv[4] = {0.0f, dx[1], dy[1], 0.0f};
+            lod = QuadLod(*tex, du, dv);
+        } else if (ins.opcode != D3DSIO_TEXLDL) {
+            lod = QuadLod(*tex, u, v);
+        }
+    }
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+        if (!(mask_ & (1u << lane))) continue;
+        Vec r = {0.0f, 0.0f, 0.0f, 1.0f};  // an unbound sampler reads as opaque black
+        if (tex) {
+            float l = lod;
+            if (ins.opcode == D3DSIO_TEXLDL) l = coord[lane][3];
+            if (ins.opcode == D3DSIO_TEX && ins.control == 2) l += coord[lane][3];
+            Color4 c = SampleAtLod(*tex, c_.samplers[sampler], u[lane], v[lane], l);
+            r = {c.r, c.g, c.b, c.a};
+        }
+        const uint8_t* sw = ins.source[1].swizzle;
+        Write(ins, lane, {r[sw[0]], r[sw[1]], r[sw[2]], r[sw[3]]});
+    }
+}
+
+void QuadMachine::Derivative(const ShaderInstruction& ins, bool y) {
+    Vec v[QUAD_LANES];
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) v[lane] = Fetch(ins.source[0], lane);
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+        if (!(mask_ & (1u << lane))) continue;
+        // Differences within the lane's row (dsx) or column (dsy).
+        uint32_t a = y ? (lane & 1) : (lane & 2), b = y ? a + 2 : a + 1;
+        Vec d;
+        for (int i = 0; i < 4; ++i) d[i] = v[b][i] - v[a][i];
+        Write(ins, lane, d);
+    }
+}
+
+uint32_t QuadMachine::CompareLanes(const ShaderInstruction& ins) const {
+    uint32_t result = 0;
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+        bool pass;
+        if (ins.opcode == D3DSIO_IFC || ins.opcode == D3DSIO_BREAKC) {
+            pass = Compare(ins.control >> 16, Fetch(ins.source[0], lane)[0], Fetch(ins.source[1], lane)[0]);
+        } else {
+            pass = Fetch(ins.source[0], lane)[0] != 0.0f;
+        }
+        if (pass) result |= 1u << lane;
+    }
+    return result;
+}
+
+void QuadMachine::Run() {
+    for (auto& lane : out_->color) lane[0] = lane[1] = lane[2] = lane[3] = 0.0f;
+    out_->depthWritten = p_.writesDepth;
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) out_->depth[lane] = in_.depth[lane];
+    std::vector<IfFrame> ifs;
+    std::vector<LoopFrame> loops;
+    const std::vector<ShaderInstruction>& code = p_.code;
+    uint32_t steps = 0;
+    for (size_t pc = 0; pc < code.size(); ++pc) {
+        const ShaderInstruction& ins = code[pc];
+        if (++steps > (1u << 20)) break;  // loops are bounded by 255 iterations, nesting by 24
+        switch (ins.opcode) {
+        case D3DSIO_NOP: break;
+        case D3DSIO_TEX:
+        case D3DSIO_TEXLDD:
+        case D3DSIO_TEXLDL: Texture(ins); break;
+        case D3DSIO_DSX: Derivative(ins, false); break;
+        case D3DSIO_DSY: Derivative(ins, true); break;
+        case D3DSIO_TEXKILL:
+            for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+                if (!(mask_ & (1u << lane))) continue;
+                Vec v = Register(ins.source[0].file, ins.source[0].index, lane);
+                for (int i = 0; i < 4; ++i)
+                    if ((ins.dest.mask & (1u << i)) && v[i] < 0.0f) out_->killMask |= 1u << lane;
+            }
+            break;
+        case D3DSIO_IF:
+        case D3DSIO_IFC: {
+            uint32_t cond = CompareLanes(ins);
+            ifs.push_back({mask_, cond});
+            mask_ &= cond;
+            break;
+        }
+        case D3DSIO_ELSE:
+            if (!ifs.empty()) mask_ = ifs.back().outerMask & ~ifs.back().condition & ~(loops.empty() ? 0u : loops.back().broken);
+            break;
+        case D3DSIO_ENDIF:
+            if (!ifs.empty()) {
+                mask_ = ifs.back().outerMask & ~(loops.empty() ? 0u : loops.back().broken);
+                ifs.pop_back();
+            }
+            break;
+        case D3DSIO_REP:
+        case D3DSIO_LOOP: {
+            const int* n = c_.constI[ins.source[ins.opcode == D3DSIO_LOOP ? 1 : 0].index & 15];
+            int32_t count = std::clamp(n[0], 0, 255);
+            LoopFrame f = {mask_, 0, count, ins.opcode == D3DSIO_LOOP ? n[2] : 0, loop_, pc};
+            if (count == 0) {
+                pc = size_t(ins.jump);  // past the end of the loop
+                break;
+            }
+            if (ins.opcode == D3DSIO_LOOP) loop_ = n[1];
+            loops.push_back(f);
+            break;
+        }
+        case D3DSIO_ENDREP:
+        case D3DSIO_ENDLOOP: {
+            if (loops.empty()) break;
+            LoopFrame& f = loops.back();
+            --f.remaining;
+            loop_ += f.step;
+            mask_ = f.outerMask & ~f.broken;
+            if (f.remaining > 0 && mask_ != 0) {
+                pc = f.start;
+            } else {
+                mask_ = f.outerMask;
+                if (code[f.start].opcode == D3DSIO_LOOP) loop_ = f.savedLoop;
+                loops.pop_back();
+            }
+            break;
+        }
+        case D3DSIO_BREAK:
+        case D3DSIO_BREAKC:
+        case D3DSIO_BREAKP:
+            if (!loops.empty()) {
+                uint32_t leaving = ins.opcode == D3DSIO_BREAK ? mask_ : (mask_ & CompareLanes(ins));
+                loops.back().broken |= leaving;
+                mask_ &= ~leaving;
+            }
+            break;
+        default:
+            for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+                if (mask_ & (1u << lane)) Write(ins, lane, Arithmetic(ins, lane));
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, ShaderContext* c) {
+    c->program = &program;
+    std::memcpy(c->constF, state.psConstantsF, sizeof c->constF);
+    std::memcpy(c->constI, state.psConstantsI, sizeof c->constI);
+    std::memcpy(c->constB, state.psConstantsB, sizeof c->constB);
+    for (const auto& d : program.floatDefs) std::memcpy(c->constF[d.first], d.second.data(), sizeof c->constF[0]);
+    for (const auto& d : program.intDefs) std::memcpy(c->constI[d.first], d.second.data(), sizeof c->constI[0]);
+    for (const auto& d : program.boolDefs) c->constB[d.first] = d.second;
+    for (uint32_t s = 0; s < SAMPLER_COUNT; ++s) {
+        c->textures[s] = (program.samplerMask & (1u << s)) && IsSampleable(state.textures[s]) ? state.textures[s] : nullptr;
+        c->samplers[s] = ReadSampler(state.samplerStates[s]);
+    }
+    c->cullMode = state.renderStates[D3DRS_CULLMODE];
+}
+
+void RunShaderQuad(const ShaderContext& context, const QuadAttributes& in, QuadOutput* out) {
+    QuadMachine machine(context, in, out);
+    machine.Run();
+}
+
+}  // namespace d3d9pipe
