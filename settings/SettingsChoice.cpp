@@ -1,0 +1,175 @@
+// The pickers of the initial windowed and fullscreen settings, and the behaviour flags of
+// a vertex processing type.
+#include "settings/SettingsChoice.h"
+
+#include "shell/AppShell.h"
+
+#ifndef SHELLERR_NO_COMPATIBLE_DEVICES
+#define SHELLERR_NO_COMPATIBLE_DEVICES ((HRESULT)0x82000003L)
+#endif
+
+namespace {
+
+bool IsHal(D3DDEVTYPE type) { return type == D3DDEVTYPE_HAL; }
+
+bool DeviceWanted(const DeviceRecord* device, bool requireHAL, bool requireREF) {
+    if (requireHAL && device->deviceType != D3DDEVTYPE_HAL) return false;
+    if (requireREF && device->deviceType != D3DDEVTYPE_REF) return false;
+    return true;
+}
+
+bool FormatsMatch(const DeviceCombination* combination) {
+    return combination->backBufferFormat == combination->adapterFormat;
+}
+
+// The desktop mode of an adapter; a failed query (or no runtime) leaves a zero mode.
+D3DDISPLAYMODE DesktopModeOf(IDirect3D9* runtime, UINT adapterOrdinal) {
+    D3DDISPLAYMODE mode = {};
+    if (runtime != nullptr) runtime->GetAdapterDisplayMode(adapterOrdinal, &mode);
+    return mode;
+}
+
+DWORD FirstValue(const GrowArray* list) { return list->Count() > 0 ? DwordAt(list, 0) : 0; }
+
+}  // namespace
+
+DWORD BehaviorFlagsFor(VertexProcessingType vertexProcessingType) {
+    switch (vertexProcessingType) {
+    case SOFTWARE_VP: return D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    case MIXED_VP: return D3DCREATE_MIXED_VERTEXPROCESSING;
+    case HARDWARE_VP: return D3DCREATE_HARDWARE_VERTEXPROCESSING;
+    case PURE_HARDWARE_VP: return D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
+    default: return 0;
+    }
+}
+
+bool PickWindowedHalf(DisplaySettings& settings, const DeviceEnumerator& enumerator, IDirect3D9* runtime,
+                      bool requireHAL, bool requireREF) {
+    if (enumerator.adapterRecords == nullptr) return false;
+    const D3DDISPLAYMODE primaryDesktopDisplayMode = DesktopModeOf(runtime, 0);
+
+    AdapterRecord* bestAdapter = nullptr;
+    DeviceRecord* bestDevice = nullptr;
+    DeviceCombination* best = nullptr;
+    for (UINT a = 0; a < enumerator.adapterRecords->Count(); a++) {
+        AdapterRecord* adapter = AdapterAt(enumerator.adapterRecords, a);
+        for (UINT d = 0; d < adapter->deviceRecords->Count(); d++) {
+            DeviceRecord* device = DeviceAt(adapter->deviceRecords, d);
+            if (!DeviceWanted(device, requireHAL, requireREF)) continue;
+            for (UINT c = 0; c < device->combinations->Count(); c++) {
+                DeviceCombination* combination = CombinationAt(device->combinations, c);
+                if (!combination->isWindowed) continue;
+                if (combination->adapterFormat != primaryDesktopDisplayMode.Format) continue;
+                const bool hal = IsHal(combination->deviceType);
+                if (best == nullptr || (!IsHal(best->deviceType) && hal) || (hal && FormatsMatch(combination))) {
+                    bestAdapter = adapter;
+                    bestDevice = device;
+                    best = combination;
+                }
+                if (hal && FormatsMatch(combination)) goto chosen;
+            }
+        }
+    }
+chosen:
+    if (best == nullptr) return false;
+
+    settings.windowedAdapter = bestAdapter;
+    settings.windowedDevice = bestDevice;
+    settings.windowedCombination = best;
+    settings.isWindowed = true;
+    settings.windowedDisplayMode = primaryDesktopDisplayMode;
+    if (enumerator.wantsDepthBuffer)
+        settings.windowedDepthStencilFormat = static_cast<D3DFORMAT>(FirstValue(best->depthStencilFormats));
+    settings.windowedMultisampleType = static_cast<D3DMULTISAMPLE_TYPE>(FirstValue(best->multisampleTypes));
+    settings.windowedMultisampleQuality = 0;
+    settings.windowedVertexProcessingType = static_cast<VertexProcessingType>(FirstValue(best->vertexProcessingTypes));
+    settings.windowedPresentInterval = FirstValue(best->presentIntervals);
+    return true;
+}
+
+bool PickFullscreenHalf(DisplaySettings& settings, const DeviceEnumerator& enumerator, IDirect3D9* runtime,
+                        bool requireHAL, bool requireREF) {
+    if (enumerator.adapterRecords == nullptr) return false;
+
+    D3DDISPLAYMODE bestAdapterDesktopDisplayMode = {};
+    AdapterRecord* bestAdapter = nullptr;
+    DeviceRecord* bestDevice = nullptr;
+    DeviceCombination* best = nullptr;
+    for (UINT a = 0; a < enumerator.adapterRecords->Count(); a++) {
+        AdapterRecord* adapter = AdapterAt(enumerator.adapterRecords, a);
+        const D3DDISPLAYMODE adapterDesktopDisplayMode = DesktopModeOf(runtime, adapter->adapterOrdinal);
+        for (UINT d = 0; d < adapter->deviceRecords->Count(); d++) {
+            DeviceRecord* device = DeviceAt(adapter->deviceRecords, d);
+            if (!DeviceWanted(device, requireHAL, requireREF)) continue;
+            for (UINT c = 0; c < device->combinations->Count(); c++) {
+                DeviceCombination* combination = CombinationAt(device->combinations, c);
+                if (combination->isWindowed) continue;
+                const bool hal = IsHal(combination->deviceType);
+                const bool matchesDesktop = combination->adapterFormat == adapterDesktopDisplayMode.Format;
+                if (best == nullptr || (!IsHal(best->deviceType) && hal) ||
+                    (hal && matchesDesktop && best->adapterFormat != adapterDesktopDisplayMode.Format) ||
+                    (hal && matchesDesktop && FormatsMatch(combination))) {
+                    bestAdapterDesktopDisplayMode = adapterDesktopDisplayMode;
+                    bestAdapter = adapter;
+                    bestDevice = device;
+                    best = combination;
+                }
+                if (hal && matchesDesktop && FormatsMatch(combination)) goto chosen;
+            }
+        }
+    }
+chosen:
+    if (best == nullptr) return false;
+
+    // The desktop's own mode if listed; else the last listed mode of the desktop's width;
+    // else the first listed mode of the format.
+    D3DDISPLAYMODE bestDisplayMode = {};
+    const GrowArray* modes = bestAdapter->displayModes;
+    for (UINT m = 0; m < modes->Count(); m++) {
+        const D3DDISPLAYMODE& mode = *static_cast<const D3DDISPLAYMODE*>(modes->GetAt(m));
+        if (mode.Format != best->adapterFormat) continue;
+        if (mode.Width == bestAdapterDesktopDisplayMode.Width && mode.Height == bestAdapterDesktopDisplayMode.Height &&
+            mode.RefreshRate == bestAdapterDesktopDisplayMode.RefreshRate) {
+            bestDisplayMode = mode;
+            break;
+        }
+        if (mode.Width == bestAdapterDesktopDisplayMode.Width)
+            bestDisplayMode = mode;
+        else if (bestDisplayMode.Width == 0)
+            bestDisplayMode = mode;
+    }
+
+    settings.fullscreenAdapter = bestAdapter;
+    settings.fullscreenDevice = bestDevice;
+    settings.fullscreenCombination = best;
+    settings.isWindowed = false;
+    settings.fullscreenDisplayMode = bestDisplayMode;
+    if (enumerator.wantsDepthBuffer)
+        settings.fullscreenDepthStencilFormat = static_cast<D3DFORMAT>(FirstValue(best->depthStencilFormats));
+    settings.fullscreenMultisampleType = static_cast<D3DMULTISAMPLE_TYPE>(FirstValue(best->multisampleTypes));
+    settings.fullscreenMultisampleQuality = 0;
+    settings.fullscreenVertexProcessingType =
+        static_cast<VertexProcessingType>(FirstValue(best->vertexProcessingTypes));
+    settings.fullscreenPresentInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    return true;
+}
+
+HRESULT PickStartupHalves(DisplaySettings& settings, const DeviceEnumerator& enumerator, IDirect3D9* runtime,
+                          bool preferFullscreen) {
+    const bool foundFullscreen = PickFullscreenHalf(settings, enumerator, runtime, false, false);
+    const bool foundWindowed = PickWindowedHalf(settings, enumerator, runtime, false, false);
+    if (preferFullscreen && foundFullscreen) settings.isWindowed = false;
+    if (!foundWindowed && foundFullscreen) settings.isWindowed = false;
+    if (!foundWindowed && !foundFullscreen) return SHELLERR_NO_COMPATIBLE_DEVICES;
+    return S_OK;
+}
+
+bool AppShell::PickWindowedSettings(bool requireHAL, bool requireREF) {
+    return PickWindowedHalf(settings, enumerator, runtime, requireHAL, requireREF);
+}
+
+bool AppShell::PickFullscreenSettings(bool requireHAL, bool requireREF) {
+    return PickFullscreenHalf(settings, enumerator, runtime, requireHAL, requireREF);
+}
+
+HRESULT AppShell::PickStartupSettings() { return PickStartupHalves(settings, enumerator, runtime, preferFullscreen); }
