@@ -1,0 +1,148 @@
+// Scenes, Clear and the draw calls, which hand a snapshot of the device state to the pipeline.
+#include <algorithm>
+
+#include "Device.h"
+#include "FormatRules.h"
+#include "PixelShader.h"
+#include "Surface.h"
+#include "Texture.h"
+#include "VertexBuffer.h"
+
+namespace d3d9 {
+
+namespace {
+
+UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
+    switch (type) {
+        case D3DPT_POINTLIST: return primitives;
+        case D3DPT_LINELIST: return primitives * 2;
+        case D3DPT_LINESTRIP: return primitives + 1;
+        case D3DPT_TRIANGLELIST: return primitives * 3;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: return primitives + 2;
+        default: return 0;
+    }
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+}  // namespace
+
+STDMETHODIMP Device::BeginScene() {
+    if (inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::EndScene() {
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return D3D_OK;
+}
+
+d3d9pipe::DrawState& Device::PrepareDraw() {
+    d3d9pipe::DrawState& s = state_.draw;
+    for (UINT i = 0; i < d3d9pipe::SAMPLER_COUNT; ++i)
+        s.textures[i] = state_.textures[i] ? state_.textures[i]->View() : nullptr;
+    s.pixelShader = state_.pixelShader ? state_.pixelShader->Program() : nullptr;
+    s.renderTarget = renderTarget_ ? renderTarget_->View() : d3d9pipe::SurfaceView();
+    s.depthStencil = depthStencil_ ? depthStencil_->View() : d3d9pipe::SurfaceView();
+    return s;
+}
+
+STDMETHODIMP Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
+    if (Flags == 0 || (Flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
+    if ((Count && !pRects) || (!Count && pRects)) return D3DERR_INVALIDCALL;
+    if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
+    if ((Flags & D3DCLEAR_STENCIL) && !HasStencil(depthStencil_->Spec().format)) return D3DERR_INVALIDCALL;
+    if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
+    if (cooperation_ != Cooperation::Operational || !renderTarget_) return D3D_OK;
+
+    const D3DVIEWPORT9& v = state_.draw.viewport;
+    RECT clip = {LONG(v.X), LONG(v.Y), LONG(v.X + v.Width), LONG(v.Y + v.Height)};
+    clip = Intersect(clip, {0, 0, LONG(renderTarget_->Spec().width), LONG(renderTarget_->Spec().height)});
+    if (state_.draw.renderStates[D3DRS_SCISSORTESTENABLE]) clip = Intersect(clip, state_.draw.scissorRect);
+    std::vector<D3DRECT> rects;
+    if (Count == 0) {
+        if (!IsEmpty(clip)) rects.push_back({clip.left, clip.top, clip.right, clip.bottom});
+    } else {
+        for (DWORD i = 0; i < Count; ++i) {
+            RECT r = Intersect(clip, {pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2});
+            if (!IsEmpty(r)) rects.push_back({r.left, r.top, r.right, r.bottom});
+        }
+    }
+    if (rects.empty()) return D3D_OK;
+    d3d9pipe::Clear(PrepareDraw(), UINT(rects.size()), rects.data(), Flags, Color, Z, Stencil);
+    return D3D_OK;
+}
+
+HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
+                             UINT available) {
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    UINT needed = VertexCountOf(type, primitiveCount);
+    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0) return D3D_OK;
+    const DWORD fvf = state_.draw.fvf;
+    const UINT vertexSize = FvfVertexSize(fvf);
+    // Only pre-transformed vertices: the device has no vertex processing.
+    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW || vertexSize == 0 || stride < vertexSize)
+        return D3DERR_INVALIDCALL;
+    if (uint64_t(needed - 1) * stride + vertexSize > available) return D3DERR_INVALIDCALL;
+    if (!renderTarget_) return D3DERR_INVALIDCALL;
+    if (cooperation_ != Cooperation::Operational) return D3D_OK;
+    return d3d9pipe::Draw(PrepareDraw(), kind_, type, primitiveCount, vertices, stride);
+}
+
+STDMETHODIMP Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
+    VertexBuffer* buffer = state_.stream.buffer;
+    if (!buffer || buffer->IsLocked() || state_.stream.stride == 0) return D3DERR_INVALIDCALL;
+    uint64_t start = uint64_t(state_.stream.offset) + uint64_t(StartVertex) * state_.stream.stride;
+    if (start >= buffer->Length()) return D3DERR_INVALIDCALL;
+    return DrawVertices(PrimitiveType, PrimitiveCount, buffer->Data() + start, state_.stream.stride,
+                        UINT(buffer->Length() - start));
+}
+
+STDMETHODIMP Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                                     const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
+    if (!pVertexStreamZeroData || VertexStreamZeroStride == 0) return D3DERR_INVALIDCALL;
+    UINT needed = VertexCountOf(PrimitiveType, PrimitiveCount);
+    uint64_t available = uint64_t(needed) * VertexStreamZeroStride;
+    if (available > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
+    HRESULT hr = DrawVertices(PrimitiveType, PrimitiveCount, static_cast<const uint8_t*>(pVertexStreamZeroData),
+                              VertexStreamZeroStride, UINT(available));
+    // As documented: stream 0 is unset after a draw from user memory.
+    if (SUCCEEDED(hr)) {
+        Rebind<VertexBuffer>(state_.stream.buffer, nullptr);
+        state_.stream.offset = 0;
+        state_.stream.stride = 0;
+    }
+    return hr;
+}
+
+STDMETHODIMP Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) {
+    return D3DERR_INVALIDCALL;  // no index buffers
+}
+
+STDMETHODIMP Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*,
+                                            UINT) {
+    return D3DERR_INVALIDCALL;
+}
+
+STDMETHODIMP Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) {
+    return D3DERR_INVALIDCALL;
+}
+
+STDMETHODIMP Device::DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) { return D3DERR_INVALIDCALL; }
+STDMETHODIMP Device::DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) { return D3DERR_INVALIDCALL; }
+STDMETHODIMP Device::DeletePatch(UINT) { return D3DERR_INVALIDCALL; }
+
+STDMETHODIMP Device::CreateQuery(D3DQUERYTYPE, IDirect3DQuery9** ppQuery) {
+    if (ppQuery) *ppQuery = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+}  // namespace d3d9

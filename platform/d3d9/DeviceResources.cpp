@@ -1,0 +1,237 @@
+// Resource creation on the device, render-target binding and the surface copy calls.
+#include <algorithm>
+#include <cstring>
+
+#include "Device.h"
+#include "FormatRules.h"
+#include "PixelShader.h"
+#include "Surface.h"
+#include "Texture.h"
+#include "VertexBuffer.h"
+
+namespace d3d9 {
+
+namespace {
+
+Surface* SurfaceOf(IDirect3DSurface9* surface) { return surface ? dynamic_cast<Surface*>(surface) : nullptr; }
+
+}  // namespace
+
+STDMETHODIMP Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                   IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
+    if (!ppTexture) return D3DERR_INVALIDCALL;
+    *ppTexture = nullptr;
+    if (pSharedHandle) return D3DERR_INVALIDCALL;  // shared resources are a Direct3D 9Ex feature
+    Texture* texture = nullptr;
+    HRESULT hr = Texture::Create(this, Width, Height, Levels, Usage, Format, Pool, &texture);
+    if (SUCCEEDED(hr)) *ppTexture = texture;
+    return hr;
+}
+
+STDMETHODIMP Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                         IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*) {
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+STDMETHODIMP Device::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9** ppCubeTexture,
+                                       HANDLE*) {
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+STDMETHODIMP Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                                        IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) {
+    if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
+    *ppVertexBuffer = nullptr;
+    if (pSharedHandle) return D3DERR_INVALIDCALL;
+    VertexBuffer* buffer = nullptr;
+    HRESULT hr = VertexBuffer::Create(this, Length, Usage, FVF, Pool, &buffer);
+    if (SUCCEEDED(hr)) *ppVertexBuffer = buffer;
+    return hr;
+}
+
+STDMETHODIMP Device::CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE*) {
+    if (ppIndexBuffer) *ppIndexBuffer = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+namespace {
+
+HRESULT MakeSurface(Device* device, const SurfaceSpec& spec, bool video, IDirect3DSurface9** out) {
+    uint64_t bytes = SurfaceBytes(spec.width, spec.height, spec.format);
+    if (video && !device->ReserveVideoMemory(bytes)) return D3DERR_OUTOFVIDEOMEMORY;
+    Surface* surface = new Surface(device, SurfaceKind::Standalone, spec, nullptr, nullptr);
+    *out = surface;
+    return D3D_OK;
+}
+
+}  // namespace
+
+STDMETHODIMP Device::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
+                                        DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface,
+                                        HANDLE* pSharedHandle) {
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    if (pSharedHandle || Width == 0 || Height == 0 || Width > 16384 || Height > 16384 || !IsRenderTargetFormat(Format) ||
+        MultiSample != D3DMULTISAMPLE_NONE || MultisampleQuality != 0)
+        return D3DERR_INVALIDCALL;
+    return MakeSurface(this, {Width, Height, Format, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, Lockable != FALSE}, true,
+                       ppSurface);
+}
+
+STDMETHODIMP Device::CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                               D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL,
+                                               IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    if (pSharedHandle || Width == 0 || Height == 0 || Width > 16384 || Height > 16384 || !IsDepthFormat(Format) ||
+        MultiSample != D3DMULTISAMPLE_NONE || MultisampleQuality != 0)
+        return D3DERR_INVALIDCALL;
+    return MakeSurface(this, {Width, Height, Format, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, IsLockableDepthFormat(Format)},
+                       true, ppSurface);
+}
+
+STDMETHODIMP Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                                 IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    if (pSharedHandle || Width == 0 || Height == 0 || Width > 16384 || Height > 16384) return D3DERR_INVALIDCALL;
+    if (Pool == D3DPOOL_MANAGED || (Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH))
+        return D3DERR_INVALIDCALL;
+    if (!IsTextureFormat(Format)) return D3DERR_INVALIDCALL;
+    return MakeSurface(this, {Width, Height, Format, Pool, 0, true}, Pool == D3DPOOL_DEFAULT, ppSurface);
+}
+
+STDMETHODIMP Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) {
+    Surface* surface = SurfaceOf(pRenderTarget);
+    if (RenderTargetIndex != 0 || !surface || surface->OwnerDevice() != this ||
+        !(surface->Spec().usage & D3DUSAGE_RENDERTARGET))
+        return D3DERR_INVALIDCALL;
+    Rebind(renderTarget_, surface);
+    // Setting a render target resets the viewport and scissor rectangle to its size.
+    const SurfaceSpec& s = surface->Spec();
+    state_.draw.viewport = {0, 0, s.width, s.height, 0.0f, 1.0f};
+    state_.draw.scissorRect = {0, 0, LONG(s.width), LONG(s.height)};
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {
+    if (!ppRenderTarget) return D3DERR_INVALIDCALL;
+    *ppRenderTarget = nullptr;
+    if (RenderTargetIndex != 0) return D3DERR_INVALIDCALL;
+    if (!renderTarget_) return D3DERR_NOTFOUND;
+    renderTarget_->AddRef();
+    *ppRenderTarget = renderTarget_;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
+    Surface* surface = nullptr;
+    if (pNewZStencil) {
+        surface = SurfaceOf(pNewZStencil);
+        if (!surface || surface->OwnerDevice() != this || !(surface->Spec().usage & D3DUSAGE_DEPTHSTENCIL))
+            return D3DERR_INVALIDCALL;
+    }
+    Rebind(depthStencil_, surface);
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) {
+    if (!ppZStencilSurface) return D3DERR_INVALIDCALL;
+    *ppZStencilSurface = nullptr;
+    if (!depthStencil_) return D3DERR_NOTFOUND;
+    depthStencil_->AddRef();
+    *ppZStencilSurface = depthStencil_;
+    return D3D_OK;
+}
+
+// Copies a rectangle of a system-memory surface into a default-pool surface of the same format.
+STDMETHODIMP Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
+                                   IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) {
+    Surface* source = SurfaceOf(pSourceSurface);
+    Surface* dest = SurfaceOf(pDestinationSurface);
+    if (!source || !dest || source == dest || source->Spec().pool != D3DPOOL_SYSTEMMEM ||
+        dest->Spec().pool != D3DPOOL_DEFAULT || source->Spec().format != dest->Spec().format ||
+        IsDepthFormat(dest->Spec().format) || source->IsLocked() || dest->IsLocked())
+        return D3DERR_INVALIDCALL;
+    RECT r = {0, 0, LONG(source->Spec().width), LONG(source->Spec().height)};
+    if (pSourceRect) {
+        if (pSourceRect->left < 0 || pSourceRect->top < 0 || pSourceRect->right > r.right ||
+            pSourceRect->bottom > r.bottom || pSourceRect->left >= pSourceRect->right ||
+            pSourceRect->top >= pSourceRect->bottom)
+            return D3DERR_INVALIDCALL;
+        r = *pSourceRect;
+    }
+    POINT at = pDestPoint ? *pDestPoint : POINT{r.left, r.top};
+    LONG w = r.right - r.left, h = r.bottom - r.top;
+    if (at.x < 0 || at.y < 0 || at.x + w > LONG(dest->Spec().width) || at.y + h > LONG(dest->Spec().height))
+        return D3DERR_INVALIDCALL;
+    const uint32_t bpp = d3d9pipe::BytesPerPixel(source->Spec().format);
+    for (LONG y = 0; y < h; ++y)
+        std::memcpy(dest->Bits() + size_t(at.y + y) * dest->Pitch() + size_t(at.x) * bpp,
+                    source->Bits() + size_t(r.top + y) * source->Pitch() + size_t(r.left) * bpp, size_t(w) * bpp);
+    return D3D_OK;
+}
+
+// Copies every level of a system-memory texture into a default-pool texture of the same shape.
+STDMETHODIMP Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) {
+    Texture* source = pSourceTexture ? dynamic_cast<Texture*>(pSourceTexture) : nullptr;
+    Texture* dest = pDestinationTexture ? dynamic_cast<Texture*>(pDestinationTexture) : nullptr;
+    if (!source || !dest || source->Pool() != D3DPOOL_SYSTEMMEM || dest->Pool() != D3DPOOL_DEFAULT ||
+        source->GetLevelCount() != dest->GetLevelCount())
+        return D3DERR_INVALIDCALL;
+    for (DWORD level = 0; level < source->GetLevelCount(); ++level) {
+        IDirect3DSurface9 *from = nullptr, *to = nullptr;
+        source->GetSurfaceLevel(level, &from);
+        dest->GetSurfaceLevel(level, &to);
+        D3DSURFACE_DESC a, b;
+        from->GetDesc(&a);
+        to->GetDesc(&b);
+        HRESULT hr = (a.Width == b.Width && a.Height == b.Height) ? UpdateSurface(from, nullptr, to, nullptr)
+                                                                   : D3DERR_INVALIDCALL;
+        from->Release();
+        to->Release();
+        if (FAILED(hr)) return hr;
+    }
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*,
+                                 D3DTEXTUREFILTERTYPE) {
+    return D3DERR_INVALIDCALL;  // StretchRectFilterCaps is 0
+}
+
+STDMETHODIMP Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
+    Surface* surface = SurfaceOf(pSurface);
+    if (!surface || surface->Spec().pool != D3DPOOL_DEFAULT || IsDepthFormat(surface->Spec().format) ||
+        surface->IsLocked())
+        return D3DERR_INVALIDCALL;
+    const SurfaceSpec& s = surface->Spec();
+    RECT r = {0, 0, LONG(s.width), LONG(s.height)};
+    if (pRect) {
+        r = {std::max<LONG>(pRect->left, 0), std::max<LONG>(pRect->top, 0), std::min<LONG>(pRect->right, r.right),
+             std::min<LONG>(pRect->bottom, r.bottom)};
+        if (r.left >= r.right || r.top >= r.bottom) return D3DERR_INVALIDCALL;
+    }
+    const uint32_t bpp = d3d9pipe::BytesPerPixel(s.format);
+    uint8_t texel[16] = {};
+    d3d9pipe::EncodeD3DColor(s.format, color, texel);
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+            std::memcpy(surface->Bits() + size_t(y) * surface->Pitch() + size_t(x) * bpp, texel, bpp);
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
+    if (!ppShader) return D3DERR_INVALIDCALL;
+    *ppShader = nullptr;
+    d3d9pipe::ShaderLimits limits;
+    limits.maxVersion = caps_.PixelShaderVersion;
+    PixelShader* shader = nullptr;
+    HRESULT hr = PixelShader::Create(this, pFunction, limits, &shader);
+    if (SUCCEEDED(hr)) *ppShader = shader;
+    return hr;
+}
+
+}  // namespace d3d9

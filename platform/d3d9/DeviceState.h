@@ -1,0 +1,56 @@
+// The API-side state of a device that state blocks record, capture and apply: the pipeline's
+// state values plus the objects bound to the device.
+#pragma once
+
+#include <bitset>
+#include <map>
+
+#include "pipeline/Pipeline.h"
+
+namespace d3d9 {
+
+class Texture;
+class PixelShader;
+class VertexBuffer;
+
+struct StreamBinding {
+    VertexBuffer* buffer = nullptr;
+    UINT offset = 0;
+    UINT stride = 0;
+};
+
+struct DeviceState {
+    d3d9pipe::DrawState draw;  // state values; its texture, shader and target pointers are filled per draw
+    Texture* textures[d3d9pipe::SAMPLER_COUNT] = {};
+    PixelShader* pixelShader = nullptr;
+    StreamBinding stream;
+    std::map<DWORD, D3DMATRIX> transforms;
+    D3DMATERIAL9 material = {};
+};
+
+// Which parts of a DeviceState a state block holds.
+struct StateMask {
+    std::bitset<d3d9pipe::RENDER_STATE_COUNT> renderStates;
+    std::bitset<d3d9pipe::TEXTURE_STAGE_STATE_COUNT> stageStates[d3d9pipe::TEXTURE_STAGE_COUNT];
+    std::bitset<d3d9pipe::SAMPLER_STATE_COUNT> samplerStates[d3d9pipe::SAMPLER_COUNT];
+    std::bitset<d3d9pipe::SAMPLER_COUNT> textures;
+    std::bitset<d3d9pipe::PS_FLOAT_CONSTANTS> psConstantsF;
+    std::bitset<d3d9pipe::PS_INT_CONSTANTS> psConstantsI;
+    std::bitset<d3d9pipe::PS_BOOL_CONSTANTS> psConstantsB;
+    std::bitset<1024> transforms;  // by D3DTRANSFORMSTATETYPE value
+    bool pixelShader = false;
+    bool fvf = false;
+    bool stream = false;
+    bool viewport = false;
+    bool scissorRect = false;
+    bool material = false;
+};
+
+// Render states that exist in Direct3D 9 (the D3DRENDERSTATETYPE values).
+bool IsRenderState(DWORD state);
+bool IsPixelRenderState(DWORD state);
+bool IsVertexRenderState(DWORD state);
+bool IsTextureStageState(DWORD type);
+bool IsSamplerState(DWORD type);
+
+}  // namespace d3d9

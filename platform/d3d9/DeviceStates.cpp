@@ -1,0 +1,495 @@
+// Device state: render, texture-stage and sampler states, bound objects, transforms,
+// viewport, shader constants, and the recording and creation of state blocks.
+#include <cstring>
+
+#include "Device.h"
+#include "PixelShader.h"
+#include "StateBlock.h"
+#include "Surface.h"
+#include "Texture.h"
+#include "VertexBuffer.h"
+
+namespace d3d9 {
+
+namespace {
+
+D3DMATRIX Identity() {
+    D3DMATRIX m = {};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+bool IsTransformState(DWORD state) {
+    return state == D3DTS_VIEW || state == D3DTS_PROJECTION || (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
+           (state >= 256 && state < 512);
+}
+
+}  // namespace
+
+STDMETHODIMP Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
+    if (!IsRenderState(State)) return D3DERR_INVALIDCALL;
+    if (recording_) {
+        recording_->values.draw.renderStates[State] = Value;
+        recording_->mask.renderStates.set(State);
+        return D3D_OK;
+    }
+    state_.draw.renderStates[State] = Value;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
+    if (!pValue || !IsRenderState(State)) return D3DERR_INVALIDCALL;
+    *pValue = state_.draw.renderStates[State];
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) {
+    if (Stage >= d3d9pipe::TEXTURE_STAGE_COUNT || !IsTextureStageState(Type)) return D3DERR_INVALIDCALL;
+    if (recording_) {
+        recording_->values.draw.textureStageStates[Stage][Type] = Value;
+        recording_->mask.stageStates[Stage].set(Type);
+        return D3D_OK;
+    }
+    state_.draw.textureStageStates[Stage][Type] = Value;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) {
+    if (!pValue || Stage >= d3d9pipe::TEXTURE_STAGE_COUNT || !IsTextureStageState(Type)) return D3DERR_INVALIDCALL;
+    *pValue = state_.draw.textureStageStates[Stage][Type];
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
+    if (Sampler >= d3d9pipe::SAMPLER_COUNT || !IsSamplerState(Type)) return D3DERR_INVALIDCALL;
+    if (recording_) {
+        recording_->values.draw.samplerStates[Sampler][Type] = Value;
+        recording_->mask.samplerStates[Sampler].set(Type);
+        return D3D_OK;
+    }
+    state_.draw.samplerStates[Sampler][Type] = Value;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) {
+    if (!pValue || Sampler >= d3d9pipe::SAMPLER_COUNT || !IsSamplerState(Type)) return D3DERR_INVALIDCALL;
+    *pValue = state_.draw.samplerStates[Sampler][Type];
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
+    if (Stage >= d3d9pipe::SAMPLER_COUNT) return D3DERR_INVALIDCALL;
+    Texture* texture = nullptr;
+    if (pTexture) {
+        texture = dynamic_cast<Texture*>(pTexture);
+        // Only textures of this device that the pipeline may sample: not system memory or scratch.
+        if (!texture || texture->OwnerDevice() != this || texture->Pool() == D3DPOOL_SYSTEMMEM ||
+            texture->Pool() == D3DPOOL_SCRATCH)
+            return D3DERR_INVALIDCALL;
+    }
+    if (recording_) {
+        recording_->SetTexture(Stage, texture);
+        return D3D_OK;
+    }
+    Rebind(state_.textures[Stage], texture);
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
+    if (!ppTexture || Stage >= d3d9pipe::SAMPLER_COUNT) return D3DERR_INVALIDCALL;
+    Texture* texture = state_.textures[Stage];
+    if (texture) texture->AddRef();
+    *ppTexture = texture;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetPixelShader(IDirect3DPixelShader9* pShader) {
+    PixelShader* shader = nullptr;
+    if (pShader) {
+        shader = dynamic_cast<PixelShader*>(pShader);
+        if (!shader || shader->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    if (recording_) {
+        recording_->SetPixelShader(shader);
+        return D3D_OK;
+    }
+    Rebind(state_.pixelShader, shader);
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetPixelShader(IDirect3DPixelShader9** ppShader) {
+    if (!ppShader) return D3DERR_INVALIDCALL;
+    if (state_.pixelShader) state_.pixelShader->AddRef();
+    *ppShader = state_.pixelShader;
+    return D3D_OK;
+}
+
+namespace {
+
+template <class T, size_t N, size_t M>
+HRESULT SetConstants(T (&target)[N][M], UINT start, const T* data, UINT count) {
+    if (!data || start > N || count > N - start) return D3DERR_INVALIDCALL;
+    std::memcpy(&target[start][0], data, sizeof(T) * M * count);
+    return D3D_OK;
+}
+
+template <class T, size_t N, size_t M>
+HRESULT GetConstants(const T (&source)[N][M], UINT start, T* data, UINT count) {
+    if (!data || start > N || count > N - start) return D3DERR_INVALIDCALL;
+    std::memcpy(data, &source[start][0], sizeof(T) * M * count);
+    return D3D_OK;
+}
+
+template <size_t N>
+HRESULT SetBools(BOOL (&target)[N], UINT start, const BOOL* data, UINT count) {
+    if (!data || start > N || count > N - start) return D3DERR_INVALIDCALL;
+    for (UINT i = 0; i < count; ++i) target[start + i] = data[i] ? TRUE : FALSE;
+    return D3D_OK;
+}
+
+template <size_t N>
+HRESULT GetBools(const BOOL (&source)[N], UINT start, BOOL* data, UINT count) {
+    if (!data || start > N || count > N - start) return D3DERR_INVALIDCALL;
+    std::memcpy(data, &source[start], sizeof(BOOL) * count);
+    return D3D_OK;
+}
+
+template <size_t N>
+void MarkRange(std::bitset<N>& bits, UINT start, UINT count) {
+    for (UINT i = 0; i < count; ++i) bits.set(start + i);
+}
+
+}  // namespace
+
+STDMETHODIMP Device::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
+    if (recording_) {
+        HRESULT hr = SetConstants(recording_->values.draw.psConstantsF, StartRegister, pConstantData, Vector4fCount);
+        if (SUCCEEDED(hr)) MarkRange(recording_->mask.psConstantsF, StartRegister, Vector4fCount);
+        return hr;
+    }
+    return SetConstants(state_.draw.psConstantsF, StartRegister, pConstantData, Vector4fCount);
+}
+
+STDMETHODIMP Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
+    return GetConstants(state_.draw.psConstantsF, StartRegister, pConstantData, Vector4fCount);
+}
+
+STDMETHODIMP Device::SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
+    if (recording_) {
+        HRESULT hr = SetConstants(recording_->values.draw.psConstantsI, StartRegister, pConstantData, Vector4iCount);
+        if (SUCCEEDED(hr)) MarkRange(recording_->mask.psConstantsI, StartRegister, Vector4iCount);
+        return hr;
+    }
+    return SetConstants(state_.draw.psConstantsI, StartRegister, pConstantData, Vector4iCount);
+}
+
+STDMETHODIMP Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
+    return GetConstants(state_.draw.psConstantsI, StartRegister, pConstantData, Vector4iCount);
+}
+
+STDMETHODIMP Device::SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
+    if (recording_) {
+        HRESULT hr = SetBools(recording_->values.draw.psConstantsB, StartRegister, pConstantData, BoolCount);
+        if (SUCCEEDED(hr)) MarkRange(recording_->mask.psConstantsB, StartRegister, BoolCount);
+        return hr;
+    }
+    return SetBools(state_.draw.psConstantsB, StartRegister, pConstantData, BoolCount);
+}
+
+STDMETHODIMP Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
+    return GetBools(state_.draw.psConstantsB, StartRegister, pConstantData, BoolCount);
+}
+
+STDMETHODIMP Device::SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
+    return SetConstants(vsConstantsF_, StartRegister, pConstantData, Vector4fCount);
+}
+STDMETHODIMP Device::GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
+    return GetConstants(vsConstantsF_, StartRegister, pConstantData, Vector4fCount);
+}
+STDMETHODIMP Device::SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
+    return SetConstants(vsConstantsI_, StartRegister, pConstantData, Vector4iCount);
+}
+STDMETHODIMP Device::GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
+    return GetConstants(vsConstantsI_, StartRegister, pConstantData, Vector4iCount);
+}
+STDMETHODIMP Device::SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
+    return SetBools(vsConstantsB_, StartRegister, pConstantData, BoolCount);
+}
+STDMETHODIMP Device::GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
+    return GetBools(vsConstantsB_, StartRegister, pConstantData, BoolCount);
+}
+
+STDMETHODIMP Device::SetFVF(DWORD FVF) {
+    if (FVF && FvfVertexSize(FVF) == 0) return D3DERR_INVALIDCALL;
+    if (recording_) {
+        recording_->values.draw.fvf = FVF;
+        recording_->mask.fvf = true;
+        return D3D_OK;
+    }
+    state_.draw.fvf = FVF;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetFVF(DWORD* pFVF) {
+    if (!pFVF) return D3DERR_INVALIDCALL;
+    *pFVF = state_.draw.fvf;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+                                     UINT Stride) {
+    if (StreamNumber >= caps_.MaxStreams || Stride > caps_.MaxStreamStride || (OffsetInBytes & 3))
+        return D3DERR_INVALIDCALL;
+    VertexBuffer* buffer = nullptr;
+    if (pStreamData) {
+        buffer = dynamic_cast<VertexBuffer*>(pStreamData);
+        if (!buffer || buffer->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    StreamBinding binding{buffer, OffsetInBytes, Stride};
+    if (recording_) {
+        recording_->SetStream(binding);
+        return D3D_OK;
+    }
+    Rebind(state_.stream.buffer, buffer);
+    state_.stream.offset = OffsetInBytes;
+    state_.stream.stride = Stride;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
+                                     UINT* pStride) {
+    if (StreamNumber >= caps_.MaxStreams || !ppStreamData || !pOffsetInBytes || !pStride) return D3DERR_INVALIDCALL;
+    if (state_.stream.buffer) state_.stream.buffer->AddRef();
+    *ppStreamData = state_.stream.buffer;
+    *pOffsetInBytes = state_.stream.offset;
+    *pStride = state_.stream.stride;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetStreamSourceFreq(UINT StreamNumber, UINT Setting) {
+    if (StreamNumber >= caps_.MaxStreams || Setting != 1) return D3DERR_INVALIDCALL;  // no instancing
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetStreamSourceFreq(UINT StreamNumber, UINT* pSetting) {
+    if (StreamNumber >= caps_.MaxStreams || !pSetting) return D3DERR_INVALIDCALL;
+    *pSetting = 1;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
+    if (!pMatrix || !IsTransformState(State)) return D3DERR_INVALIDCALL;
+    if (recording_) {
+        recording_->values.transforms[State] = *pMatrix;
+        recording_->mask.transforms.set(State);
+        return D3D_OK;
+    }
+    state_.transforms[State] = *pMatrix;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) {
+    if (!pMatrix || !IsTransformState(State)) return D3DERR_INVALIDCALL;
+    auto it = state_.transforms.find(State);
+    *pMatrix = it != state_.transforms.end() ? it->second : Identity();
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
+    D3DMATRIX current;
+    if (!pMatrix || FAILED(GetTransform(State, &current))) return D3DERR_INVALIDCALL;
+    D3DMATRIX product = {};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) product.m[r][c] += pMatrix->m[r][k] * current.m[k][c];
+    return SetTransform(State, &product);
+}
+
+STDMETHODIMP Device::SetViewport(const D3DVIEWPORT9* pViewport) {
+    if (!pViewport || !renderTarget_) return D3DERR_INVALIDCALL;
+    const SurfaceSpec& target = renderTarget_->Spec();
+    const D3DVIEWPORT9& v = *pViewport;
+    if (v.Width == 0 || v.Height == 0 || v.X >= target.width || v.Y >= target.height ||
+        v.Width > target.width - v.X || v.Height > target.height - v.Y || !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) ||
+        !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f))
+        return D3DERR_INVALIDCALL;
+    if (recording_) {
+        recording_->values.draw.viewport = v;
+        recording_->mask.viewport = true;
+        return D3D_OK;
+    }
+    state_.draw.viewport = v;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetViewport(D3DVIEWPORT9* pViewport) {
+    if (!pViewport) return D3DERR_INVALIDCALL;
+    *pViewport = state_.draw.viewport;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetScissorRect(const RECT* pRect) {
+    if (!pRect) return D3DERR_INVALIDCALL;
+    if (recording_) {
+        recording_->values.draw.scissorRect = *pRect;
+        recording_->mask.scissorRect = true;
+        return D3D_OK;
+    }
+    state_.draw.scissorRect = *pRect;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetScissorRect(RECT* pRect) {
+    if (!pRect) return D3DERR_INVALIDCALL;
+    *pRect = state_.draw.scissorRect;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetMaterial(const D3DMATERIAL9* pMaterial) {
+    if (!pMaterial) return D3DERR_INVALIDCALL;
+    if (recording_) {
+        recording_->values.material = *pMaterial;
+        recording_->mask.material = true;
+        return D3D_OK;
+    }
+    state_.material = *pMaterial;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetMaterial(D3DMATERIAL9* pMaterial) {
+    if (!pMaterial) return D3DERR_INVALIDCALL;
+    *pMaterial = state_.material;
+    return D3D_OK;
+}
+
+// Lights are kept for Get calls; no vertex lighting is implemented (VertexProcessingCaps 0).
+STDMETHODIMP Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
+    if (!pLight || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+    lights_[Index] = *pLight;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetLight(DWORD Index, D3DLIGHT9* pLight) {
+    auto it = lights_.find(Index);
+    if (!pLight || it == lights_.end()) return D3DERR_INVALIDCALL;
+    *pLight = it->second;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::LightEnable(DWORD, BOOL) { return D3DERR_INVALIDCALL; }  // MaxActiveLights is 0
+
+STDMETHODIMP Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
+    if (!pEnable || lights_.find(Index) == lights_.end()) return D3DERR_INVALIDCALL;
+    *pEnable = FALSE;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetClipPlane(DWORD, const float*) { return D3DERR_INVALIDCALL; }  // MaxUserClipPlanes is 0
+STDMETHODIMP Device::GetClipPlane(DWORD, float*) { return D3DERR_INVALIDCALL; }
+
+STDMETHODIMP Device::SetClipStatus(const D3DCLIPSTATUS9* pClipStatus) {
+    if (!pClipStatus) return D3DERR_INVALIDCALL;
+    clipStatus_ = *pClipStatus;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetClipStatus(D3DCLIPSTATUS9* pClipStatus) {
+    if (!pClipStatus) return D3DERR_INVALIDCALL;
+    *pClipStatus = clipStatus_;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::ValidateDevice(DWORD* pNumPasses) {
+    if (!pNumPasses) return D3DERR_INVALIDCALL;
+    *pNumPasses = 1;
+    return D3D_OK;
+}
+
+// No palettized formats are offered.
+STDMETHODIMP Device::SetPaletteEntries(UINT, const PALETTEENTRY*) { return D3DERR_INVALIDCALL; }
+STDMETHODIMP Device::GetPaletteEntries(UINT, PALETTEENTRY*) { return D3DERR_INVALIDCALL; }
+STDMETHODIMP Device::SetCurrentTexturePalette(UINT) { return D3DERR_INVALIDCALL; }
+STDMETHODIMP Device::GetCurrentTexturePalette(UINT*) { return D3DERR_INVALIDCALL; }
+
+STDMETHODIMP Device::SetSoftwareVertexProcessing(BOOL bSoftware) {
+    // Only a mixed device can switch; this device always processes in software.
+    return bSoftware ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+STDMETHODIMP_(BOOL) Device::GetSoftwareVertexProcessing() { return TRUE; }
+
+STDMETHODIMP Device::SetNPatchMode(float nSegments) {
+    nPatchSegments_ = nSegments;
+    return D3D_OK;
+}
+
+STDMETHODIMP_(float) Device::GetNPatchMode() { return nPatchSegments_; }
+
+// No vertex declarations, vertex shaders or index buffers: fixed FVFs and stream 0 only.
+STDMETHODIMP Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9** ppDecl) {
+    if (ppDecl) *ppDecl = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+STDMETHODIMP Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
+    return pDecl ? D3DERR_INVALIDCALL : D3D_OK;
+}
+
+STDMETHODIMP Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
+    if (!ppDecl) return D3DERR_INVALIDCALL;
+    *ppDecl = nullptr;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::CreateVertexShader(const DWORD*, IDirect3DVertexShader9** ppShader) {
+    if (ppShader) *ppShader = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+STDMETHODIMP Device::SetVertexShader(IDirect3DVertexShader9* pShader) { return pShader ? D3DERR_INVALIDCALL : D3D_OK; }
+
+STDMETHODIMP Device::GetVertexShader(IDirect3DVertexShader9** ppShader) {
+    if (!ppShader) return D3DERR_INVALIDCALL;
+    *ppShader = nullptr;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) { return pIndexData ? D3DERR_INVALIDCALL : D3D_OK; }
+
+STDMETHODIMP Device::GetIndices(IDirect3DIndexBuffer9** ppIndexData) {
+    if (!ppIndexData) return D3DERR_INVALIDCALL;
+    *ppIndexData = nullptr;
+    return D3D_OK;
+}
+
+// ---- State blocks ----
+
+STDMETHODIMP Device::BeginStateBlock() {
+    if (recording_) return D3DERR_INVALIDCALL;
+    recording_ = new StateBlock(this);
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::EndStateBlock(IDirect3DStateBlock9** ppSB) {
+    if (!ppSB || !recording_) return D3DERR_INVALIDCALL;
+    *ppSB = recording_;
+    recording_ = nullptr;
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::CreateStateBlock(D3DSTATEBLOCKTYPE Type, IDirect3DStateBlock9** ppSB) {
+    if (!ppSB) return D3DERR_INVALIDCALL;
+    *ppSB = nullptr;
+    if (recording_ || (Type != D3DSBT_ALL && Type != D3DSBT_PIXELSTATE && Type != D3DSBT_VERTEXSTATE))
+        return D3DERR_INVALIDCALL;
+    StateBlock* block = new StateBlock(this);
+    block->MarkType(Type);
+    *ppSB = block;
+    return D3D_OK;
+}
+
+void Device::StateBlockDestroyed(StateBlock* block) {
+    if (recording_ == block) recording_ = nullptr;
+}
+
+}  // namespace d3d9

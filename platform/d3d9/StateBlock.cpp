@@ -1,0 +1,162 @@
+// State blocks: recording targets, Capture and Apply.
+#include "StateBlock.h"
+
+#include "Device.h"
+#include "PixelShader.h"
+#include "Resource.h"
+#include "Texture.h"
+#include "VertexBuffer.h"
+
+namespace d3d9 {
+
+StateBlock::~StateBlock() {
+    for (Texture*& t : values.textures) Rebind<Texture>(t, nullptr);
+    Rebind<PixelShader>(values.pixelShader, nullptr);
+    Rebind<VertexBuffer>(values.stream.buffer, nullptr);
+    OwnerDevice()->StateBlockDestroyed(this);
+}
+
+STDMETHODIMP StateBlock::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDirect3DStateBlock9)) {
+        AddRef();
+        *object = static_cast<IDirect3DStateBlock9*>(this);
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP StateBlock::GetDevice(IDirect3DDevice9** ppDevice) {
+    if (!ppDevice) return D3DERR_INVALIDCALL;
+    *ppDevice = InterfaceOf(OwnerDevice());
+    (*ppDevice)->AddRef();
+    return D3D_OK;
+}
+
+void StateBlock::SetTexture(DWORD stage, Texture* texture) {
+    Rebind(values.textures[stage], texture);
+    mask.textures.set(stage);
+}
+
+void StateBlock::SetPixelShader(PixelShader* shader) {
+    Rebind(values.pixelShader, shader);
+    mask.pixelShader = true;
+}
+
+void StateBlock::SetStream(const StreamBinding& stream) {
+    Rebind(values.stream.buffer, stream.buffer);
+    values.stream.offset = stream.offset;
+    values.stream.stride = stream.stride;
+    mask.stream = true;
+}
+
+void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
+    bool pixel = type == D3DSBT_ALL || type == D3DSBT_PIXELSTATE;
+    bool vertex = type == D3DSBT_ALL || type == D3DSBT_VERTEXSTATE;
+    for (DWORD s = 0; s < d3d9pipe::RENDER_STATE_COUNT; ++s) {
+        if (!IsRenderState(s)) continue;
+        if (type == D3DSBT_ALL || (pixel && IsPixelRenderState(s)) || (vertex && IsVertexRenderState(s)))
+            mask.renderStates.set(s);
+    }
+    for (DWORD stage = 0; stage < d3d9pipe::TEXTURE_STAGE_COUNT; ++stage)
+        for (DWORD t = 0; t < d3d9pipe::TEXTURE_STAGE_STATE_COUNT; ++t)
+            if (IsTextureStageState(t) && (pixel || (vertex && (t == D3DTSS_TEXCOORDINDEX ||
+                                                               t == D3DTSS_TEXTURETRANSFORMFLAGS))))
+                mask.stageStates[stage].set(t);
+    for (DWORD s = 0; s < d3d9pipe::SAMPLER_COUNT; ++s)
+        for (DWORD t = 0; t < d3d9pipe::SAMPLER_STATE_COUNT; ++t)
+            if (IsSamplerState(t) && pixel) mask.samplerStates[s].set(t);
+    if (pixel) {
+        mask.pixelShader = true;
+        mask.psConstantsF.set();
+        mask.psConstantsI.set();
+        mask.psConstantsB.set();
+    }
+    if (vertex) mask.fvf = true;
+    if (type == D3DSBT_ALL) {
+        mask.textures.set();
+        mask.stream = true;
+        mask.viewport = true;
+        mask.scissorRect = true;
+        mask.material = true;
+        for (const auto& [state, matrix] : OwnerDevice()->State().transforms) mask.transforms.set(state & 1023);
+    }
+    Capture();
+}
+
+STDMETHODIMP StateBlock::Capture() {
+    Device* device = OwnerDevice();
+    if (device->IsRecording()) return D3DERR_INVALIDCALL;
+    const DeviceState& now = device->State();
+    for (DWORD s = 0; s < d3d9pipe::RENDER_STATE_COUNT; ++s)
+        if (mask.renderStates[s]) values.draw.renderStates[s] = now.draw.renderStates[s];
+    for (DWORD stage = 0; stage < d3d9pipe::TEXTURE_STAGE_COUNT; ++stage)
+        for (DWORD t = 0; t < d3d9pipe::TEXTURE_STAGE_STATE_COUNT; ++t)
+            if (mask.stageStates[stage][t])
+                values.draw.textureStageStates[stage][t] = now.draw.textureStageStates[stage][t];
+    for (DWORD s = 0; s < d3d9pipe::SAMPLER_COUNT; ++s) {
+        for (DWORD t = 0; t < d3d9pipe::SAMPLER_STATE_COUNT; ++t)
+            if (mask.samplerStates[s][t]) values.draw.samplerStates[s][t] = now.draw.samplerStates[s][t];
+        if (mask.textures[s]) Rebind(values.textures[s], now.textures[s]);
+    }
+    for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
+        if (mask.psConstantsF[r])
+            for (int c = 0; c < 4; ++c) values.draw.psConstantsF[r][c] = now.draw.psConstantsF[r][c];
+    for (DWORD r = 0; r < d3d9pipe::PS_INT_CONSTANTS; ++r)
+        if (mask.psConstantsI[r])
+            for (int c = 0; c < 4; ++c) values.draw.psConstantsI[r][c] = now.draw.psConstantsI[r][c];
+    for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
+        if (mask.psConstantsB[r]) values.draw.psConstantsB[r] = now.draw.psConstantsB[r];
+    if (mask.pixelShader) Rebind(values.pixelShader, now.pixelShader);
+    if (mask.fvf) values.draw.fvf = now.draw.fvf;
+    if (mask.stream) {
+        Rebind(values.stream.buffer, now.stream.buffer);
+        values.stream.offset = now.stream.offset;
+        values.stream.stride = now.stream.stride;
+    }
+    if (mask.viewport) values.draw.viewport = now.draw.viewport;
+    if (mask.scissorRect) values.draw.scissorRect = now.draw.scissorRect;
+    if (mask.material) values.material = now.material;
+    for (size_t t = 0; t < mask.transforms.size(); ++t) {
+        if (!mask.transforms[t]) continue;
+        auto it = now.transforms.find(DWORD(t));
+        if (it != now.transforms.end()) values.transforms[DWORD(t)] = it->second;
+        else values.transforms.erase(DWORD(t));
+    }
+    return D3D_OK;
+}
+
+STDMETHODIMP StateBlock::Apply() {
+    Device* device = OwnerDevice();
+    if (device->IsRecording()) return D3DERR_INVALIDCALL;
+    IDirect3DDevice9* d = device;
+    for (DWORD s = 0; s < d3d9pipe::RENDER_STATE_COUNT; ++s)
+        if (mask.renderStates[s]) d->SetRenderState(D3DRENDERSTATETYPE(s), values.draw.renderStates[s]);
+    for (DWORD stage = 0; stage < d3d9pipe::TEXTURE_STAGE_COUNT; ++stage)
+        for (DWORD t = 0; t < d3d9pipe::TEXTURE_STAGE_STATE_COUNT; ++t)
+            if (mask.stageStates[stage][t])
+                d->SetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(t), values.draw.textureStageStates[stage][t]);
+    for (DWORD s = 0; s < d3d9pipe::SAMPLER_COUNT; ++s) {
+        for (DWORD t = 0; t < d3d9pipe::SAMPLER_STATE_COUNT; ++t)
+            if (mask.samplerStates[s][t]) d->SetSamplerState(s, D3DSAMPLERSTATETYPE(t), values.draw.samplerStates[s][t]);
+        if (mask.textures[s]) d->SetTexture(s, values.textures[s]);
+    }
+    for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
+        if (mask.psConstantsF[r]) d->SetPixelShaderConstantF(r, values.draw.psConstantsF[r], 1);
+    for (DWORD r = 0; r < d3d9pipe::PS_INT_CONSTANTS; ++r)
+        if (mask.psConstantsI[r]) d->SetPixelShaderConstantI(r, values.draw.psConstantsI[r], 1);
+    for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
+        if (mask.psConstantsB[r]) d->SetPixelShaderConstantB(r, &values.draw.psConstantsB[r], 1);
+    if (mask.pixelShader) d->SetPixelShader(values.pixelShader);
+    if (mask.fvf) d->SetFVF(values.draw.fvf);
+    if (mask.stream) d->SetStreamSource(0, values.stream.buffer, values.stream.offset, values.stream.stride);
+    if (mask.viewport) d->SetViewport(&values.draw.viewport);
+    if (mask.scissorRect) d->SetScissorRect(&values.draw.scissorRect);
+    if (mask.material) d->SetMaterial(&values.material);
+    for (const auto& [state, matrix] : values.transforms)
+        if (mask.transforms[state & 1023]) d->SetTransform(D3DTRANSFORMSTATETYPE(state), &matrix);
+    return D3D_OK;
+}
+
+}  // namespace d3d9
