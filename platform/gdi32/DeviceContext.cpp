@@ -209,7 +209,13 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
         dc->hasUserClip = false;  // the clip region is reset to the new bitmap
         return previous;
     }
-    case ObjectKind::Font: return Reselect(dc->font, static_cast<Font*>(target));
+    case ObjectKind::Font: {
+        // A DC that never had a font selected replaces its default, the stock system font.
+        HGDIOBJ previous = Reselect(dc->font, static_cast<Font*>(target));
+        if (previous) return previous;
+        GdiObject* system = Stock(SYSTEM_FONT);
+        return system ? system->handle : nullptr;
+    }
     case ObjectKind::Brush: return Reselect(dc->brush, static_cast<Brush*>(target));
     case ObjectKind::Pen: return Reselect(dc->pen, static_cast<Pen*>(target));
     case ObjectKind::DeviceContext: return nullptr;

@@ -66,6 +66,12 @@ TEST(Selection, ReturnsThePreviousObjectAndGuardsObjectsInUse) {
     EXPECT_EQ(SelectObject(b, bitmap), nullptr);  // one DC at a time
     EXPECT_EQ(GetCurrentObject(a, OBJ_BITMAP), bitmap);
 
+    // A fresh DC's font is the stock system font, so it can be selected back.
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    EXPECT_EQ(SelectObject(a, font), GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(SelectObject(a, GetStockObject(SYSTEM_FONT)), font);
+    EXPECT_TRUE(DeleteObject(font));
+
     HGDIOBJ defaultBrush = SelectObject(a, brush);
     EXPECT_EQ(defaultBrush, GetStockObject(WHITE_BRUSH));
     EXPECT_FALSE(DeleteObject(brush));   // still selected
