@@ -1,6 +1,5 @@
 // The present parameters of the settings in force, for device creation and mode switches.
 #include "settings/SettingsChoice.h"
-#include "shell/AppShell.h"
 
 void FillPresentParametersFrom(D3DPRESENT_PARAMETERS& params, const DisplaySettings& settings,
                                bool wantsDepthBuffer, bool windowed, HWND window, const RECT& clientRect) {
@@ -29,8 +28,4 @@ void FillPresentParametersFrom(D3DPRESENT_PARAMETERS& params, const DisplaySetti
     }
     params.BackBufferFormat = settings.CurrentBackBufferFormat();
     params.PresentationInterval = settings.CurrentPresentInterval();
-}
-
-void AppShell::FillPresentParameters() {
-    FillPresentParametersFrom(presentParams, settings, enumerator.wantsDepthBuffer, windowed, window, clientRect);
 }

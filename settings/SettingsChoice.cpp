@@ -2,8 +2,6 @@
 // a vertex processing type.
 #include "settings/SettingsChoice.h"
 
-#include "shell/AppShell.h"
-
 #ifndef SHELLERR_NO_COMPATIBLE_DEVICES
 #define SHELLERR_NO_COMPATIBLE_DEVICES ((HRESULT)0x82000003L)
 #endif
@@ -163,13 +161,3 @@ HRESULT PickStartupHalves(DisplaySettings& settings, const DeviceEnumerator& enu
     if (!foundWindowed && !foundFullscreen) return SHELLERR_NO_COMPATIBLE_DEVICES;
     return S_OK;
 }
-
-bool AppShell::PickWindowedSettings(bool requireHAL, bool requireREF) {
-    return PickWindowedHalf(settings, enumerator, runtime, requireHAL, requireREF);
-}
-
-bool AppShell::PickFullscreenSettings(bool requireHAL, bool requireREF) {
-    return PickFullscreenHalf(settings, enumerator, runtime, requireHAL, requireREF);
-}
-
-HRESULT AppShell::PickStartupSettings() { return PickStartupHalves(settings, enumerator, runtime, preferFullscreen); }

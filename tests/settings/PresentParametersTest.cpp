@@ -29,7 +29,7 @@ protected:
         settings.fullscreenDepthStencilFormat = D3DFMT_D16;
         settings.fullscreenMultisampleType = D3DMULTISAMPLE_NONE;
         settings.fullscreenPresentInterval = D3DPRESENT_INTERVAL_DEFAULT;
-        memset(&params, 0xAB, sizeof(params));  // stale values that must be overwritten (or kept)
+        memset(&params, 0x5A, sizeof(params));  // stale values that must be overwritten (or kept)
     }
 
     DeviceCombination windowedCombination, fullscreenCombination;
