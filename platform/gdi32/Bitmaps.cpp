@@ -12,6 +12,7 @@ namespace {
 
 constexpr int64_t BITMAP_MAX_SIDE = 65536;
 constexpr int64_t BITMAP_MAX_BYTES = int64_t{1} << 30;
+constexpr DWORD BITMAP_MAX_HEADER_BYTES = 124;  // the largest (version 5) header
 
 // Rows of 1-bit bitmaps are WORD-aligned; rows of DIBs DWORD-aligned.
 int64_t BitmapRowBytes(int64_t width, int bitsPixel) { return (width * bitsPixel + 15) / 16 * 2; }
@@ -32,6 +33,14 @@ std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bitsPixel, int64_t 
     return bitmap;
 }
 
+// The colour table (or the BI_BITFIELDS masks) follows the header, whatever its size.
+const RGBQUAD* ColorTable(const BITMAPINFO* info) {
+    return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + info->bmiHeader.biSize);
+}
+RGBQUAD* ColorTable(BITMAPINFO* info) {
+    return reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(info) + info->bmiHeader.biSize);
+}
+
 // How a caller's device-independent pixel block is laid out.
 struct DibLayout {
     int width = 0;
@@ -46,10 +55,10 @@ struct DibLayout {
 bool ReadLayout(const BITMAPINFO* info, UINT usage, DibLayout& out) {
     if (!info || usage != DIB_RGB_COLORS) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > BITMAP_MAX_HEADER_BYTES || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
     if (h.biBitCount != 1 && h.biBitCount != 24 && h.biBitCount != 32) return false;
     if (h.biCompression == BI_BITFIELDS) {
-        const DWORD* masks = reinterpret_cast<const DWORD*>(info->bmiColors);
+        const DWORD* masks = reinterpret_cast<const DWORD*>(ColorTable(info));
         if (h.biBitCount != 32 || masks[0] != 0xFF0000 || masks[1] != 0xFF00 || masks[2] != 0xFF) return false;
     } else if (h.biCompression != BI_RGB) {
         return false;
@@ -203,8 +212,9 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP handle, UINT startScan, UINT scanLines, LP
     DibLayout dib;
     if (!ReadLayout(info, usage, dib)) return 0;
     if (dib.bitsPixel == 1) {
-        info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
-        (&info->bmiColors[0])[1] = RGBQUAD{255, 255, 255, 0};
+        RGBQUAD* colors = ColorTable(info);
+        colors[0] = RGBQUAD{0, 0, 0, 0};
+        colors[1] = RGBQUAD{255, 255, 255, 0};
     }
     const int columns = dib.width < bitmap->width ? dib.width : bitmap->width;
     int copied = 0;
@@ -229,7 +239,7 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP handle, UINT startScan, UINT scanLines, co
     Bitmap* bitmap = FindBitmap(handle);
     DibLayout dib;
     if (!bitmap || bitmap->stock || !bits || !ReadLayout(info, usage, dib)) return 0;
-    const RGBQUAD* colors = info->bmiColors;
+    const RGBQUAD* colors = ColorTable(info);
     const int columns = dib.width < bitmap->width ? dib.width : bitmap->width;
     int copied = 0;
     const int64_t lines = ScanLimit(dib, startScan, scanLines);

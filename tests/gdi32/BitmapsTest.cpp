@@ -177,6 +177,28 @@ TEST(SetDIBits, PixelsRoundTripThroughAColourBitmapAndThresholdIntoAMonochromeOn
     DeleteObject(mono);
 }
 
+TEST(SetDIBits, MonochromeSourceTakesItsColourTable) {
+    DibCanvas canvas(8, 1);
+    HBITMAP colour = CreateCompatibleBitmap(canvas.dc, 8, 1);
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } info{};
+    info.header = {sizeof(BITMAPINFOHEADER), 8, 1, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    info.colors[0] = RGBQUAD{0, 0, 255, 0};  // red
+    info.colors[1] = RGBQUAD{0, 255, 0, 0};  // green
+    const uint8_t row[4] = {0xA0, 0, 0, 0};  // 1 0 1 0 0 0 0 0
+    ASSERT_EQ(SetDIBits(canvas.dc, colour, 0, 1, row, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 1);
+    BITMAPINFO out = Info32(8, 1);
+    uint32_t back[8] = {};
+    ASSERT_EQ(GetDIBits(canvas.dc, colour, 0, 1, back, &out, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(back[0], 0x0000FF00u);
+    EXPECT_EQ(back[1], 0x00FF0000u);
+    EXPECT_EQ(back[2], 0x0000FF00u);
+    EXPECT_EQ(back[7], 0x00FF0000u);
+    DeleteObject(colour);
+}
+
 TEST(Bitmaps, BadArgumentsFailWithoutABitmap) {
     struct Case {
         const char* what;
@@ -189,6 +211,7 @@ TEST(Bitmaps, BadArgumentsFailWithoutABitmap) {
         {"negative width", -4, 4, 1, 32, BI_RGB, 40}, {"two planes", 4, 4, 2, 32, BI_RGB, 40},
         {"8 bits", 4, 4, 1, 8, BI_RGB, 40},         {"run-length", 4, 4, 1, 32, BI_RLE8, 40},
         {"core header", 4, 4, 1, 32, BI_RGB, 12},   {"too large", 100000, 100000, 1, 32, BI_RGB, 40},
+        {"unknown header size", 4, 4, 1, 32, BI_RGB, 0x7FFFFFFF},
     };
     for (const Case& c : cases) {
         BITMAPINFO info = Info32(c.width, c.height);
