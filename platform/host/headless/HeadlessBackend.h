@@ -37,6 +37,7 @@ public:
     void Raise(SurfaceId id) override;
 
     bool WaitEvent(Event& event, int timeoutMs) override;
+    bool InputExhausted() override { return events_.empty(); }
 
     void ShowCursor(bool visible) override;
     void SetCursorImage(int width, int height, const uint32_t* bgra, int hotX, int hotY) override;

@@ -128,6 +128,9 @@ public:
 
     // Events: waits up to timeoutMs (0 = poll, negative = forever) for one event.
     virtual bool WaitEvent(Event& event, int timeoutMs) = 0;
+    // True when no event can ever arrive again (a headless host with no scripted input
+    // left), so a wait without time-out would never end.
+    virtual bool InputExhausted() { return false; }
 
     // Cursor (desktop coordinates)
     virtual void ShowCursor(bool visible) = 0;

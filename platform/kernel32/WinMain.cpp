@@ -1,0 +1,15 @@
+// The process entry: the platform's start-up code, which calls the application's WinMain.
+#include <windows.h>
+
+#include <string>
+
+int main(int argc, char** argv) {
+    // The command line without the program name, as WinMain receives it.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    const int SW_SHOWDEFAULT_VALUE = 10;
+    return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT_VALUE);
+}

@@ -1,0 +1,152 @@
+// Painting: each top-level window's backing store (menu bar rows, then the client area),
+// device contexts over it, invalidation, WM_PAINT validation and hand-over to the host.
+#include <map>
+
+#include "WindowSystem.h"
+#include "gdi32/Surface.h"
+
+using namespace user32;
+
+namespace {
+
+std::map<HDC, HWND>& WindowDCs() {
+    static std::map<HDC, HWND> dcs;
+    return dcs;
+}
+
+// The client area of w inside its top-level window's backing store.
+RECT ClientInStore(Window* w, Window* top) {
+    RECT client = ClientRectOnScreen(w);
+    host::Rect sr = SurfaceRectOf(top);
+    OffsetRect(&client, -sr.x, -sr.y);
+    RECT store{0, 0, top->storeWidth, top->storeHeight};
+    IntersectRect(&client, &client, &store);
+    return client;
+}
+
+HDC DCForWindow(Window* w) {
+    Window* top = TopLevelOf(w);
+    if (!top || top->pixels.empty()) {
+        // A window without pixels still gets a working DC that draws nothing.
+        RECT c;
+        GetClientRect(w->handle, &c);
+        return gdi32::CreateDCForPixels(nullptr, c.right, c.bottom, 0);
+    }
+    HDC dc = gdi32::CreateDCForPixels(top->pixels.data(), top->storeWidth, top->storeHeight, top->storeWidth * 4);
+    if (!dc) return nullptr;
+    RECT clip = ClientInStore(w, top);
+    RECT c = ClientRectOnScreen(w);
+    host::Rect sr = SurfaceRectOf(top);
+    SetViewportOrgEx(dc, c.left - sr.x, c.top - sr.y, nullptr);
+    gdi32::SetDCDeviceClip(dc, &clip);
+    return dc;
+}
+
+}  // namespace
+
+namespace user32 {
+
+void ResizeStore(Window* w) {
+    if (!w->surface) return;
+    host::Rect sr = SurfaceRectOf(w);
+    if (sr.width == w->storeWidth && sr.height == w->storeHeight) return;
+    w->storeWidth = sr.width;
+    w->storeHeight = sr.height;
+    w->pixels.assign(static_cast<size_t>(sr.width) * sr.height, 0x00FFFFFF & GetSysColor(COLOR_WINDOW));
+    w->menuBarDirty = true;
+}
+
+void PresentStore(Window* w) {
+    if (!w || !w->surface || w->pixels.empty()) return;
+    if (w->menuBarDirty) DrawMenuBar(w);
+    host::Current().Present(w->surface, w->storeWidth, w->storeHeight, w->storeWidth * 4, w->pixels.data());
+}
+
+void InvalidateWindow(Window* w, bool erase) {
+    w->needsPaint = true;
+    if (erase) w->needsErase = true;
+}
+
+}  // namespace user32
+
+extern "C" {
+
+BOOL WINAPI InvalidateRect(HWND window, const RECT*, BOOL erase) {
+    if (!window) {
+        for (HWND h : S().topLevel) InvalidateRect(h, nullptr, erase);
+        return TRUE;
+    }
+    Window* w = FindWindowRecord(window);
+    if (!w) return FALSE;
+    InvalidateWindow(w, erase != FALSE);
+    return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND window, const RECT*) {
+    Window* w = FindWindowRecord(window);
+    if (!w) return FALSE;
+    w->needsPaint = w->needsErase = false;
+    return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL) {
+    Window* w = FindWindowRecord(window);
+    if (!w) return FALSE;
+    if (rect) {
+        if (w->needsPaint) GetClientRect(window, rect);
+        else SetRectEmpty(rect);
+    }
+    return w->needsPaint ? TRUE : FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND window) {
+    Window* w = FindWindowRecord(window);
+    if (!w) return FALSE;
+    if (w->needsPaint && IsWindowVisible(window)) SendMessageA(window, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+HDC WINAPI GetDC(HWND window) {
+    if (!window) {
+        host::Backend& h = host::Current();
+        host::DisplayInfo d = h.DisplayCount() ? h.Display(0) : host::DisplayInfo{};
+        return gdi32::CreateDCForPixels(nullptr, d.bounds.width, d.bounds.height, 0);
+    }
+    Window* w = FindWindowRecord(window);
+    if (!w) return nullptr;
+    HDC dc = DCForWindow(w);
+    if (dc) WindowDCs()[dc] = window;
+    return dc;
+}
+
+int WINAPI ReleaseDC(HWND window, HDC dc) {
+    if (!dc) return 0;
+    auto it = WindowDCs().find(dc);
+    HWND owner = it != WindowDCs().end() ? it->second : nullptr;
+    if (it != WindowDCs().end()) WindowDCs().erase(it);
+    DeleteDC(dc);
+    // What was drawn becomes visible at once, as drawing into a window DC does.
+    if (Window* w = FindWindowRecord(owner ? owner : window)) PresentStore(TopLevelOf(w));
+    return 1;
+}
+
+HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
+    Window* w = FindWindowRecord(window);
+    if (!w || !paint) return nullptr;
+    *paint = PAINTSTRUCT{};
+    HDC dc = GetDC(window);
+    paint->hdc = dc;
+    GetClientRect(window, &paint->rcPaint);
+    bool erase = w->needsErase;
+    w->needsPaint = w->needsErase = false;
+    if (erase && dc) paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    return dc;
+}
+
+BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    if (!paint) return FALSE;
+    if (paint->hdc) ReleaseDC(window, paint->hdc);
+    return TRUE;
+}
+
+}  // extern "C"
