@@ -61,6 +61,7 @@ TEST_F(EnumerationTest, BuildsTheTreeInCandidateOrder) {
     EXPECT_EQ(Device(0, 0)->deviceType, D3DDEVTYPE_HAL);
     EXPECT_EQ(Device(0, 1)->deviceType, D3DDEVTYPE_REF);
     EXPECT_NE(std::find(runtime.log.begin(), runtime.log.end(), "GetDeviceCaps 0 3"), runtime.log.end());
+    EXPECT_EQ(runtime.log.front(), "GetAdapterIdentifier 0 0");  // flags 0
 
     // Adapter format, then back-buffer format, then fullscreen before windowed; windowed
     // only on the desktop format (the scripted runtime's rule).

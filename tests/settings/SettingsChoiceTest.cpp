@@ -42,7 +42,9 @@ TEST_F(SettingsChoiceTest, WindowedPrefersHalWithMatchingFormatsAndStopsAtTheFir
     AddAdapter().description = "second HAL";
     Enumerate();
 
+    runtime.log.clear();
     ASSERT_TRUE(PickWindowedHalf(settings, *enumerator, &runtime, false, false));
+    EXPECT_EQ(runtime.log, (std::vector<std::string>{"GetAdapterDisplayMode 0"}));  // once, adapter 0 only
     EXPECT_TRUE(settings.isWindowed);
     EXPECT_STREQ(settings.windowedAdapter->adapterIdentifier.Description, "first HAL");
     EXPECT_EQ(settings.windowedDevice->deviceType, D3DDEVTYPE_HAL);
@@ -185,7 +187,10 @@ TEST_F(SettingsChoiceTest, FullscreenPrefersHalOverAnEarlierReference) {
     refOnly.caps.erase(D3DDEVTYPE_HAL);
     AddAdapter().description = "HAL";
     Enumerate();
+    runtime.log.clear();
     ASSERT_TRUE(PickFullscreenHalf(settings, *enumerator, &runtime, false, false));
+    // Each adapter's own desktop mode, by its ordinal.
+    EXPECT_EQ(runtime.log, (std::vector<std::string>{"GetAdapterDisplayMode 0", "GetAdapterDisplayMode 1"}));
     EXPECT_EQ(settings.fullscreenDevice->deviceType, D3DDEVTYPE_HAL);
     EXPECT_STREQ(settings.fullscreenAdapter->adapterIdentifier.Description, "HAL");
 
