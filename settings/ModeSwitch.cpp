@@ -1,0 +1,93 @@
+// Run-time mode changes: following a client-size change with a back-buffer reset, and
+// toggling between the windowed and the fullscreen half of the settings.
+#include <windows.h>
+
+#include "settings/WindowPlacement.h"
+#include "shell/AppShell.h"
+#include "shell/ShellErrors.h"
+
+namespace {
+
+// Failures of a reset or re-creation: out of video memory keeps its own message, every
+// other failure reads as a failed reset.
+HRESULT NormaliseResetFailure(HRESULT hr) {
+    return hr == D3DERR_OUTOFVIDEOMEMORY ? hr : SHELLERR_RESET_FAILED;
+}
+
+}  // namespace
+
+HRESULT AppShell::CheckClientResize() {
+    const RECT rcClientOld = clientRect;
+    if (sizeChangesSuspended) return S_OK;
+
+    GetWindowRect(window, &windowRect);
+    GetClientRect(window, &clientRect);
+    if (rcClientOld.right - rcClientOld.left == clientRect.right - clientRect.left &&
+        rcClientOld.bottom - rcClientOld.top == clientRect.bottom - clientRect.top)
+        return S_OK;
+
+    SetPaused(true);
+    presentParams.BackBufferWidth = static_cast<UINT>(clientRect.right - clientRect.left);
+    presentParams.BackBufferHeight = static_cast<UINT>(clientRect.bottom - clientRect.top);
+
+    HRESULT hr = S_OK;
+    if (device != NULL) {
+        hr = ResetEnvironment();
+        if (FAILED(hr)) {
+            hr = NormaliseResetFailure(hr);
+            ReportError(hr, REPORT_FATAL);
+        }
+    }
+    SetPaused(false);
+    return hr;
+}
+
+HRESULT AppShell::SwitchWindowMode() {
+    // A half that was never chosen (no configuration for it exists) cannot be switched to.
+    const bool targetWindowed = !windowed;
+    const bool targetChosen = targetWindowed ? settings.windowedCombination != NULL
+                                             : settings.fullscreenCombination != NULL;
+    if (!targetChosen) return S_OK;
+
+    const UINT oldAdapter = settings.CurrentAdapterOrdinal();
+    const D3DDEVTYPE oldDeviceType = settings.CurrentDeviceType();
+
+    SetPaused(true);
+    sizeChangesSuspended = true;
+
+    windowed = targetWindowed;
+    settings.isWindowed = windowed;
+    FitWindowToMode();
+
+    HRESULT hr;
+    if (settings.CurrentAdapterOrdinal() == oldAdapter && settings.CurrentDeviceType() == oldDeviceType) {
+        FillPresentParameters();
+        hr = ResetEnvironment();
+    } else {
+        DestroyEnvironment();
+        hr = CreateEnvironment();
+    }
+
+    if (FAILED(hr)) {
+        hr = NormaliseResetFailure(hr);
+        sizeChangesSuspended = false;
+        if (!targetWindowed) {
+            windowed = true;
+            settings.isWindowed = true;
+            FitWindowToMode();
+            PlaceWindowAt(window, windowRect);
+        }
+        ReportError(hr, REPORT_FATAL);
+        return hr;
+    }
+
+    sizeChangesSuspended = false;
+    if (windowed) PlaceWindowAt(window, windowRect);
+    SetPaused(false);
+    return S_OK;
+}
+
+HRESULT AppShell::RunSettingsDialog() {
+    // The settings dialog is not part of this build yet: the command changes nothing.
+    return S_OK;
+}
