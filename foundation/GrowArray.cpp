@@ -22,6 +22,7 @@ GrowArray::~GrowArray() {
 
 HRESULT GrowArray::Add(const void* item) {
     if (elementSize <= 0) return E_FAIL;
+    if (kind == StoreValues && item == nullptr) return E_INVALIDARG;  // nothing to copy from
     const size_t size = static_cast<size_t>(elementSize);
 
     if (storage == nullptr || capacity < count + 1) {
@@ -57,6 +58,7 @@ void* GrowArray::GetAt(UINT index) const {
 }
 
 bool GrowArray::Contains(const void* item) const {
+    if (kind == StoreValues && item == nullptr) return false;
     for (UINT i = 0; i < count; i++) {
         if (kind == StoreReferences) {
             if (GetAt(i) == item) return true;

@@ -22,7 +22,8 @@ public:
 
     // Appends a copy of the elementSize bytes at `item` (values) or the pointer `item`
     // itself (references). S_OK; E_FAIL when the element size is not positive;
-    // E_OUTOFMEMORY when the block cannot grow (the array is then unchanged).
+    // E_OUTOFMEMORY when the block cannot grow (the array is then unchanged); E_INVALIDARG
+    // for a null value pointer.
     HRESULT Add(const void* item);
     // Values: the address of element `index` inside the block, valid until the next
     // growing Add. References: the stored pointer. `index` must be below Count().

@@ -47,6 +47,16 @@ TEST(GrowArray, ZeroSizedValueArrayRejectsAdditions) {
     EXPECT_EQ(negative.Add(&item), E_FAIL);
 }
 
+TEST(GrowArray, NullValuePointerIsRejectedButNullReferencesAreElements) {
+    GrowArray values(StoreValues, 4);
+    EXPECT_EQ(values.Add(nullptr), E_INVALIDARG);
+    EXPECT_FALSE(values.Contains(nullptr));
+    EXPECT_EQ(values.Count(), 0u);
+    GrowArray refs(StoreReferences, 0);
+    EXPECT_EQ(refs.Add(nullptr), S_OK);
+    EXPECT_TRUE(refs.Contains(nullptr));
+}
+
 TEST(GrowArray, ReferenceArrayStoresPointersWhateverTheGivenSize) {
     GrowArray refs(StoreReferences, 0);
     EXPECT_EQ(refs.ElementSize(), static_cast<INT>(sizeof(void*)));
