@@ -67,6 +67,17 @@ TEST(Fonts, PositiveHeightIsTheCellHeightAndZeroGivesTheDefaultSize) {
     EXPECT_LE(tm.tmHeight, 20);
 }
 
+TEST(Fonts, NonzeroWidthSetsTheAverageCharacterWidth) {
+    DibCanvas c(8, 8);
+    for (int width : {5, 12}) {
+        c.Use(CreateFontA(-16, width, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial"));
+        TEXTMETRICA tm{};
+        ASSERT_TRUE(GetTextMetricsA(c.dc, &tm));
+        EXPECT_NEAR(tm.tmAveCharWidth, width, 1) << width;
+        EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 16) << width;  // the height is unchanged
+    }
+}
+
 // Draws the label white on black and returns the set of blue-byte coverage values.
 std::set<unsigned> Coverage(DWORD quality) {
     DibCanvas c(96, 24);
