@@ -60,6 +60,7 @@ bool ProbeBmp(const uint8_t* d, size_t size, ImageProbe& probe) {
     } else {
         return false;
     }
+    if (headerSize == 64 && compression > BMP_RLE4) return false;  // OS/2 2.x: Huffman and RLE24 schemes
     bool rle = compression == BMP_RLE8 || compression == BMP_RLE4;
     switch (compression) {
     case BMP_RGB: break;

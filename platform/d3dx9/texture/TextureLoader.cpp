@@ -79,7 +79,9 @@ HRESULT CreateFromImage(IDirect3DDevice9* device, const DecodedImage& image, UIN
 
     FloatImage source = ToFloatImage(image.pixels.data(), image.info.width, image.info.height, colorKey);
     TextureHolder texture;
-    hr = device->CreateTexture(size.width, size.height, size.levels, usage, chosen, pool, &texture.texture, nullptr);
+    // An automatically mipmapped texture is created with 0 levels and gets only level 0 from us.
+    UINT createLevels = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 0 : size.levels;
+    hr = device->CreateTexture(size.width, size.height, createLevels, usage, chosen, pool, &texture.texture, nullptr);
     if (FAILED(hr)) {
         texture.texture = nullptr;
         return hr;
