@@ -1,0 +1,155 @@
+// Types and the syntax tree the parser builds and the lowering walks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Diagnostics.h"
+
+namespace hlslc {
+
+struct StructDef;
+
+struct Type {
+    enum Base { Void, Bool, Int, Float, Sampler, Texture, String, Struct, Error };
+    Base base = Error;
+    int rows = 1, cols = 1;
+    bool isMatrix = false;
+    int arraySize = 0;  // 0 = not an array
+    const StructDef* structDef = nullptr;
+    int samplerDim = 2;  // 1, 2, 3 or 6 (cube) for samplers and textures
+
+    static Type Scalar(Base b) {
+        Type t;
+        t.base = b;
+        return t;
+    }
+    static Type Vector(Base b, int n) {
+        Type t = Scalar(b);
+        t.cols = n;
+        return t;
+    }
+    static Type Matrix(Base b, int r, int c) {
+        Type t = Scalar(b);
+        t.rows = r;
+        t.cols = c;
+        t.isMatrix = true;
+        return t;
+    }
+    bool IsNumeric() const { return (base == Bool || base == Int || base == Float) && arraySize == 0; }
+    bool IsScalar() const { return IsNumeric() && !isMatrix && cols == 1; }
+    bool IsVector() const { return IsNumeric() && !isMatrix; }  // scalars count as 1-vectors
+    bool IsObject() const { return base == Sampler || base == Texture || base == String; }
+    int ElementComponents() const;  // components of one array element
+    int Components() const { return ElementComponents() * (arraySize ? arraySize : 1); }
+    Type Element() const {
+        Type t = *this;
+        t.arraySize = 0;
+        return t;
+    }
+    std::string Name() const;
+    bool operator==(const Type& o) const {
+        return base == o.base && rows == o.rows && cols == o.cols && isMatrix == o.isMatrix && arraySize == o.arraySize &&
+               structDef == o.structDef;
+    }
+    bool operator!=(const Type& o) const { return !(*this == o); }
+};
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Expr {
+    enum Kind {
+        Number, BoolLit, StringLit, Ident, Unary, Binary, Assign, Ternary, Call, Constructor, Cast, Member, Index,
+        PreIncDec, PostIncDec, InitList, Comma, Compile
+    };
+    Kind kind;
+    Location loc;
+    std::string op;    // operator text, member name, identifier, function name, compile target
+    double number = 0;
+    bool isInt = false;
+    Type type;         // Constructor/Cast target
+    std::vector<ExprPtr> kids;
+    explicit Expr(Kind k, Location l) : kind(k), loc(l) {}
+};
+
+struct StateEntry {
+    std::string name;
+    int index = 0;
+    Location loc;
+    ExprPtr value;  // expression, <ident> reference (Ident with op "<>"), or Compile
+};
+
+struct Annotations {};  // parsed and dropped
+
+struct VarDecl {
+    Location loc;
+    Type type;
+    std::string name;
+    std::string semantic;
+    int registerIndex = -1;
+    char registerClass = 0;  // 'c', 's', 't'
+    bool isStatic = false, isConst = false, isUniform = false, isShared = false;
+    bool isIn = true, isOut = false;
+    bool rowMajor = false, columnMajor = false;
+    ExprPtr init;
+    std::vector<StateEntry> samplerStates;  // sampler_state { ... }
+    bool hasSamplerState = false;
+};
+
+struct Stmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+
+struct Stmt {
+    enum Kind { Block, ExprStmt, Decl, If, For, While, Do, Return, Break, Continue, Discard, Empty };
+    Kind kind;
+    Location loc;
+    std::vector<StmtPtr> body;  // Block statements; If: then, else; loops: body
+    std::vector<VarDecl> decls;
+    ExprPtr expr;  // ExprStmt/Return value, loop or if condition
+    ExprPtr step;  // For increment
+    StmtPtr init;  // For initializer
+    explicit Stmt(Kind k, Location l) : kind(k), loc(l) {}
+};
+
+struct StructDef {
+    std::string name;
+    std::vector<VarDecl> members;
+    Location loc;
+    int MemberOffset(size_t index) const {
+        int off = 0;
+        for (size_t i = 0; i < index; ++i) off += members[i].type.Components();
+        return off;
+    }
+};
+
+struct Function {
+    Location loc;
+    Type returnType;
+    std::string name;
+    std::string semantic;
+    std::vector<VarDecl> params;
+    StmtPtr body;  // null for a prototype
+};
+
+struct PassDecl {
+    std::string name;
+    Location loc;
+    std::vector<StateEntry> states;
+};
+
+struct TechniqueDecl {
+    std::string name;
+    Location loc;
+    std::vector<PassDecl> passes;
+};
+
+struct Program {
+    std::vector<std::unique_ptr<StructDef>> structs;
+    std::vector<VarDecl> globals;
+    std::vector<std::unique_ptr<Function>> functions;
+    std::vector<TechniqueDecl> techniques;
+};
+
+}  // namespace hlslc

@@ -1,0 +1,30 @@
+// Formats and collects compiler diagnostics.
+#include "Diagnostics.h"
+
+namespace hlslc {
+
+std::string Diagnostics::Where(const Location& at) const {
+    std::string file = at.file >= 0 && at.file < static_cast<int>(files.size()) ? files[at.file] : "memory";
+    return file + "(" + std::to_string(at.line) + "," + std::to_string(at.col) + ")";
+}
+
+void Diagnostics::Error(const Location& at, int code, const std::string& message) {
+    ++errorCount;
+    if (errorCount > 100) return;  // keep the buffer bounded for pathological input
+    text += Where(at) + ": error X" + std::to_string(code) + ": " + message + "\n";
+    if (errorCount == 100) text += Where(at) + ": error X" + std::to_string(DIAG_LIMIT) + ": too many errors, stopping\n";
+}
+
+void Diagnostics::Warning(const Location& at, int code, const std::string& message) {
+    ++warningCount;
+    if (warningCount > 100) return;
+    text += Where(at) + ": warning X" + std::to_string(code) + ": " + message + "\n";
+}
+
+void Diagnostics::ErrorAt(const std::string& file, int code, const std::string& message) {
+    ++errorCount;
+    if (errorCount > 100) return;
+    text += file + ": error X" + std::to_string(code) + ": " + message + "\n";
+}
+
+}  // namespace hlslc

@@ -1,0 +1,83 @@
+// The small vector IR between lowering and bytecode emission: instructions on virtual
+// temporaries, inputs, constants and samplers, in the shape of ps_2_0/ps_3_0 instructions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Diagnostics.h"
+
+namespace hlslc {
+
+enum RegFile : uint8_t {
+    RF_TEMP,     // virtual temporary, index = vreg id
+    RF_INPUT,    // index into ShaderIR::inputs
+    RF_CONST,    // float constant register (uniform parameter), index = register
+    RF_LITERAL,  // index into ShaderIR::literals, placed in a def'd register at emission
+    RF_SAMPLER,  // sampler register
+    RF_COLOROUT,
+    RF_DEPTHOUT,
+};
+
+struct RegRef {
+    RegFile file = RF_TEMP;
+    int index = 0;
+    bool operator==(const RegRef& o) const { return file == o.file && index == o.index; }
+    bool operator!=(const RegRef& o) const { return !(*this == o); }
+};
+
+enum IrOp : uint8_t {
+    OP_MOV, OP_ADD, OP_MUL, OP_MAD, OP_DP3, OP_DP4, OP_DP2ADD, OP_RCP, OP_RSQ, OP_EXP, OP_LOG, OP_POW,
+    OP_MIN, OP_MAX, OP_CMP, OP_LRP, OP_FRC, OP_ABS, OP_NRM, OP_SINCOS, OP_TEX, OP_TEXBIAS, OP_TEXPROJ,
+    OP_TEXLOD, OP_TEXKILL, OP_DSX, OP_DSY,
+};
+
+struct Src {
+    RegRef reg;
+    uint8_t swizzle[4] = {0, 1, 2, 3};
+    bool neg = false;
+};
+
+struct Inst {
+    IrOp op = OP_MOV;
+    RegRef dst;
+    uint8_t mask = 0xF;
+    bool saturate = false;
+    int srcCount = 0;
+    Src src[4];
+    Location loc;
+};
+
+struct InputDecl {
+    bool color = false;  // COLORn (else TEXCOORDn)
+    int index = 0;       // semantic index
+    uint8_t mask = 0;    // components read
+};
+
+struct OutputWrite {
+    RegFile file = RF_COLOROUT;
+    int index = 0;
+    RegRef value;  // temp holding the value, all four components (depth: x)
+};
+
+struct UniformBinding {
+    int param = -1;
+    int base = 0;
+    int count = 0;
+    bool rowMajor = false;
+};
+
+struct ShaderIR {
+    uint32_t version = 0xFFFF0200;
+    std::vector<Inst> insts;
+    std::vector<InputDecl> inputs;
+    std::vector<OutputWrite> outputs;
+    std::vector<std::array<float, 4>> literals;
+    std::vector<UniformBinding> uniforms;
+    std::vector<std::pair<int, int>> samplers;  // (parameter, sampler register)
+    int vregCount = 0;
+    Location entryLoc;
+};
+
+}  // namespace hlslc

@@ -1,0 +1,1236 @@
+// Lowering of statements and expressions: environments, inlined calls, unrolled loops,
+// flattened branches, l-values, conversions and the shader's inputs and outputs.
+#include "Lower.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace hlslc {
+
+namespace {
+
+bool IsSwizzleChar(char c, int& index, int& set) {
+    const char* xyzw = "xyzw";
+    const char* rgba = "rgba";
+    for (int k = 0; k < 4; ++k) {
+        if (c == xyzw[k]) {
+            index = k;
+            set = 0;
+            return true;
+        }
+        if (c == rgba[k]) {
+            index = k;
+            set = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Splits "TEXCOORD3" into ("TEXCOORD", 3).
+void SplitSemantic(const std::string& sem, std::string& name, int& index) {
+    std::string u = Upper(sem);
+    size_t k = u.size();
+    while (k > 0 && std::isdigit(static_cast<unsigned char>(u[k - 1]))) --k;
+    name = u.substr(0, k);
+    index = k < u.size() ? std::atoi(u.c_str() + k) : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- conversions
+
+Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool explicitCast) {
+    if (v.bad || to.base == Type::Error) {
+        Value b = Bad();
+        b.type = to;
+        b.c.assign(std::max(0, to.Components()), Lit(0));
+        return b;
+    }
+    if (v.type == to) return v;
+    auto fail = [&]() {
+        diag.Error(loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + v.type.Name() + "' to '" + to.Name() + "'");
+        Value b = Bad();
+        b.type = to;
+        b.c.assign(std::max(0, to.Components()), Lit(0));
+        return b;
+    };
+    if (to.base == Type::Struct || v.type.base == Type::Struct || to.IsObject() || v.type.IsObject()) {
+        if (to.base == Type::Sampler && v.type.base == Type::Sampler && to.arraySize == v.type.arraySize) {
+            Value r = v;
+            r.type = to;
+            return r;
+        }
+        if (v.type.base == Type::Struct && to.base == Type::Struct && v.type.Components() == to.Components() && explicitCast) {
+            Value r = v;
+            r.type = to;
+            return r;
+        }
+        return fail();
+    }
+    if (to.base == Type::Void || v.type.base == Type::Void) return fail();
+    if (to.arraySize || v.type.arraySize) {
+        if (to.arraySize == v.type.arraySize && to.ElementComponents() == v.type.ElementComponents()) {
+            Value r = v;
+            r.type = to;
+            return r;
+        }
+        return fail();
+    }
+    std::vector<Comp> comps;
+    int n = to.Components();
+    int m = v.type.Components();
+    if (m == 1) {
+        comps.assign(n, v.c[0]);
+    } else if (to.isMatrix && v.type.isMatrix) {
+        if (to.rows > v.type.rows || to.cols > v.type.cols) return fail();
+        if (!explicitCast && (to.rows < v.type.rows || to.cols < v.type.cols)) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+        for (int r = 0; r < to.rows; ++r)
+            for (int c = 0; c < to.cols; ++c) comps.push_back(v.c[r * v.type.cols + c]);
+    } else if (!to.isMatrix && !v.type.isMatrix) {
+        if (n > m) return fail();
+        if (n < m && !explicitCast) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+        comps.assign(v.c.begin(), v.c.begin() + n);
+    } else if (n == m || (explicitCast && n <= m)) {
+        comps.assign(v.c.begin(), v.c.begin() + n);  // vector <-> matrix of matching size
+    } else {
+        return fail();
+    }
+    if (to.base != v.type.base) {
+        if (to.base == Type::Bool) comps = ToBool(comps, loc);
+        else if (to.base == Type::Int && v.type.base == Type::Float) comps = Trunc(comps, loc);
+    }
+    Value r;
+    r.type = to;
+    r.c = std::move(comps);
+    return r;
+}
+
+// ---------------------------------------------------------------- variables
+
+Var* Lowerer::FindVar(const std::string& name) {
+    if (!st.frames.empty()) {
+        Frame& f = st.frames.back();
+        for (auto it = f.scopes.rbegin(); it != f.scopes.rend(); ++it) {
+            auto v = it->find(name);
+            if (v != it->end()) return &v->second;
+        }
+    }
+    auto s = st.statics.find(name);
+    if (s != st.statics.end()) return &s->second;
+    return nullptr;
+}
+
+Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* found) {
+    *found = false;
+    auto gi = scope.globalIndex.find(name);
+    if (gi == scope.globalIndex.end()) return Bad();
+    const VarDecl& g = scope.program->globals[gi->second];
+    *found = true;
+    if (g.isStatic) {
+        // First use of a static global in this shader: evaluate its initializer.
+        Var var;
+        var.isConst = g.isConst;
+        var.val.type = g.type;
+        if (g.init) {
+            Value init = Eval(*g.init);
+            if (g.init->kind == Expr::InitList && !init.bad) {
+                if (static_cast<int>(init.c.size()) != g.type.Components()) {
+                    diag.Error(g.init->loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the type of '" + g.name + "'");
+                    init = Bad();
+                } else {
+                    init.type = g.type;
+                }
+            }
+            var.val = Convert(init, g.type, g.init->loc, false);
+        } else {
+            var.val.c.assign(g.type.Components(), Lit(0));
+        }
+        st.statics[name] = var;
+        return var.val;
+    }
+    auto pi = scope.paramOfGlobal.find(gi->second);
+    if (pi == scope.paramOfGlobal.end()) return Bad();
+    int param = pi->second;
+    Value v;
+    v.type = g.type;
+    if (g.type.base == Type::Sampler) {
+        v.sampler = param;
+        return v;
+    }
+    if (g.type.IsObject()) {
+        diag.Error(loc, DIAG_CANNOT_MAP, "'" + name + "' cannot be used in an expression");
+        return Bad();
+    }
+    if (g.type.base == Type::Struct) {
+        diag.Error(loc, DIAG_CANNOT_MAP, "uniform structures are not supported ('" + name + "')");
+        return Bad();
+    }
+    bool rowMajor = g.rowMajor || (!g.columnMajor && scope.packRowMajor);
+    Type el = g.type.Element();
+    int regsPerElement = el.isMatrix ? (rowMajor ? el.rows : el.cols) : 1;
+    int elements = g.type.arraySize ? g.type.arraySize : 1;
+    int count = regsPerElement * elements;
+    auto ub = uniformBase.find(param);
+    int base;
+    if (ub != uniformBase.end()) {
+        base = ub->second;
+    } else {
+        base = -1;
+        int limit = Ps3() ? 224 : 32;
+        if (g.registerClass == 'c' && g.registerIndex >= 0) {
+            base = g.registerIndex;
+        } else {
+            std::vector<bool> taken = constUsed;
+            for (const VarDecl& d : scope.program->globals)
+                if (d.registerClass == 'c' && d.registerIndex >= 0 && d.registerIndex < 256) taken[d.registerIndex] = true;
+            for (int r = 0; r + count <= 256 && base < 0; ++r) {
+                bool free = true;
+                for (int k = 0; k < count; ++k) free = free && !taken[r + k];
+                if (free) base = r;
+            }
+        }
+        if (base < 0 || base + count > limit) {
+            diag.Error(loc, DIAG_TOO_MANY_CONSTANTS,
+                       "maximum constant register index exceeded - '" + name + "' needs c" + std::to_string(std::max(base, 0) + count - 1) +
+                           ", the target allows c0 to c" + std::to_string(limit - 1));
+            return Bad();
+        }
+        for (int k = 0; k < count && base + k < 256; ++k) constUsed[base + k] = true;
+        uniformBase[param] = base;
+        ir.uniforms.push_back({param, base, count, rowMajor});
+    }
+    for (int e = 0; e < elements; ++e)
+        for (int r = 0; r < el.rows; ++r)
+            for (int c = 0; c < el.cols; ++c) {
+                int reg = base + e * regsPerElement + (el.isMatrix ? (rowMajor ? r : c) : 0);
+                int comp = el.isMatrix ? (rowMajor ? c : r) : c;
+                v.c.push_back(Comp{false, 0, RegRef{RF_CONST, reg}, static_cast<uint8_t>(comp), false});
+            }
+    return v;
+}
+
+// ---------------------------------------------------------------- expressions
+
+Value Lowerer::Eval(const Expr& e) {
+    if (aborted) return Bad();
+    switch (e.kind) {
+    case Expr::Number: {
+        Value v = Literal(static_cast<float>(e.number), e.isInt ? Type::Int : Type::Float);
+        return v;
+    }
+    case Expr::BoolLit: return Literal(static_cast<float>(e.number), Type::Bool);
+    case Expr::StringLit: {
+        diag.Error(e.loc, DIAG_CANNOT_MAP, "strings cannot be used in shader code");
+        return Bad();
+    }
+    case Expr::Ident: {
+        if (Var* v = FindVar(e.op)) {
+            if (!v->initialized && !v->val.bad) {
+                diag.Warning(e.loc, WARN_UNINITIALIZED, "use of potentially uninitialized variable " + e.op);
+                v->initialized = true;
+            }
+            return v->val;
+        }
+        bool found = false;
+        Value g = LoadGlobal(e.op, e.loc, &found);
+        if (found) return g;
+        diag.Error(e.loc, DIAG_UNDECLARED, "undeclared identifier '" + e.op + "'");
+        return Bad();
+    }
+    case Expr::Unary: {
+        if (e.op == "<>") {
+            diag.Error(e.loc, DIAG_SYNTAX, "syntax error: unexpected token '<'");
+            return Bad();
+        }
+        Value a = Eval(*e.kids[0]);
+        if (a.bad) return a;
+        if (!a.type.IsNumeric()) {
+            diag.Error(e.loc, DIAG_TYPE_MISMATCH, "type mismatch: operator '" + e.op + "' needs a numeric operand");
+            return Bad();
+        }
+        if (e.op == "+") return a;
+        if (e.op == "-") {
+            if (a.type.base == Type::Bool) a = Convert(a, Type::Vector(Type::Int, a.type.cols), e.loc, true), a.type = Type::Scalar(Type::Int);
+            a.c = Neg(a.c);
+            return a;
+        }
+        if (e.op == "!") {
+            Value r;
+            r.type = a.type;
+            r.type.base = Type::Bool;
+            std::vector<Comp> b = a.type.base == Type::Bool ? a.c : ToBool(a.c, e.loc);
+            r.c = Op2(OP_ADD, Broadcast(Lit(1), b.size()), Neg(b), e.loc);
+            return r;
+        }
+        diag.Error(e.loc, DIAG_CANNOT_MAP, "bitwise operations are not supported on this target");
+        return Bad();
+    }
+    case Expr::Binary: {
+        Value a = Eval(*e.kids[0]);
+        Value b = Eval(*e.kids[1]);
+        return Binary(e.op, a, b, e.loc);
+    }
+    case Expr::Assign: return Assign(e);
+    case Expr::PreIncDec: return IncDec(e, false);
+    case Expr::PostIncDec: return IncDec(e, true);
+    case Expr::Ternary: {
+        Value c = Eval(*e.kids[0]);
+        Value a = Eval(*e.kids[1]);
+        Value b = Eval(*e.kids[2]);
+        if (c.bad || a.bad || b.bad) return Bad();
+        if (!c.type.IsNumeric() || !a.type.IsNumeric() || !b.type.IsNumeric()) {
+            if (c.type.IsScalar() && a.type == b.type && c.IsConst()) return c.c[0].v != 0 ? a : b;
+            diag.Error(e.loc, DIAG_TYPE_MISMATCH, "type mismatch in conditional expression");
+            return Bad();
+        }
+        Value sum = Arith("+", a, b, e.loc);  // result type of the two arms
+        if (sum.bad) return sum;
+        Type t = sum.type;
+        if (a.type.base == Type::Bool && b.type.base == Type::Bool) t.base = Type::Bool;
+        else if (a.type.base != Type::Float && b.type.base != Type::Float) t.base = Type::Int;
+        a = Convert(a, t, e.loc, false);
+        b = Convert(b, t, e.loc, false);
+        std::vector<Comp> cb = c.type.base == Type::Bool ? c.c : ToBool(c.c, e.loc);
+        Value r;
+        r.type = t;
+        if (cb.size() == 1) {
+            r.c = Select(cb[0], a.c, b.c, e.loc);
+        } else if (static_cast<int>(cb.size()) == t.Components()) {
+            r.c = Op3(OP_CMP, Neg(cb), b.c, a.c, e.loc);
+        } else {
+            diag.Error(e.loc, DIAG_TYPE_MISMATCH, "type mismatch: condition and result sizes differ");
+            return Bad();
+        }
+        return r;
+    }
+    case Expr::Call: return CallFunction(e);
+    case Expr::Constructor: {
+        std::vector<Value> args;
+        for (auto& k : e.kids) args.push_back(Eval(*k));
+        return Construct(e.type, args, e.loc);
+    }
+    case Expr::Cast: {
+        Value v = Eval(*e.kids[0]);
+        if (v.bad) return v;
+        if (v.type.IsNumeric() && e.type.IsNumeric() && v.type.Components() > 1 && e.type.Components() > v.type.Components()) {
+            diag.Error(e.loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + v.type.Name() + "' to '" + e.type.Name() + "'");
+            return Bad();
+        }
+        return Convert(v, e.type, e.loc, true);
+    }
+    case Expr::Member: {
+        Value base = Eval(*e.kids[0]);
+        if (base.bad) return base;
+        return Member(base, e.op, e.loc);
+    }
+    case Expr::Index: {
+        Value base = Eval(*e.kids[0]);
+        if (base.bad) return base;
+        return Index(base, *e.kids[1], e.loc);
+    }
+    case Expr::InitList: {
+        Value r;
+        r.type = Type::Scalar(Type::Float);
+        for (auto& k : e.kids) {
+            Value v = Eval(*k);
+            if (v.bad) return v;
+            if (v.type.IsObject()) {
+                diag.Error(k->loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + v.type.Name() + "' in an initializer list");
+                return Bad();
+            }
+            r.c.insert(r.c.end(), v.c.begin(), v.c.end());
+        }
+        if (r.c.size() >= 1 && r.c.size() <= 4) r.type = Type::Vector(Type::Float, static_cast<int>(r.c.size()));
+        return r;
+    }
+    case Expr::Comma: {
+        Eval(*e.kids[0]);
+        return Eval(*e.kids[1]);
+    }
+    case Expr::Compile:
+        diag.Error(e.loc, DIAG_SYNTAX, "syntax error: unexpected token 'compile'");
+        return Bad();
+    }
+    return Bad();
+}
+
+Value Lowerer::Construct(const Type& t, const std::vector<Value>& args, const Location& loc) {
+    for (const Value& a : args)
+        if (a.bad) return Bad();
+    if (!t.IsNumeric()) {
+        diag.Error(loc, DIAG_CANNOT_CONVERT, "constructors are only available for numeric types, not '" + t.Name() + "'");
+        return Bad();
+    }
+    std::vector<Comp> comps;
+    for (const Value& a : args) {
+        if (!a.type.IsNumeric()) {
+            diag.Error(loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + a.type.Name() + "' to '" + t.Name() + "'");
+            return Bad();
+        }
+        Type as = a.type;
+        as.base = t.base;
+        Value conv = a;
+        if (a.type.base != t.base) {
+            conv = Convert(a, as, loc, true);
+        }
+        comps.insert(comps.end(), conv.c.begin(), conv.c.end());
+    }
+    Value r;
+    r.type = t;
+    int n = t.Components();
+    if (comps.size() == 1 && n > 1 && args.size() == 1) comps.assign(n, comps[0]);
+    if (static_cast<int>(comps.size()) != n) {
+        diag.Error(loc, DIAG_CONSTRUCTOR_ARGS, "incorrect number of arguments to numeric-type constructor");
+        return Bad();
+    }
+    r.c = std::move(comps);
+    return r;
+}
+
+Value Lowerer::Arith(const std::string& op, const Value& a, const Value& b, const Location& loc) {
+    if (a.bad || b.bad) return Bad();
+    if (!a.type.IsNumeric() || !b.type.IsNumeric()) {
+        diag.Error(loc, DIAG_TYPE_MISMATCH, "type mismatch: cannot apply '" + op + "' to '" + a.type.Name() + "' and '" + b.type.Name() + "'");
+        return Bad();
+    }
+    Type t;
+    int na = a.type.Components(), nb = b.type.Components();
+    if (na == 1) t = b.type;
+    else if (nb == 1) t = a.type;
+    else if (a.type.isMatrix != b.type.isMatrix) {
+        if (na != nb) {
+            diag.Error(loc, DIAG_TYPE_MISMATCH, "type mismatch between '" + a.type.Name() + "' and '" + b.type.Name() + "'");
+            return Bad();
+        }
+        t = a.type.isMatrix ? b.type : a.type;
+    } else if (a.type.isMatrix) {
+        t = Type::Matrix(Type::Float, std::min(a.type.rows, b.type.rows), std::min(a.type.cols, b.type.cols));
+        if (t.rows != a.type.rows || t.cols != a.type.cols || t.rows != b.type.rows || t.cols != b.type.cols)
+            diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+    } else {
+        t = Type::Vector(Type::Float, std::min(na, nb));
+        if (na != nb) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+    }
+    t.base = (a.type.base == Type::Float || b.type.base == Type::Float) ? Type::Float : Type::Int;
+    Value ca = Convert(a, t, loc, true), cb = Convert(b, t, loc, true);
+    Value r;
+    r.type = t;
+    if (op == "+") r.c = Op2(OP_ADD, ca.c, cb.c, loc);
+    else if (op == "-") r.c = Op2(OP_ADD, ca.c, Neg(cb.c), loc);
+    else if (op == "*") r.c = Op2(OP_MUL, ca.c, cb.c, loc);
+    else if (op == "/" || op == "%") {
+        bool zero = false;
+        for (const Comp& c : cb.c) zero = zero || (c.lit && c.v == 0);
+        if (zero && t.base == Type::Int) {
+            diag.Error(loc, DIAG_TYPE_MISMATCH, "division by zero");
+            return Bad();
+        }
+        if (zero) diag.Warning(loc, WARN_DIVIDE_BY_ZERO, "floating point division by zero");
+        std::vector<Comp> q = Op2(OP_MUL, ca.c, Op1(OP_RCP, cb.c, loc), loc);
+        if (AllLitHelper(ca.c) && AllLitHelper(cb.c)) {
+            for (size_t i = 0; i < q.size(); ++i) q[i] = Lit(ca.c[i].v / cb.c[i].v);
+        }
+        if (op == "/") {
+            r.c = t.base == Type::Int ? Trunc(q, loc) : q;
+        } else {
+            // fmod semantics: a - b * trunc(a / b)
+            std::vector<Comp> tq = Trunc(q, loc);
+            r.c = Op3(OP_MAD, Neg(cb.c), tq, ca.c, loc);
+            if (AllLitHelper(ca.c) && AllLitHelper(cb.c))
+                for (size_t i = 0; i < r.c.size(); ++i) r.c[i] = Lit(std::fmod(ca.c[i].v, cb.c[i].v));
+        }
+    }
+    return r;
+}
+
+bool AllLitHelper(const std::vector<Comp>& a) {
+    for (const Comp& c : a)
+        if (!c.lit) return false;
+    return true;
+}
+
+Value Lowerer::Binary(const std::string& op, Value a, Value b, const Location& loc) {
+    if (a.bad || b.bad) return Bad();
+    if (op == "+" || op == "-" || op == "*" || op == "/" || op == "%") return Arith(op, a, b, loc);
+    if (op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
+        diag.Error(loc, DIAG_CANNOT_MAP, "bitwise operations are not supported on this target");
+        return Bad();
+    }
+    // Comparisons and logical operators: shape of the arithmetic result, bool components.
+    Value shape = Arith("+", a, b, loc);
+    if (shape.bad) return shape;
+    Type t = shape.type;
+    Type ft = t;
+    ft.base = Type::Float;
+    Value ca = Convert(a, ft, loc, true), cb = Convert(b, ft, loc, true);
+    size_t n = ca.c.size();
+    std::vector<Comp> zero = Broadcast(Lit(0), n), one = Broadcast(Lit(1), n);
+    Value r;
+    r.type = t;
+    r.type.base = Type::Bool;
+    if (op == "&&" || op == "||") {
+        std::vector<Comp> ba = a.type.base == Type::Bool ? ca.c : ToBool(ca.c, loc);
+        std::vector<Comp> bb = b.type.base == Type::Bool ? cb.c : ToBool(cb.c, loc);
+        r.c = Op2(op == "&&" ? OP_MUL : OP_MAX, ba, bb, loc);
+        return r;
+    }
+    auto diff = [&](const std::vector<Comp>& x, const std::vector<Comp>& y) { return Op2(OP_ADD, x, Neg(y), loc); };
+    if (op == "<") r.c = Op3(OP_CMP, diff(ca.c, cb.c), zero, one, loc);
+    else if (op == ">=") r.c = Op3(OP_CMP, diff(ca.c, cb.c), one, zero, loc);
+    else if (op == ">") r.c = Op3(OP_CMP, diff(cb.c, ca.c), zero, one, loc);
+    else if (op == "<=") r.c = Op3(OP_CMP, diff(cb.c, ca.c), one, zero, loc);
+    else if (op == "==") r.c = Op3(OP_CMP, Neg(Op1(OP_ABS, diff(ca.c, cb.c), loc)), one, zero, loc);
+    else if (op == "!=") r.c = Op3(OP_CMP, Neg(Op1(OP_ABS, diff(ca.c, cb.c), loc)), zero, one, loc);
+    else {
+        diag.Error(loc, DIAG_SYNTAX, "syntax error: unexpected token '" + op + "'");
+        return Bad();
+    }
+    return r;
+}
+
+Value Lowerer::Member(const Value& base, const std::string& name, const Location& loc) {
+    if (base.type.base == Type::Struct && base.type.arraySize == 0 && base.type.structDef) {
+        const StructDef& sd = *base.type.structDef;
+        for (size_t k = 0; k < sd.members.size(); ++k)
+            if (sd.members[k].name == name) {
+                int off = sd.MemberOffset(k);
+                Value r;
+                r.type = sd.members[k].type;
+                r.c.assign(base.c.begin() + off, base.c.begin() + off + r.type.Components());
+                return r;
+            }
+        diag.Error(loc, DIAG_INVALID_SUBSCRIPT, "invalid subscript '" + name + "'");
+        return Bad();
+    }
+    if (base.type.IsNumeric() && base.type.isMatrix && name.size() >= 3 && name[0] == '_') {
+        // _m00 / _11 style matrix swizzles
+        Value r;
+        r.type = base.type;
+        std::vector<Comp> comps;
+        size_t i = 0;
+        while (i < name.size()) {
+            int row, col;
+            if (i + 4 <= name.size() && name.compare(i, 2, "_m") == 0) {
+                row = name[i + 2] - '0';
+                col = name[i + 3] - '0';
+                i += 4;
+            } else if (i + 3 <= name.size() && name[i] == '_') {
+                row = name[i + 1] - '1';
+                col = name[i + 2] - '1';
+                i += 3;
+            } else {
+                break;
+            }
+            if (row < 0 || row >= base.type.rows || col < 0 || col >= base.type.cols) {
+                comps.clear();
+                break;
+            }
+            comps.push_back(base.c[row * base.type.cols + col]);
+        }
+        if (i != name.size() || comps.empty() || comps.size() > 4) {
+            diag.Error(loc, DIAG_INVALID_SUBSCRIPT, "invalid subscript '" + name + "'");
+            return Bad();
+        }
+        r.type = Type::Vector(base.type.base, static_cast<int>(comps.size()));
+        r.c = comps;
+        return r;
+    }
+    if (base.type.IsVector() && name.size() <= 4) {
+        std::vector<Comp> comps;
+        int set = -1;
+        for (char ch : name) {
+            int idx, s;
+            if (!IsSwizzleChar(ch, idx, s) || idx >= base.type.cols || (set >= 0 && s != set)) {
+                diag.Error(loc, DIAG_INVALID_SUBSCRIPT, "invalid subscript '" + name + "'");
+                return Bad();
+            }
+            set = s;
+            comps.push_back(base.c[idx]);
+        }
+        Value r;
+        r.type = Type::Vector(base.type.base, static_cast<int>(comps.size()));
+        r.c = comps;
+        return r;
+    }
+    diag.Error(loc, DIAG_INVALID_SUBSCRIPT, "invalid subscript '" + name + "'");
+    return Bad();
+}
+
+Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& loc) {
+    Value idx = Eval(indexExpr);
+    if (idx.bad) return idx;
+    if (!idx.type.IsScalar()) {
+        diag.Error(indexExpr.loc, DIAG_TYPE_MISMATCH, "array index must be a scalar");
+        return Bad();
+    }
+    if (!idx.IsConst()) {
+        diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "array index must be a literal expression on this target");
+        return Bad();
+    }
+    int i = static_cast<int>(std::floor(idx.c[0].v));
+    Type el;
+    int stride;
+    int count;
+    if (base.type.arraySize) {
+        el = base.type.Element();
+        stride = el.Components();
+        count = base.type.arraySize;
+    } else if (base.type.isMatrix) {
+        el = Type::Vector(base.type.base, base.type.cols);
+        stride = base.type.cols;
+        count = base.type.rows;
+    } else if (base.type.IsVector()) {
+        el = Type::Scalar(base.type.base);
+        stride = 1;
+        count = base.type.cols;
+    } else {
+        diag.Error(loc, DIAG_INVALID_SUBSCRIPT, "invalid subscript on '" + base.type.Name() + "'");
+        return Bad();
+    }
+    if (i < 0 || i >= count) {
+        diag.Error(indexExpr.loc, DIAG_INVALID_SUBSCRIPT, "array index out of bounds");
+        return Bad();
+    }
+    Value r;
+    r.type = el;
+    r.sampler = base.sampler;
+    if (!base.c.empty()) r.c.assign(base.c.begin() + i * stride, base.c.begin() + (i + 1) * stride);
+    return r;
+}
+
+// ---------------------------------------------------------------- l-values
+
+Lowerer::LRef Lowerer::ResolveLValue(const Expr& e) {
+    LRef ref;
+    if (e.kind == Expr::Ident) {
+        Var* v = FindVar(e.op);
+        if (!v) {
+            bool found = false;
+            LoadGlobal(e.op, e.loc, &found);
+            v = FindVar(e.op);
+            if (!v) {
+                if (found) diag.Error(e.loc, DIAG_CONST_LVALUE, "l-value specifies const object ('" + e.op + "' is a uniform parameter)");
+                else diag.Error(e.loc, DIAG_UNDECLARED, "undeclared identifier '" + e.op + "'");
+                return ref;
+            }
+        }
+        if (v->isConst) {
+            diag.Error(e.loc, DIAG_CONST_LVALUE, "l-value specifies const object");
+            return ref;
+        }
+        if (v->val.bad) return ref;
+        ref.name = e.op;
+        ref.type = v->val.type;
+        for (int k = 0; k < static_cast<int>(v->val.c.size()); ++k) ref.idx.push_back(k);
+        ref.ok = true;
+        return ref;
+    }
+    if (e.kind == Expr::Member || e.kind == Expr::Index) {
+        LRef base = ResolveLValue(*e.kids[0]);
+        if (!base.ok) return base;
+        Value shape;
+        shape.type = base.type;
+        for (int k : base.idx) shape.c.push_back(Comp{true, static_cast<float>(k), {}, 0, false});
+        Value sub = e.kind == Expr::Member ? Member(shape, e.op, e.loc) : Index(shape, *e.kids[1], e.loc);
+        if (sub.bad) return LRef();
+        if (e.kind == Expr::Member && base.type.IsVector()) {
+            for (size_t a = 0; a < sub.c.size(); ++a)
+                for (size_t b = a + 1; b < sub.c.size(); ++b)
+                    if (sub.c[a].v == sub.c[b].v) {
+                        diag.Error(e.loc, DIAG_INVALID_SUBSCRIPT, "invalid write mask '" + e.op + "'");
+                        return LRef();
+                    }
+        }
+        ref.name = base.name;
+        ref.type = sub.type;
+        for (const Comp& c : sub.c) ref.idx.push_back(static_cast<int>(c.v));
+        ref.ok = true;
+        return ref;
+    }
+    diag.Error(e.loc, DIAG_CONST_LVALUE, "l-value specifies const object");
+    return ref;
+}
+
+Value Lowerer::LoadLValue(const LRef& ref) {
+    Var* v = FindVar(ref.name);
+    Value r;
+    r.type = ref.type;
+    for (int k : ref.idx) r.c.push_back(v->val.c[k]);
+    return r;
+}
+
+void Lowerer::Store(const LRef& ref, const Value& val, const Location& loc) {
+    Value conv = Convert(val, ref.type, loc, false);
+    Var* v = FindVar(ref.name);
+    if (!v || conv.bad) return;
+    v->initialized = true;
+    if (ref.type.base == Type::Sampler) {
+        v->val.sampler = conv.sampler;
+        return;
+    }
+    for (size_t k = 0; k < ref.idx.size() && k < conv.c.size(); ++k) v->val.c[ref.idx[k]] = conv.c[k];
+}
+
+Value Lowerer::Assign(const Expr& e) {
+    Value rhs = Eval(*e.kids[1]);
+    LRef ref = ResolveLValue(*e.kids[0]);
+    if (!ref.ok || rhs.bad) return Bad();
+    Value result = rhs;
+    if (e.op != "=") {
+        Value cur = LoadLValue(ref);
+        result = Binary(e.op.substr(0, e.op.size() - 1), cur, rhs, e.loc);
+        if (result.bad) return result;
+    } else if (e.kids[1]->kind == Expr::InitList) {
+        if (static_cast<int>(rhs.c.size()) != ref.type.Components()) {
+            diag.Error(e.loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the target type");
+            return Bad();
+        }
+        result.type = ref.type;
+    }
+    Store(ref, result, e.loc);
+    return LoadLValue(ref);
+}
+
+Value Lowerer::IncDec(const Expr& e, bool post) {
+    LRef ref = ResolveLValue(*e.kids[0]);
+    if (!ref.ok) return Bad();
+    Value cur = LoadLValue(ref);
+    if (!cur.type.IsNumeric()) {
+        diag.Error(e.loc, DIAG_TYPE_MISMATCH, "type mismatch: '" + e.op + "' needs a numeric operand");
+        return Bad();
+    }
+    Value next = Arith(e.op == "++" ? "+" : "-", cur, Literal(1, Type::Int), e.loc);
+    Store(ref, next, e.loc);
+    return post ? cur : LoadLValue(ref);
+}
+
+// ---------------------------------------------------------------- calls
+
+Value Lowerer::CallFunction(const Expr& call) {
+    std::vector<Value> args;
+    for (auto& k : call.kids) args.push_back(Eval(*k));
+    for (const Value& a : args)
+        if (a.bad) return Bad();
+    // User functions first (they may overload intrinsics' names), best match by conversion.
+    const Function* best = nullptr;
+    int bestScore = -1;
+    bool ambiguous = false;
+    bool anyNamed = false;
+    for (auto& f : scope.program->functions) {
+        if (f->name != call.op) continue;
+        anyNamed = true;
+        size_t required = 0;
+        for (const VarDecl& p : f->params)
+            if (!p.init) ++required;
+        if (args.size() < required || args.size() > f->params.size()) continue;
+        int score = 0;
+        bool ok = true;
+        for (size_t k = 0; k < args.size() && ok; ++k) {
+            const Type& pt = f->params[k].type;
+            const Type& at = args[k].type;
+            if (pt == at) score += 3;
+            else if (pt.IsNumeric() && at.IsNumeric() && (at.Components() == 1 || at.Components() >= pt.Components()) &&
+                     pt.isMatrix == at.isMatrix)
+                score += at.Components() == pt.Components() ? 2 : 1;
+            else if (pt.base == Type::Sampler && at.base == Type::Sampler) score += 3;
+            else ok = false;
+        }
+        if (!ok) continue;
+        if (score > bestScore) {
+            best = f.get();
+            bestScore = score;
+            ambiguous = false;
+        } else if (score == bestScore) {
+            ambiguous = true;
+        }
+    }
+    if (!best) {
+        if (!anyNamed) {
+            bool found = false;
+            const Expr* saved = currentCall;
+            currentCall = &call;
+            Value r = CallIntrinsic(call.op, args, call.loc, &found);
+            currentCall = saved;
+            if (found) return r;
+            diag.Error(call.loc, DIAG_UNDECLARED, "undeclared identifier '" + call.op + "'");
+            return Bad();
+        }
+        diag.Error(call.loc, DIAG_NO_OVERLOAD, "'" + call.op + "': no matching " + std::to_string(args.size()) + " parameter function");
+        return Bad();
+    }
+    if (ambiguous) {
+        diag.Error(call.loc, DIAG_NO_OVERLOAD, "'" + call.op + "': ambiguous function call");
+        return Bad();
+    }
+    if (!best->body) {
+        diag.Error(call.loc, DIAG_ENTRY_NOT_FOUND, "'" + call.op + "': function declared but not defined");
+        return Bad();
+    }
+    if (callDepth >= 32) {
+        diag.Error(call.loc, DIAG_RECURSION, "recursive or too deeply nested function call to '" + call.op + "'");
+        aborted = true;
+        return Bad();
+    }
+    for (const Frame& f : st.frames) (void)f;
+    Frame frame;
+    frame.scopes.emplace_back();
+    frame.returned = Lit(0);
+    for (size_t k = 0; k < best->params.size(); ++k) {
+        const VarDecl& p = best->params[k];
+        Var v;
+        if (k < args.size()) {
+            if (p.isIn) {
+                v.val = Convert(args[k], p.type, call.kids[k]->loc, false);
+            } else {
+                v.val.type = p.type;
+                v.val.c.assign(p.type.Components(), Lit(0));
+                v.initialized = false;
+            }
+        } else {
+            Value d = Eval(*p.init);
+            v.val = Convert(d, p.type, p.loc, false);
+        }
+        frame.scopes.back()[p.name] = v;
+    }
+    frame.ret.type = best->returnType;
+    frame.ret.c.assign(std::max(0, best->returnType.Components()), Lit(0));
+    st.frames.push_back(std::move(frame));
+    ++callDepth;
+    ExecBlock(best->body->body);
+    --callDepth;
+    Frame done = std::move(st.frames.back());
+    st.frames.pop_back();
+    // Copy out/inout parameters back to their arguments.
+    for (size_t k = 0; k < best->params.size() && k < args.size(); ++k) {
+        const VarDecl& p = best->params[k];
+        if (!p.isOut) continue;
+        LRef ref = ResolveLValue(*call.kids[k]);
+        if (!ref.ok) continue;
+        Store(ref, done.scopes.front()[p.name].val, call.kids[k]->loc);
+    }
+    Value r = done.ret;
+    r.type = best->returnType;
+    return r;
+}
+
+// ---------------------------------------------------------------- statements
+
+Comp Lowerer::Stopped() {
+    Frame& f = st.frames.back();
+    Comp s = f.returned;
+    if (!f.loops.empty()) {
+        Comp b = f.loops.back().first, c = f.loops.back().second;
+        s = Op2(OP_MAX, {s}, {b}, {})[0];
+        s = Op2(OP_MAX, {s}, {c}, {})[0];
+    }
+    return s;
+}
+
+Comp Lowerer::MergeComp(const Comp& cond, const Comp& a, const Comp& b, const Location& loc) {
+    return Select(cond, {a}, {b}, loc)[0];
+}
+
+void Lowerer::MergeVars(const Comp& cond, std::map<std::string, Var>& a, const std::map<std::string, Var>& b,
+                        const Location& loc) {
+    for (auto& [name, var] : a) {
+        auto it = b.find(name);
+        if (it == b.end() || var.val.c.size() != it->second.val.c.size()) continue;
+        var.val.c = Select(cond, var.val.c, it->second.val.c, loc);
+        var.initialized = var.initialized && it->second.initialized;
+    }
+}
+
+// thenState becomes: cond ? thenState : elseState.
+void Lowerer::MergeState(const Comp& cond, ExecState& a, const ExecState& b, const Location& loc) {
+    for (size_t f = 0; f < a.frames.size() && f < b.frames.size(); ++f) {
+        Frame& fa = a.frames[f];
+        const Frame& fb = b.frames[f];
+        for (size_t s = 0; s < fa.scopes.size() && s < fb.scopes.size(); ++s) MergeVars(cond, fa.scopes[s], fb.scopes[s], loc);
+        if (fa.ret.c.size() == fb.ret.c.size()) fa.ret.c = Select(cond, fa.ret.c, fb.ret.c, loc);
+        fa.returned = MergeComp(cond, fa.returned, fb.returned, loc);
+        for (size_t l = 0; l < fa.loops.size() && l < fb.loops.size(); ++l) {
+            fa.loops[l].first = MergeComp(cond, fa.loops[l].first, fb.loops[l].first, loc);
+            fa.loops[l].second = MergeComp(cond, fa.loops[l].second, fb.loops[l].second, loc);
+        }
+    }
+    // Statics first used inside only one branch keep their initial value on the other.
+    for (auto& [name, var] : b.statics)
+        if (!a.statics.count(name)) a.statics[name] = var;
+    MergeVars(cond, a.statics, b.statics, loc);
+    a.killed = MergeComp(cond, a.killed, b.killed, loc);
+}
+
+void Lowerer::ExecBlock(const std::vector<StmtPtr>& stmts) {
+    for (const StmtPtr& s : stmts) {
+        if (aborted || !s) return;
+        Comp stop = Stopped();
+        if (stop.lit && stop.v != 0) return;
+        if (stop.lit) {
+            Exec(*s);
+            continue;
+        }
+        // Some path may have returned, broken or continued: keep the old state there.
+        ExecState before = st;
+        ++flowDepth;
+        Exec(*s);
+        --flowDepth;
+        ExecState after = std::move(st);
+        st = std::move(before);
+        // statics may be created inside; make sure both sides know them
+        for (auto& [name, var] : after.statics)
+            if (!st.statics.count(name)) st.statics[name] = var;
+        MergeState(stop, st, after, s->loc);
+    }
+}
+
+void Lowerer::Declare(const VarDecl& d, bool) {
+    Var v;
+    v.isConst = d.isConst;
+    v.val.type = d.type;
+    if (d.type.base == Type::Void) {
+        diag.Error(d.loc, DIAG_TYPE_MISMATCH, "'" + d.name + "': void variables are not allowed");
+        v.val = Bad();
+    } else if (d.init) {
+        Value init = Eval(*d.init);
+        if (d.init->kind == Expr::InitList && !init.bad) {
+            if (static_cast<int>(init.c.size()) != d.type.Components()) {
+                diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the type of '" + d.name + "'");
+                init = Bad();
+            } else {
+                init.type = d.type;
+            }
+        }
+        v.val = Convert(init, d.type, d.init->loc, false);
+    } else {
+        v.val.c.assign(std::max(0, d.type.Components()), Lit(0));
+        v.initialized = d.type.base == Type::Sampler;
+    }
+    auto& scopeMap = st.frames.back().scopes.back();
+    if (scopeMap.count(d.name)) {
+        diag.Error(d.loc, DIAG_REDEFINITION, "redefinition of '" + d.name + "'");
+        return;
+    }
+    scopeMap[d.name] = v;
+}
+
+void Lowerer::Exec(const Stmt& s) {
+    if (aborted) return;
+    Frame& f = st.frames.back();
+    switch (s.kind) {
+    case Stmt::Empty: return;
+    case Stmt::Block:
+        f.scopes.emplace_back();
+        ExecBlock(s.body);
+        st.frames.back().scopes.pop_back();
+        return;
+    case Stmt::ExprStmt: Eval(*s.expr); return;
+    case Stmt::Decl:
+        for (const VarDecl& d : s.decls) Declare(d, false);
+        return;
+    case Stmt::If: ExecIf(s); return;
+    case Stmt::For:
+    case Stmt::While:
+    case Stmt::Do: ExecLoop(s); return;
+    case Stmt::Return: {
+        if (s.expr) {
+            Value v = Eval(*s.expr);
+            Frame& fr = st.frames.back();
+            if (fr.ret.type.base == Type::Void) {
+                if (!v.bad) diag.Error(s.loc, DIAG_TYPE_MISMATCH, "void functions cannot return a value");
+            } else {
+                Value c = Convert(v, fr.ret.type, s.expr->loc, false);
+                if (!c.bad) fr.ret.c = c.c;
+            }
+        } else if (st.frames.back().ret.type.base != Type::Void) {
+            diag.Error(s.loc, DIAG_TYPE_MISMATCH, "non-void functions must return a value");
+        }
+        st.frames.back().returned = Lit(1);
+        return;
+    }
+    case Stmt::Break:
+    case Stmt::Continue:
+        if (f.loops.empty()) {
+            diag.Error(s.loc, DIAG_SYNTAX, std::string(s.kind == Stmt::Break ? "break" : "continue") + " must be inside a loop");
+            return;
+        }
+        (s.kind == Stmt::Break ? f.loops.back().first : f.loops.back().second) = Lit(1);
+        return;
+    case Stmt::Discard: st.killed = Lit(1); return;
+    }
+}
+
+void Lowerer::ExecIf(const Stmt& s) {
+    Value c = Eval(*s.expr);
+    if (c.bad) return;
+    if (!c.type.IsScalar()) {
+        if (c.type.IsNumeric()) {
+            diag.Warning(s.expr->loc, WARN_TRUNCATION, "implicit truncation of vector type");
+            c.c.resize(1);
+            c.type = Type::Scalar(c.type.base);
+        } else {
+            diag.Error(s.expr->loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + c.type.Name() + "' to 'bool'");
+            return;
+        }
+    }
+    Comp cond = c.type.base == Type::Bool ? c.c[0] : ToBool(c.c, s.loc)[0];
+    if (cond.lit) {
+        if (cond.v != 0) Exec(*s.body[0]);
+        else if (s.body.size() > 1) Exec(*s.body[1]);
+        return;
+    }
+    ExecState before = st;
+    ++flowDepth;
+    Exec(*s.body[0]);
+    ExecState thenState = std::move(st);
+    st = std::move(before);
+    for (auto& [name, var] : thenState.statics)
+        if (!st.statics.count(name)) st.statics[name] = var;
+    if (s.body.size() > 1) Exec(*s.body[1]);
+    --flowDepth;
+    MergeState(cond, thenState, st, s.loc);
+    st = std::move(thenState);
+}
+
+void Lowerer::ExecLoop(const Stmt& s) {
+    Frame& f0 = st.frames.back();
+    f0.scopes.emplace_back();
+    if (s.kind == Stmt::For && s.init) Exec(*s.init);
+    st.frames.back().loops.push_back({Lit(0), Lit(0)});
+    int iterations = 0;
+    bool first = true;
+    for (;;) {
+        if (aborted) break;
+        if (!(s.kind == Stmt::Do && first) && s.expr) {
+            Value c = Eval(*s.expr);
+            if (c.bad) break;
+            Comp cond = c.type.base == Type::Bool ? c.c[0] : ToBool({c.c[0]}, s.loc)[0];
+            if (!cond.lit) {
+                diag.Error(s.expr->loc, DIAG_UNROLL,
+                           "unable to unroll loop, loop does not appear to terminate in a timely manner; the condition must be known at compile time on this target");
+                break;
+            }
+            if (cond.v == 0) break;
+        }
+        first = false;
+        Comp brk = st.frames.back().loops.back().first;
+        if (brk.lit && brk.v != 0) break;
+        if (++iterations > HLSLC_MAX_LOOP_ITERATIONS) {
+            diag.Error(s.loc, DIAG_UNROLL, "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
+                                               std::to_string(HLSLC_MAX_LOOP_ITERATIONS) + " iterations)");
+            break;
+        }
+        st.frames.back().scopes.emplace_back();
+        if (s.body[0]->kind == Stmt::Block) {
+            ExecBlock(s.body[0]->body);
+        } else {
+            // single statement body
+            Comp stop = Stopped();
+            if (!(stop.lit && stop.v != 0)) Exec(*s.body[0]);
+        }
+        st.frames.back().scopes.pop_back();
+        st.frames.back().loops.back().second = Lit(0);
+        Comp returned = st.frames.back().returned;
+        brk = st.frames.back().loops.back().first;
+        if ((returned.lit && returned.v != 0) || (brk.lit && brk.v != 0)) break;
+        if (s.kind == Stmt::For && s.step) Eval(*s.step);
+    }
+    st.frames.back().loops.pop_back();
+    st.frames.back().scopes.pop_back();
+}
+
+// ---------------------------------------------------------------- entry points
+
+bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Location& loc, Value& out) {
+    out.type = t;
+    if (t.base == Type::Struct && t.structDef) {
+        for (const VarDecl& m : t.structDef->members) {
+            Value mv;
+            if (!InputValue(m.type, m.semantic.empty() ? semantic : m.semantic, m.loc, mv)) return false;
+            out.c.insert(out.c.end(), mv.c.begin(), mv.c.end());
+        }
+        return true;
+    }
+    if (!t.IsNumeric() || t.isMatrix || semantic.empty()) {
+        diag.Error(loc, DIAG_BAD_SEMANTIC, semantic.empty() ? "input parameter is missing semantics"
+                                                             : "invalid input semantic '" + semantic + "'");
+        return false;
+    }
+    std::string name;
+    int index;
+    SplitSemantic(semantic, name, index);
+    bool color = name == "COLOR";
+    int maxTex = Ps3() ? 10 : 8;
+    if (!(color && index < 2) && !(name == "TEXCOORD" && index < maxTex)) {
+        diag.Error(loc, DIAG_BAD_SEMANTIC, "invalid input semantic '" + semantic + "'");
+        return false;
+    }
+    int slot = -1;
+    for (size_t k = 0; k < ir.inputs.size(); ++k)
+        if (ir.inputs[k].color == color && ir.inputs[k].index == index) slot = static_cast<int>(k);
+    if (slot < 0) {
+        ir.inputs.push_back({color, index, 0});
+        slot = static_cast<int>(ir.inputs.size() - 1);
+    }
+    for (int c = 0; c < t.cols; ++c) out.c.push_back(Comp{false, 0, RegRef{RF_INPUT, slot}, static_cast<uint8_t>(c), false});
+    return true;
+}
+
+void Lowerer::StoreOutputs(const Type& t, const std::string& semantic, const Value& v, const Location& loc,
+                           std::vector<std::pair<std::string, std::vector<Comp>>>& outs) {
+    if (t.base == Type::Struct && t.structDef) {
+        int off = 0;
+        for (const VarDecl& m : t.structDef->members) {
+            Value mv;
+            mv.type = m.type;
+            mv.c.assign(v.c.begin() + off, v.c.begin() + off + m.type.Components());
+            off += m.type.Components();
+            StoreOutputs(m.type, m.semantic.empty() ? semantic : m.semantic, mv, m.loc, outs);
+        }
+        return;
+    }
+    if (semantic.empty()) {
+        diag.Error(loc, DIAG_BAD_SEMANTIC, "output is missing semantics");
+        return;
+    }
+    std::string name;
+    int index;
+    SplitSemantic(semantic, name, index);
+    if (!((name == "COLOR" && index < 4) || (name == "DEPTH" && index == 0)) || !t.IsNumeric() || t.isMatrix) {
+        diag.Error(loc, DIAG_BAD_SEMANTIC, "invalid output semantic '" + semantic + "'");
+        return;
+    }
+    outs.push_back({name + std::to_string(index), v.c});
+}
+
+bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& uniformArgs) {
+    ir.version = version;
+    ir.entryLoc = entry.loc;
+    Frame frame;
+    frame.scopes.emplace_back();
+    frame.returned = Lit(0);
+    frame.ret.type = entry.returnType;
+    frame.ret.c.assign(std::max(0, entry.returnType.Components()), Lit(0));
+    st.killed = Lit(0);
+    size_t uniformIndex = 0;
+    int errorsBefore = diag.errorCount;
+    st.frames.push_back(Frame());
+    st.frames.back().scopes.emplace_back();
+    st.frames.back().returned = Lit(0);
+    for (const VarDecl& p : entry.params) {
+        Var v;
+        if (p.isUniform || (p.semantic.empty() && uniformIndex < uniformArgs.size())) {
+            if (uniformIndex >= uniformArgs.size()) {
+                diag.Error(p.loc, DIAG_CONSTRUCTOR_ARGS, "'" + entry.name + "': uniform parameter '" + p.name + "' has no value in the compile statement");
+                continue;
+            }
+            v.val = Convert(Eval(*uniformArgs[uniformIndex++]), p.type, p.loc, false);
+            v.isConst = true;
+        } else if (p.isOut && !p.isIn) {
+            v.val.type = p.type;
+            v.val.c.assign(std::max(0, p.type.Components()), Lit(0));
+            v.initialized = false;
+        } else if (!InputValue(p.type, p.semantic, p.loc, v.val)) {
+            v.val = Bad();
+        }
+        frame.scopes.back()[p.name] = v;
+    }
+    st.frames.pop_back();
+    if (uniformIndex < uniformArgs.size())
+        diag.Error(entry.loc, DIAG_CONSTRUCTOR_ARGS, "'" + entry.name + "': too many arguments in the compile statement");
+    st.frames.push_back(std::move(frame));
+    if (entry.body) ExecBlock(entry.body->body);
+    if (aborted || diag.errorCount > errorsBefore) return false;
+    Frame done = std::move(st.frames.back());
+    std::vector<std::pair<std::string, std::vector<Comp>>> outs;
+    if (entry.returnType.base != Type::Void) StoreOutputs(entry.returnType, entry.semantic, done.ret, entry.loc, outs);
+    for (const VarDecl& p : entry.params)
+        if (p.isOut) StoreOutputs(p.type, p.semantic, done.scopes.front()[p.name].val, p.loc, outs);
+    if (diag.errorCount > errorsBefore) return false;
+    if (outs.empty()) {
+        diag.Error(entry.loc, DIAG_OUTPUT_NOT_WRITTEN, "'" + entry.name + "': a pixel shader must write a COLOR output");
+        return false;
+    }
+    // Kill first (texkill reads xyzw < 0), then the outputs in full-register moves.
+    if (!(st.killed.lit && st.killed.v == 0)) {
+        Comp k = st.killed;
+        std::vector<Comp> v = Broadcast(k.lit ? Lit(k.v != 0 ? -1.0f : 0.0f) : k, 4);
+        if (!k.lit) v = Op3(OP_CMP, Neg(v), Broadcast(Lit(0), 4), Broadcast(Lit(-1), 4), entry.loc);
+        Src s = MakeSource(v, 0xF, true, entry.loc);
+        if (s.reg.file != RF_TEMP && s.reg.file != RF_INPUT) {
+            RegRef t = NewTemp();
+            Inst mov;
+            mov.op = OP_MOV;
+            mov.dst = t;
+            mov.srcCount = 1;
+            mov.src[0] = s;
+            mov.loc = entry.loc;
+            Emit(mov);
+            s = Src();
+            s.reg = t;
+        }
+        Inst kill;
+        kill.op = OP_TEXKILL;
+        kill.srcCount = 1;
+        kill.src[0] = s;
+        kill.loc = entry.loc;
+        kill.dst = s.reg;  // texkill's operand is encoded as a destination
+        Emit(kill);
+    }
+    for (auto& [name, comps] : outs) {
+        bool depth = name == "DEPTH0";
+        std::vector<Comp> v(4, Lit(0));
+        for (size_t i = 0; i < comps.size() && i < 4; ++i) v[i] = comps[i];
+        if (comps.size() == 1)
+            for (int i = 1; i < 4; ++i) v[i] = comps[0];
+        if (comps.size() < 4 && !depth) v[3] = comps.size() == 1 ? comps[0] : Lit(1);
+        // Output moves read a temporary (ps_2_0 writes oC#/oDepth only with mov).
+        Src s = MakeSource(v, depth ? 1 : 0xF, false, entry.loc);
+        RegRef t;
+        if (s.reg.file == RF_TEMP && !s.neg && s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 && s.swizzle[3] == 3) {
+            t = s.reg;
+        } else {
+            t = NewTemp();
+            Inst mov;
+            mov.op = OP_MOV;
+            mov.dst = t;
+            mov.mask = depth ? 1 : 0xF;
+            mov.srcCount = 1;
+            mov.src[0] = s;
+            mov.loc = entry.loc;
+            Emit(mov);
+        }
+        ir.outputs.push_back({depth ? RF_DEPTHOUT : RF_COLOROUT, depth ? 0 : name[5] - '0', t});
+    }
+    return !aborted && diag.errorCount == errorsBefore;
+}
+
+bool Lowerer::ConstantInitializer(const Expr& init, const Type& type, std::vector<float>& out) {
+    constantOnly = true;
+    st.frames.push_back(Frame());
+    st.frames.back().scopes.emplace_back();
+    st.frames.back().returned = Lit(0);
+    int before = diag.errorCount;
+    Value v = Eval(init);
+    if (init.kind == Expr::InitList && !v.bad) {
+        if (static_cast<int>(v.c.size()) != type.Components()) {
+            diag.Error(init.loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the parameter's type");
+            return false;
+        }
+        v.type = type;
+    }
+    if (type.IsObject()) return false;
+    v = Convert(v, type, init.loc, false);
+    st.frames.pop_back();
+    if (v.bad || diag.errorCount > before) return false;
+    for (const Comp& c : v.c) out.push_back(c.v);
+    return true;
+}
+
+}  // namespace hlslc

@@ -1,0 +1,962 @@
+// Recursive-descent parser for the effect language: declarations, functions, statements,
+// expressions, sampler_state blocks, techniques and passes.
+#include "Parser.h"
+
+#include <cstdlib>
+#include <map>
+
+namespace hlslc {
+
+namespace {
+
+class Parser {
+public:
+    Parser(const std::vector<Token>& toks, Program& prog, Diagnostics& diag) : toks(toks), prog(prog), diag(diag) {}
+
+    void Run() {
+        while (!AtEnd() && !diag.TooMany()) {
+            size_t before = pos;
+            TopLevel();
+            if (panic) SyncTop();
+            if (pos == before) ++pos;  // always progress
+        }
+    }
+
+private:
+    const std::vector<Token>& toks;
+    Program& prog;
+    Diagnostics& diag;
+    size_t pos = 0;
+    bool panic = false;
+    int depth = 0;
+    std::map<std::string, Type> typedefs;
+
+    // ---- token helpers ----
+    const Token& Peek(size_t k = 0) const { return toks[std::min(pos + k, toks.size() - 1)]; }
+    bool AtEnd() const { return Peek().kind == TokenKind::End; }
+    bool Is(const char* text, size_t k = 0) const {
+        const Token& t = Peek(k);
+        return (t.kind == TokenKind::Punct || t.kind == TokenKind::Ident) && t.text == text;
+    }
+    bool Accept(const char* text) {
+        if (Is(text)) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    void SyntaxError() {
+        if (panic) return;
+        panic = true;
+        const Token& t = Peek();
+        if (t.kind == TokenKind::End) diag.Error(t.loc, DIAG_SYNTAX, "syntax error: unexpected end of file");
+        else diag.Error(t.loc, DIAG_SYNTAX, "syntax error: unexpected token '" + t.text + "'");
+    }
+    bool Expect(const char* text) {
+        if (Accept(text)) return true;
+        SyntaxError();
+        return false;
+    }
+    bool ExpectIdent(std::string& name) {
+        if (Peek().kind == TokenKind::Ident && !IsTypeStart()) {
+            name = Peek().text;
+            ++pos;
+            return true;
+        }
+        SyntaxError();
+        return false;
+    }
+    // Skips to just after the next ';' or before a '}' at the current nesting.
+    void SyncStatement() {
+        int nest = 0;
+        while (!AtEnd()) {
+            if (Is("{")) ++nest;
+            if (Is("}")) {
+                if (nest == 0) break;
+                --nest;
+                if (nest == 0) {
+                    ++pos;
+                    break;
+                }
+            }
+            if (Is(";") && nest == 0) {
+                ++pos;
+                break;
+            }
+            ++pos;
+        }
+        panic = false;
+    }
+    void SyncTop() {
+        int nest = 0;
+        while (!AtEnd()) {
+            if (Is("{")) ++nest;
+            if (Is("}")) {
+                --nest;
+                if (nest <= 0) {
+                    ++pos;
+                    Accept(";");
+                    break;
+                }
+            }
+            if (Is(";") && nest <= 0) {
+                ++pos;
+                break;
+            }
+            ++pos;
+        }
+        panic = false;
+    }
+    bool Deeper() {
+        if (++depth > HLSLC_MAX_NESTING) {
+            if (!panic) diag.Error(Peek().loc, DIAG_LIMIT, "expression or statement nested too deeply");
+            panic = true;
+            return false;
+        }
+        return true;
+    }
+    struct DepthGuard {
+        int& d;
+        ~DepthGuard() { --d; }
+    };
+
+    // ---- types ----
+    static bool ParseNumericName(const std::string& s, Type& t) {
+        static const std::pair<const char*, Type::Base> bases[] = {
+            {"float", Type::Float}, {"half", Type::Float}, {"double", Type::Float}, {"int", Type::Int},
+            {"uint", Type::Int},    {"bool", Type::Bool},  {"dword", Type::Int},   {"min16float", Type::Float}};
+        for (auto& b : bases) {
+            size_t n = std::char_traits<char>::length(b.first);
+            if (s.compare(0, n, b.first) != 0) continue;
+            std::string rest = s.substr(n);
+            if (rest.empty()) {
+                t = Type::Scalar(b.second);
+                return true;
+            }
+            if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
+                t = Type::Vector(b.second, rest[0] - '0');
+                return true;
+            }
+            if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' && rest[2] <= '4') {
+                t = Type::Matrix(b.second, rest[0] - '0', rest[2] - '0');
+                return true;
+            }
+        }
+        return false;
+    }
+    bool IsTypeName(const Token& tok) const {
+        if (tok.kind != TokenKind::Ident) return false;
+        const std::string& s = tok.text;
+        Type t;
+        if (ParseNumericName(s, t)) return true;
+        static const char* const others[] = {"void",      "vector",    "matrix",      "sampler",      "sampler1D",
+                                             "sampler2D", "sampler3D", "samplerCUBE", "texture",      "texture1D",
+                                             "texture2D", "texture3D", "textureCUBE", "Texture",      "Texture2D",
+                                             "string",    "struct",    "sampler_state"};
+        for (const char* o : others)
+            if (s == o) return true;
+        if (typedefs.count(s)) return true;
+        for (auto& st : prog.structs)
+            if (st->name == s) return true;
+        return false;
+    }
+    bool IsTypeStart() const { return IsTypeName(Peek()) && Peek().text != "sampler_state"; }
+    bool IsModifier(const Token& t) const {
+        static const char* const mods[] = {"static", "const", "uniform", "extern", "shared",     "volatile", "in",
+                                           "out",    "inout", "row_major", "column_major", "inline", "nointerpolation",
+                                           "linear", "centroid", "precise"};
+        if (t.kind != TokenKind::Ident) return false;
+        for (const char* m : mods)
+            if (t.text == m) return true;
+        return false;
+    }
+
+    bool ParseType(Type& t) {
+        const Token& tok = Peek();
+        if (tok.kind != TokenKind::Ident) {
+            SyntaxError();
+            return false;
+        }
+        const std::string s = tok.text;
+        if (ParseNumericName(s, t)) {
+            ++pos;
+            return true;
+        }
+        if (typedefs.count(s)) {
+            t = typedefs[s];
+            ++pos;
+            return true;
+        }
+        for (auto& st : prog.structs)
+            if (st->name == s) {
+                t = Type::Scalar(Type::Struct);
+                t.structDef = st.get();
+                ++pos;
+                return true;
+            }
+        ++pos;
+        if (s == "void") {
+            t = Type::Scalar(Type::Void);
+            return true;
+        }
+        if (s == "string") {
+            t = Type::Scalar(Type::String);
+            return true;
+        }
+        if (s.compare(0, 7, "sampler") == 0) {
+            t = Type::Scalar(Type::Sampler);
+            t.samplerDim = s == "sampler1D" ? 1 : s == "sampler3D" ? 3 : s == "samplerCUBE" ? 6 : 2;
+            return true;
+        }
+        if (s.compare(0, 7, "texture") == 0 || s.compare(0, 7, "Texture") == 0) {
+            t = Type::Scalar(Type::Texture);
+            t.samplerDim = s.find("1D") != std::string::npos ? 1 : s.find("3D") != std::string::npos ? 3
+                           : s.find("CUBE") != std::string::npos ? 6 : 2;
+            return true;
+        }
+        if (s == "vector" || s == "matrix") {
+            if (!Accept("<")) {
+                t = s == "vector" ? Type::Vector(Type::Float, 4) : Type::Matrix(Type::Float, 4, 4);
+                return true;
+            }
+            Type elem;
+            if (!ParseType(elem) || !elem.IsScalar()) {
+                SyntaxError();
+                return false;
+            }
+            int dims[2] = {1, 1};
+            int count = s == "vector" ? 1 : 2;
+            for (int k = 0; k < count; ++k) {
+                if (!Expect(",")) return false;
+                if (Peek().kind != TokenKind::Int) {
+                    SyntaxError();
+                    return false;
+                }
+                dims[k] = std::atoi(Peek().text.c_str());
+                if (dims[k] < 1 || dims[k] > 4) {
+                    diag.Error(Peek().loc, DIAG_SYNTAX, "dimension out of range: " + Peek().text);
+                    dims[k] = 4;
+                }
+                ++pos;
+            }
+            if (!Expect(">")) return false;
+            t = s == "vector" ? Type::Vector(elem.base, dims[0]) : Type::Matrix(elem.base, dims[0], dims[1]);
+            return true;
+        }
+        if (s == "struct") {
+            --pos;
+            return ParseStruct(t);
+        }
+        --pos;
+        SyntaxError();
+        return false;
+    }
+
+    bool ParseStruct(Type& t) {
+        Location loc = Peek().loc;
+        ++pos;  // struct
+        std::string name;
+        if (Peek().kind == TokenKind::Ident && !Is("{")) {
+            name = Peek().text;
+            ++pos;
+        }
+        for (auto& st : prog.structs)
+            if (!name.empty() && st->name == name && !Is("{", 0)) {
+                t = Type::Scalar(Type::Struct);
+                t.structDef = st.get();
+                return true;
+            }
+        auto def = std::make_unique<StructDef>();
+        def->name = name.empty() ? "<unnamed>" : name;
+        def->loc = loc;
+        if (!Expect("{")) return false;
+        while (!Is("}") && !AtEnd()) {
+            VarDecl m;
+            m.loc = Peek().loc;
+            while (IsModifier(Peek())) ++pos;
+            if (!ParseType(m.type) || !ExpectIdent(m.name)) {
+                SyncStatement();
+                continue;
+            }
+            m.loc = toks[pos - 1].loc;
+            ParseArrayAndSemantic(m);
+            for (const VarDecl& other : def->members)
+                if (other.name == m.name) diag.Error(m.loc, DIAG_REDEFINITION, "redefinition of '" + m.name + "'");
+            def->members.push_back(std::move(m));
+            if (!Expect(";")) SyncStatement();
+        }
+        Expect("}");
+        for (auto& st : prog.structs)
+            if (st->name == def->name && !name.empty()) diag.Error(loc, DIAG_REDEFINITION, "redefinition of '" + name + "'");
+        prog.structs.push_back(std::move(def));
+        t = Type::Scalar(Type::Struct);
+        t.structDef = prog.structs.back().get();
+        return true;
+    }
+
+    void ParseArrayAndSemantic(VarDecl& d) {
+        while (Accept("[")) {
+            if (Peek().kind != TokenKind::Int) {
+                SyntaxError();
+                return;
+            }
+            int n = std::atoi(Peek().text.c_str());
+            if (n < 1 || n > 65536) {
+                diag.Error(Peek().loc, DIAG_INVALID_SUBSCRIPT, "array dimension must be between 1 and 65536");
+                n = 1;
+            }
+            ++pos;
+            if (d.type.arraySize) n *= d.type.arraySize;  // multi-dimensional arrays flatten
+            d.type.arraySize = n;
+            if (!Expect("]")) return;
+        }
+        while (Accept(":")) {
+            if (Is("register")) {
+                ++pos;
+                if (!Expect("(")) return;
+                const Token& r = Peek();
+                if (r.kind != TokenKind::Ident || r.text.size() < 2 ||
+                    (r.text[0] != 'c' && r.text[0] != 's' && r.text[0] != 't' && r.text[0] != 'b' && r.text[0] != 'i')) {
+                    diag.Error(r.loc, DIAG_SYNTAX, "invalid register specification '" + r.text + "'");
+                    panic = true;
+                    return;
+                }
+                d.registerClass = r.text[0];
+                d.registerIndex = std::atoi(r.text.c_str() + 1);
+                ++pos;
+                if (!Expect(")")) return;
+            } else if (Peek().kind == TokenKind::Ident) {
+                d.semantic = Peek().text;
+                ++pos;
+            } else {
+                SyntaxError();
+                return;
+            }
+        }
+        if (Is("<")) SkipAnnotations();
+    }
+
+    void SkipAnnotations() {
+        int nest = 0;
+        while (!AtEnd()) {
+            if (Is("<")) ++nest;
+            if (Is(">")) {
+                --nest;
+                if (nest == 0) {
+                    ++pos;
+                    return;
+                }
+            }
+            if (Is("{") || Is("}")) break;
+            ++pos;
+        }
+        SyntaxError();
+    }
+
+    // ---- top level ----
+    void TopLevel() {
+        if (Accept(";")) return;
+        if (Is("technique") || Is("technique9")) {
+            Technique();
+            return;
+        }
+        if (Is("typedef")) {
+            ++pos;
+            while (IsModifier(Peek())) ++pos;
+            Type t;
+            std::string name;
+            if (!ParseType(t) || !ExpectIdent(name)) return;
+            VarDecl d;
+            d.type = t;
+            ParseArrayAndSemantic(d);
+            typedefs[name] = d.type;
+            Expect(";");
+            return;
+        }
+        VarDecl proto;
+        proto.loc = Peek().loc;
+        while (IsModifier(Peek())) ApplyModifier(proto, Peek().text), ++pos;
+        if (Is("struct") && (Is("{", 1) || Is("{", 2))) {
+            Type t;
+            if (!ParseStruct(t)) return;
+            if (Accept(";")) return;
+            proto.type = t;
+        } else if (!ParseType(proto.type)) {
+            return;
+        }
+        std::string name;
+        Location nameLoc = Peek().loc;
+        if (!ExpectIdent(name)) return;
+        if (Is("(")) {
+            FunctionDecl(proto, name, nameLoc);
+            return;
+        }
+        for (;;) {
+            VarDecl d;
+            d.type = proto.type;
+            d.isStatic = proto.isStatic;
+            d.isConst = proto.isConst;
+            d.isUniform = proto.isUniform;
+            d.isShared = proto.isShared;
+            d.rowMajor = proto.rowMajor;
+            d.columnMajor = proto.columnMajor;
+            d.name = name;
+            d.loc = nameLoc;
+            ParseArrayAndSemantic(d);
+            if (panic) return;
+            if (Accept("=")) {
+                if (Is("sampler_state")) {
+                    ++pos;
+                    d.hasSamplerState = true;
+                    StateBlock(d.samplerStates);
+                } else {
+                    d.init = Initializer();
+                }
+            } else if (Is("{") && d.type.base == Type::Sampler) {
+                d.hasSamplerState = true;  // sampler s { ... } shorthand
+                StateBlock(d.samplerStates);
+            }
+            if (panic) return;
+            prog.globals.push_back(std::move(d));
+            if (!Accept(",")) break;
+            nameLoc = Peek().loc;
+            if (!ExpectIdent(name)) return;
+        }
+        Expect(";");
+    }
+
+    void ApplyModifier(VarDecl& d, const std::string& m) {
+        if (m == "static") d.isStatic = true;
+        else if (m == "const") d.isConst = true;
+        else if (m == "uniform" || m == "extern") d.isUniform = true;
+        else if (m == "shared") d.isShared = true;
+        else if (m == "out") d.isOut = true, d.isIn = false;
+        else if (m == "inout") d.isOut = true, d.isIn = true;
+        else if (m == "in") d.isIn = true;
+        else if (m == "row_major") d.rowMajor = true;
+        else if (m == "column_major") d.columnMajor = true;
+    }
+
+    void FunctionDecl(VarDecl& proto, const std::string& name, Location nameLoc) {
+        auto fn = std::make_unique<Function>();
+        fn->loc = nameLoc;
+        fn->returnType = proto.type;
+        fn->name = name;
+        Expect("(");
+        if (!Is(")") && !(Is("void") && Is(")", 1))) {
+            for (;;) {
+                VarDecl p;
+                p.loc = Peek().loc;
+                while (IsModifier(Peek())) ApplyModifier(p, Peek().text), ++pos;
+                if (!ParseType(p.type)) return;
+                p.loc = Peek().loc;
+                if (!ExpectIdent(p.name)) return;
+                ParseArrayAndSemantic(p);
+                if (Accept("=")) p.init = Assignment();
+                if (panic) return;
+                for (const VarDecl& other : fn->params)
+                    if (other.name == p.name) diag.Error(p.loc, DIAG_REDEFINITION, "redefinition of '" + p.name + "'");
+                fn->params.push_back(std::move(p));
+                if (!Accept(",")) break;
+            }
+        } else if (Is("void")) {
+            ++pos;
+        }
+        if (!Expect(")")) return;
+        while (Accept(":")) {
+            if (Peek().kind != TokenKind::Ident) {
+                SyntaxError();
+                return;
+            }
+            fn->semantic = Peek().text;
+            ++pos;
+        }
+        if (Accept(";")) {
+            prog.functions.push_back(std::move(fn));
+            return;
+        }
+        if (!Is("{")) {
+            SyntaxError();
+            return;
+        }
+        fn->body = Block();
+        for (auto& other : prog.functions)
+            if (other->name == fn->name && other->body && other->params.size() == fn->params.size()) {
+                bool same = true;
+                for (size_t k = 0; k < fn->params.size(); ++k)
+                    same = same && other->params[k].type == fn->params[k].type;
+                if (same) diag.Error(nameLoc, DIAG_REDEFINITION, "redefinition of '" + name + "'");
+            }
+        prog.functions.push_back(std::move(fn));
+    }
+
+    void StateBlock(std::vector<StateEntry>& states) {
+        if (!Expect("{")) return;
+        while (!Is("}") && !AtEnd()) {
+            StateEntry e;
+            e.loc = Peek().loc;
+            if (Peek().kind != TokenKind::Ident) {
+                SyntaxError();
+                SyncStatement();
+                continue;
+            }
+            e.name = Peek().text;
+            ++pos;
+            if (Accept("[")) {
+                if (Peek().kind != TokenKind::Int) SyntaxError();
+                else e.index = std::atoi(Peek().text.c_str()), ++pos;
+                Expect("]");
+            }
+            if (!panic) Expect("=");
+            if (!panic) e.value = StateValue();
+            if (!panic) Expect(";");
+            if (panic) {
+                SyncStatement();
+                continue;
+            }
+            states.push_back(std::move(e));
+        }
+        Expect("}");
+    }
+
+    ExprPtr StateValue() {
+        Location loc = Peek().loc;
+        if (Accept("<")) {
+            auto ref = std::make_unique<Expr>(Expr::Unary, loc);
+            ref->op = "<>";
+            auto id = std::make_unique<Expr>(Expr::Ident, Peek().loc);
+            if (Peek().kind != TokenKind::Ident) {
+                SyntaxError();
+                return nullptr;
+            }
+            id->op = Peek().text;
+            ++pos;
+            ref->kids.push_back(std::move(id));
+            Expect(">");
+            return ref;
+        }
+        if (Is("compile")) {
+            ++pos;
+            auto c = std::make_unique<Expr>(Expr::Compile, loc);
+            if (Peek().kind != TokenKind::Ident) {
+                SyntaxError();
+                return nullptr;
+            }
+            c->op = Peek().text;
+            ++pos;
+            ExprPtr call = Postfix();
+            if (!call) return nullptr;
+            if (call->kind != Expr::Call) {
+                diag.Error(call->loc, DIAG_SYNTAX, "syntax error: compile expects a function call");
+                panic = true;
+                return nullptr;
+            }
+            c->kids.push_back(std::move(call));
+            return c;
+        }
+        return Expression();
+    }
+
+    void Technique() {
+        TechniqueDecl t;
+        ++pos;
+        t.loc = Peek().loc;
+        if (Peek().kind == TokenKind::Ident) {
+            t.name = Peek().text;
+            ++pos;
+        }
+        if (Is("<")) SkipAnnotations();
+        if (!Expect("{")) return;
+        while (!Is("}") && !AtEnd()) {
+            if (!Is("pass")) {
+                SyntaxError();
+                SyncStatement();
+                continue;
+            }
+            ++pos;
+            PassDecl p;
+            p.loc = Peek().loc;
+            if (Peek().kind == TokenKind::Ident) {
+                p.name = Peek().text;
+                ++pos;
+            }
+            if (Is("<")) SkipAnnotations();
+            if (panic) return;
+            StateBlock(p.states);
+            if (panic) {
+                SyncStatement();
+                continue;
+            }
+            t.passes.push_back(std::move(p));
+        }
+        Expect("}");
+        for (const TechniqueDecl& other : prog.techniques)
+            if (!t.name.empty() && other.name == t.name) diag.Error(t.loc, DIAG_REDEFINITION, "redefinition of '" + t.name + "'");
+        prog.techniques.push_back(std::move(t));
+    }
+
+    // ---- statements ----
+    StmtPtr Block() {
+        auto b = std::make_unique<Stmt>(Stmt::Block, Peek().loc);
+        if (!Expect("{")) return b;
+        while (!Is("}") && !AtEnd() && !diag.TooMany()) {
+            size_t before = pos;
+            StmtPtr s = Statement();
+            if (panic) SyncStatement();
+            if (s) b->body.push_back(std::move(s));
+            if (pos == before) ++pos;
+        }
+        Expect("}");
+        return b;
+    }
+
+    bool IsDeclStart() const {
+        size_t k = 0;
+        while (IsModifier(Peek(k))) ++k;
+        if (k > 0) return true;
+        if (!IsTypeName(Peek())) return false;
+        // "float4(...)" is a constructor expression, "float4 x" a declaration.
+        return !Is("(", 1);
+    }
+
+    StmtPtr Statement() {
+        if (!Deeper()) return nullptr;
+        DepthGuard guard{depth};
+        Location loc = Peek().loc;
+        if (Is("[")) {  // attributes like [unroll] and [loop] are accepted and ignored
+            while (!Is("]") && !AtEnd()) ++pos;
+            Accept("]");
+            loc = Peek().loc;
+        }
+        if (Is("{")) return Block();
+        if (Accept(";")) return std::make_unique<Stmt>(Stmt::Empty, loc);
+        if (Accept("if")) {
+            auto s = std::make_unique<Stmt>(Stmt::If, loc);
+            if (!Expect("(")) return nullptr;
+            s->expr = Expression();
+            if (!s->expr || !Expect(")")) return nullptr;
+            s->body.push_back(Statement());
+            if (!s->body[0]) return nullptr;
+            if (Accept("else")) {
+                s->body.push_back(Statement());
+                if (!s->body[1]) return nullptr;
+            }
+            return s;
+        }
+        if (Accept("for")) {
+            auto s = std::make_unique<Stmt>(Stmt::For, loc);
+            if (!Expect("(")) return nullptr;
+            if (!Accept(";")) {
+                s->init = IsDeclStart() ? Declaration() : ExprStatement();
+                if (!s->init) return nullptr;
+            }
+            if (!Is(";")) s->expr = Expression();
+            if (panic || !Expect(";")) return nullptr;
+            if (!Is(")")) s->step = Expression();
+            if (panic || !Expect(")")) return nullptr;
+            s->body.push_back(Statement());
+            return s->body[0] ? std::move(s) : nullptr;
+        }
+        if (Accept("while")) {
+            auto s = std::make_unique<Stmt>(Stmt::While, loc);
+            if (!Expect("(")) return nullptr;
+            s->expr = Expression();
+            if (!s->expr || !Expect(")")) return nullptr;
+            s->body.push_back(Statement());
+            return s->body[0] ? std::move(s) : nullptr;
+        }
+        if (Accept("do")) {
+            auto s = std::make_unique<Stmt>(Stmt::Do, loc);
+            s->body.push_back(Statement());
+            if (!s->body[0] || !Expect("while") || !Expect("(")) return nullptr;
+            s->expr = Expression();
+            if (!s->expr || !Expect(")") || !Expect(";")) return nullptr;
+            return s;
+        }
+        if (Accept("return")) {
+            auto s = std::make_unique<Stmt>(Stmt::Return, loc);
+            if (!Is(";")) s->expr = Expression();
+            if (panic || !Expect(";")) return nullptr;
+            return s;
+        }
+        if (Accept("break") || Accept("continue") || Accept("discard")) {
+            const std::string& w = toks[pos - 1].text;
+            auto s = std::make_unique<Stmt>(w == "break" ? Stmt::Break : w == "continue" ? Stmt::Continue : Stmt::Discard, loc);
+            if (!Expect(";")) return nullptr;
+            return s;
+        }
+        if (IsDeclStart()) return Declaration();
+        return ExprStatement();
+    }
+
+    StmtPtr ExprStatement() {
+        auto s = std::make_unique<Stmt>(Stmt::ExprStmt, Peek().loc);
+        s->expr = Expression();
+        if (!s->expr || !Expect(";")) return nullptr;
+        return s;
+    }
+
+    StmtPtr Declaration() {
+        auto s = std::make_unique<Stmt>(Stmt::Decl, Peek().loc);
+        VarDecl proto;
+        while (IsModifier(Peek())) ApplyModifier(proto, Peek().text), ++pos;
+        if (!ParseType(proto.type)) return nullptr;
+        for (;;) {
+            VarDecl d;
+            d.type = proto.type;
+            d.isConst = proto.isConst;
+            d.isStatic = proto.isStatic;
+            d.loc = Peek().loc;
+            if (!ExpectIdent(d.name)) return nullptr;
+            ParseArrayAndSemantic(d);
+            if (Accept("=")) d.init = Initializer();
+            if (panic) return nullptr;
+            s->decls.push_back(std::move(d));
+            if (!Accept(",")) break;
+        }
+        if (!Expect(";")) return nullptr;
+        return s;
+    }
+
+    ExprPtr Initializer() {
+        if (Is("{")) {
+            auto list = std::make_unique<Expr>(Expr::InitList, Peek().loc);
+            ++pos;
+            if (!Deeper()) return nullptr;
+            DepthGuard guard{depth};
+            while (!Is("}") && !AtEnd()) {
+                ExprPtr e = Initializer();
+                if (!e) return nullptr;
+                list->kids.push_back(std::move(e));
+                if (!Accept(",")) break;
+            }
+            if (!Expect("}")) return nullptr;
+            return list;
+        }
+        return Assignment();
+    }
+
+    // ---- expressions ----
+    ExprPtr Expression() {
+        ExprPtr e = Assignment();
+        while (e && Is(",")) {
+            auto c = std::make_unique<Expr>(Expr::Comma, Peek().loc);
+            ++pos;
+            c->kids.push_back(std::move(e));
+            ExprPtr rhs = Assignment();
+            if (!rhs) return nullptr;
+            c->kids.push_back(std::move(rhs));
+            e = std::move(c);
+        }
+        return e;
+    }
+
+    ExprPtr Assignment() {
+        if (!Deeper()) return nullptr;
+        DepthGuard guard{depth};
+        ExprPtr lhs = Conditional();
+        if (!lhs) return nullptr;
+        static const char* const ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^="};
+        for (const char* op : ops)
+            if (Is(op)) {
+                auto a = std::make_unique<Expr>(Expr::Assign, Peek().loc);
+                a->op = op;
+                ++pos;
+                ExprPtr rhs = Assignment();
+                if (!rhs) return nullptr;
+                a->kids.push_back(std::move(lhs));
+                a->kids.push_back(std::move(rhs));
+                return a;
+            }
+        return lhs;
+    }
+
+    ExprPtr Conditional() {
+        ExprPtr c = BinaryExpr(1);
+        if (!c || !Is("?")) return c;
+        auto t = std::make_unique<Expr>(Expr::Ternary, Peek().loc);
+        ++pos;
+        ExprPtr a = Assignment();
+        if (!a || !Expect(":")) return nullptr;
+        ExprPtr b = Assignment();
+        if (!b) return nullptr;
+        t->kids.push_back(std::move(c));
+        t->kids.push_back(std::move(a));
+        t->kids.push_back(std::move(b));
+        return t;
+    }
+
+    static int Precedence(const Token& t) {
+        if (t.kind != TokenKind::Punct) return 0;
+        static const std::map<std::string, int> table = {
+            {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6}, {"<", 7}, {">", 7},
+            {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
+        auto it = table.find(t.text);
+        return it == table.end() ? 0 : it->second;
+    }
+
+    ExprPtr BinaryExpr(int minPrec) {
+        if (!Deeper()) return nullptr;
+        DepthGuard guard{depth};
+        ExprPtr lhs = UnaryExpr();
+        while (lhs) {
+            int p = Precedence(Peek());
+            if (p == 0 || p < minPrec) break;
+            auto b = std::make_unique<Expr>(Expr::Binary, Peek().loc);
+            b->op = Peek().text;
+            ++pos;
+            ExprPtr rhs = BinaryExpr(p + 1);
+            if (!rhs) return nullptr;
+            b->kids.push_back(std::move(lhs));
+            b->kids.push_back(std::move(rhs));
+            lhs = std::move(b);
+        }
+        return lhs;
+    }
+
+    ExprPtr UnaryExpr() {
+        if (!Deeper()) return nullptr;
+        DepthGuard guard{depth};
+        Location loc = Peek().loc;
+        if (Is("-") || Is("+") || Is("!") || Is("~")) {
+            auto u = std::make_unique<Expr>(Expr::Unary, loc);
+            u->op = Peek().text;
+            ++pos;
+            ExprPtr e = UnaryExpr();
+            if (!e) return nullptr;
+            u->kids.push_back(std::move(e));
+            return u;
+        }
+        if (Is("++") || Is("--")) {
+            auto u = std::make_unique<Expr>(Expr::PreIncDec, loc);
+            u->op = Peek().text;
+            ++pos;
+            ExprPtr e = UnaryExpr();
+            if (!e) return nullptr;
+            u->kids.push_back(std::move(e));
+            return u;
+        }
+        if (Is("(") && IsTypeName(Peek(1)) && !Is("(", 2)) {
+            size_t save = pos;
+            ++pos;
+            Type t;
+            if (ParseType(t) && Accept(")")) {
+                auto c = std::make_unique<Expr>(Expr::Cast, loc);
+                c->type = t;
+                ExprPtr e = UnaryExpr();
+                if (!e) return nullptr;
+                c->kids.push_back(std::move(e));
+                return c;
+            }
+            if (panic) return nullptr;
+            pos = save;
+        }
+        return Postfix();
+    }
+
+    ExprPtr Postfix() {
+        ExprPtr e = Primary();
+        while (e) {
+            Location loc = Peek().loc;
+            if (Accept(".")) {
+                auto m = std::make_unique<Expr>(Expr::Member, loc);
+                if (Peek().kind != TokenKind::Ident) {
+                    SyntaxError();
+                    return nullptr;
+                }
+                m->loc = Peek().loc;
+                m->op = Peek().text;
+                ++pos;
+                m->kids.push_back(std::move(e));
+                e = std::move(m);
+            } else if (Accept("[")) {
+                auto ix = std::make_unique<Expr>(Expr::Index, loc);
+                ExprPtr i = Expression();
+                if (!i || !Expect("]")) return nullptr;
+                ix->kids.push_back(std::move(e));
+                ix->kids.push_back(std::move(i));
+                e = std::move(ix);
+            } else if (Is("++") || Is("--")) {
+                auto u = std::make_unique<Expr>(Expr::PostIncDec, loc);
+                u->op = Peek().text;
+                ++pos;
+                u->kids.push_back(std::move(e));
+                e = std::move(u);
+            } else {
+                break;
+            }
+        }
+        return e;
+    }
+
+    bool Arguments(Expr& call) {
+        if (!Expect("(")) return false;
+        if (Accept(")")) return true;
+        for (;;) {
+            ExprPtr a = Assignment();
+            if (!a) return false;
+            call.kids.push_back(std::move(a));
+            if (Accept(")")) return true;
+            if (!Expect(",")) return false;
+        }
+    }
+
+    ExprPtr Primary() {
+        const Token& t = Peek();
+        Location loc = t.loc;
+        if (t.kind == TokenKind::Int || t.kind == TokenKind::Float) {
+            auto n = std::make_unique<Expr>(Expr::Number, loc);
+            n->isInt = t.kind == TokenKind::Int;
+            n->number = n->isInt ? static_cast<double>(std::strtoull(t.text.c_str(), nullptr, 0)) : std::strtod(t.text.c_str(), nullptr);
+            ++pos;
+            return n;
+        }
+        if (t.kind == TokenKind::String) {
+            auto s = std::make_unique<Expr>(Expr::StringLit, loc);
+            s->op = t.text.substr(1, t.text.size() - 2);
+            ++pos;
+            return s;
+        }
+        if (Is("true") || Is("false")) {
+            auto b = std::make_unique<Expr>(Expr::BoolLit, loc);
+            b->number = Is("true") ? 1 : 0;
+            ++pos;
+            return b;
+        }
+        if (Accept("(")) {
+            ExprPtr e = Expression();
+            if (!e || !Expect(")")) return nullptr;
+            return e;
+        }
+        if (Is("{")) return Initializer();
+        if (IsTypeName(t) && Is("(", 1)) {
+            auto c = std::make_unique<Expr>(Expr::Constructor, loc);
+            if (!ParseType(c->type)) return nullptr;
+            if (!Arguments(*c)) return nullptr;
+            return c;
+        }
+        if (t.kind == TokenKind::Ident && !IsTypeName(t)) {
+            ++pos;
+            if (Is("(")) {
+                auto c = std::make_unique<Expr>(Expr::Call, loc);
+                c->op = t.text;
+                if (!Arguments(*c)) return nullptr;
+                return c;
+            }
+            auto id = std::make_unique<Expr>(Expr::Ident, loc);
+            id->op = t.text;
+            return id;
+        }
+        SyntaxError();
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+void Parse(const std::vector<Token>& tokens, Program& program, Diagnostics& diag) {
+    Parser p(tokens, program, diag);
+    p.Run();
+}
+
+}  // namespace hlslc

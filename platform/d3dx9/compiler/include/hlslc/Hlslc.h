@@ -1,0 +1,152 @@
+// The HLSL effect compiler's public interface: effect source in, Direct3D 9 pixel shader
+// bytecode, parameter/technique tables and diagnostics out. Needs no device.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hlslc {
+
+// Compile flags, bit-compatible with D3DXSHADER_*.
+constexpr uint32_t HLSLC_FLAG_DEBUG = 0x0001;
+constexpr uint32_t HLSLC_FLAG_SKIPVALIDATION = 0x0002;
+constexpr uint32_t HLSLC_FLAG_SKIPOPTIMIZATION = 0x0004;
+constexpr uint32_t HLSLC_FLAG_PACKMATRIX_ROWMAJOR = 0x0008;
+constexpr uint32_t HLSLC_FLAG_PACKMATRIX_COLUMNMAJOR = 0x0010;
+
+constexpr size_t HLSLC_MAX_SOURCE_BYTES = 16u << 20;  // larger sources are refused
+constexpr int HLSLC_MAX_INCLUDE_DEPTH = 32;
+constexpr int HLSLC_MAX_NESTING = 200;        // parser and inliner recursion
+constexpr int HLSLC_MAX_LOOP_ITERATIONS = 1024;
+
+struct Define {
+    std::string name;
+    std::string value;
+};
+
+// Loads an #include: (including file, name as written) -> contents and the name used in
+// diagnostics. Returns false when the file cannot be opened.
+using IncludeLoader =
+    std::function<bool(const std::string& includer, const std::string& name, std::string* contents,
+                       std::string* resolvedName)>;
+
+struct CompileOptions {
+    std::string fileName = "memory";  // FILE in diagnostics
+    std::vector<Define> defines;
+    IncludeLoader include;  // null: #include fails with an error
+    uint32_t flags = 0;
+    uint32_t maxPixelShaderVersion = 0xFFFF0300;  // highest target the runtime runs
+};
+
+enum ParamType : uint32_t {
+    PT_VOID,
+    PT_BOOL,
+    PT_INT,
+    PT_FLOAT,
+    PT_STRING,
+    PT_TEXTURE,
+    PT_TEXTURE2D,
+    PT_SAMPLER,
+    PT_SAMPLER2D,
+    PT_STRUCT,
+};
+
+enum ParamClass : uint32_t {
+    PC_SCALAR,
+    PC_VECTOR,
+    PC_MATRIX_ROWS,
+    PC_MATRIX_COLUMNS,
+    PC_OBJECT,
+    PC_STRUCT,
+};
+
+// What a state assignment sets on the device.
+enum StateKind : uint32_t {
+    SK_RENDER,         // state = D3DRENDERSTATETYPE
+    SK_SAMPLER,        // index = sampler, state = D3DSAMPLERSTATETYPE (inside sampler_state)
+    SK_TEXTURE,        // Texture = <param> (sampler_state) or Texture[index] (pass)
+    SK_SAMPLER_BIND,   // Sampler[index] = <param> in a pass: apply that sampler's states
+    SK_PIXEL_SHADER,   // value = shader index, or UINT32_MAX for NULL
+    SK_VERTEX_SHADER,  // only NULL is accepted
+};
+
+struct StateAssignment {
+    StateKind kind = SK_RENDER;
+    uint32_t state = 0;
+    uint32_t index = 0;
+    uint32_t value = 0;
+    int param = -1;  // texture / sampler parameter when the value names one
+};
+
+struct Parameter {
+    std::string name;
+    std::string semantic;
+    ParamType type = PT_FLOAT;
+    ParamClass cls = PC_SCALAR;
+    uint32_t rows = 1, columns = 1;
+    uint32_t elements = 0;                 // 0 = not an array
+    std::vector<float> value;              // defaults, row-major per element
+    std::vector<StateAssignment> samplerStates;  // sampler_state block
+    int registerHint = -1;                 // register(c#) / register(s#)
+    bool isStatic = false;
+    uint32_t ValueCount() const { return rows * columns * (elements ? elements : 1); }
+};
+
+// One uniform parameter placed in float constant registers by a shader.
+struct ConstantBinding {
+    int param = -1;
+    uint32_t registerIndex = 0;
+    uint32_t registerCount = 0;
+    bool rowMajor = false;  // matrix rows (else columns) in consecutive registers
+};
+
+struct SamplerBinding {
+    int param = -1;
+    uint32_t samplerIndex = 0;
+};
+
+struct Shader {
+    uint32_t version = 0xFFFF0200;
+    std::vector<uint32_t> tokens;      // complete bytecode, end token included
+    std::string listing;               // disassembly
+    std::vector<ConstantBinding> constants;
+    std::vector<SamplerBinding> samplers;
+    uint32_t arithmeticSlots = 0, textureSlots = 0, temps = 0;
+};
+
+struct Pass {
+    std::string name;
+    std::vector<StateAssignment> states;
+};
+
+struct Technique {
+    std::string name;
+    std::vector<Pass> passes;
+};
+
+struct Effect {
+    std::vector<Parameter> parameters;
+    std::vector<Technique> techniques;
+    std::vector<Shader> shaders;
+};
+
+struct Result {
+    bool ok = false;
+    std::string messages;  // newline-terminated diagnostics, errors and warnings
+    int errorCount = 0;
+    Effect effect;
+};
+
+// Compiles an effect file (parameters, functions, techniques).
+Result CompileEffect(const std::string& source, const CompileOptions& options);
+
+// Compiles one entry point of a source for a pixel shader target ("ps_2_0", "ps_3_0").
+Result CompileFunction(const std::string& source, const std::string& entry, const std::string& target,
+                       const CompileOptions& options);
+
+// Readable listing of pixel shader bytecode (also of bytecode this compiler did not emit).
+std::string Disassemble(const uint32_t* tokens, size_t count);
+
+}  // namespace hlslc

@@ -1,0 +1,115 @@
+// D3DXCreateEffect and D3DXCreateEffectFromFileA: compile the source, report diagnostics
+// in an ID3DXBuffer, and wrap the result in an Effect bound to the device.
+#include <d3dx9.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "Effect.h"
+#include "hlslc/Hlslc.h"
+
+namespace {
+
+// Zero-terminated text in a new buffer; null when the text is empty or allocation fails.
+void SetErrors(const std::string& text, LPD3DXBUFFER* out) {
+    if (!out) return;
+    *out = nullptr;
+    if (text.empty()) return;
+    LPD3DXBUFFER buf = nullptr;
+    if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), &buf)) || !buf) return;
+    std::memcpy(buf->GetBufferPointer(), text.c_str(), text.size() + 1);
+    *out = buf;
+}
+
+bool ReadFile(const std::string& path, std::string* contents) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    if (static_cast<size_t>(size) > hlslc::HLSLC_MAX_SOURCE_BYTES) {
+        contents->assign(hlslc::HLSLC_MAX_SOURCE_BYTES + 1, ' ');  // the compiler reports the size
+        return true;
+    }
+    in.seekg(0, std::ios::beg);
+    contents->resize(static_cast<size_t>(size));
+    in.read(&(*contents)[0], size);
+    return static_cast<bool>(in) || in.eof();
+}
+
+std::string DirectoryOf(const std::string& file) {
+    size_t slash = file.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+HRESULT CreateFromSource(LPDIRECT3DDEVICE9 device, const std::string& source, const std::string& fileName,
+                         const D3DXMACRO* defines, LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECT* effect,
+                         LPD3DXBUFFER* errors) {
+    hlslc::CompileOptions options;
+    options.fileName = fileName;
+    options.flags = flags;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m) options.defines.push_back({m->Name, m->Definition ? m->Definition : ""});
+    D3DCAPS9 caps;
+    std::memset(&caps, 0, sizeof caps);
+    if (SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.PixelShaderVersion >= D3DPS_VERSION(2, 0))
+        options.maxPixelShaderVersion = caps.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? D3DPS_VERSION(3, 0) : D3DPS_VERSION(2, 0);
+    // Includes: through the caller's handler, else from disk relative to the including file.
+    options.include = [include](const std::string& includer, const std::string& name, std::string* contents,
+                                std::string* resolved) {
+        if (include) {
+            LPCVOID data = nullptr;
+            UINT bytes = 0;
+            if (FAILED(include->Open(D3DXINC_LOCAL, name.c_str(), nullptr, &data, &bytes)) || (!data && bytes)) return false;
+            contents->assign(static_cast<const char*>(data), bytes);
+            include->Close(data);
+            *resolved = name;
+            return true;
+        }
+        std::string path = (!name.empty() && (name[0] == '/' || name[0] == '\\')) ? name : DirectoryOf(includer) + name;
+        *resolved = path;
+        return ReadFile(path, contents);
+    };
+    hlslc::Result r = hlslc::CompileEffect(source, options);
+    if (!r.ok) {
+        SetErrors(r.messages, errors);
+        return E_FAIL;
+    }
+    d3dx9fx::Effect* fx = new d3dx9fx::Effect(device, std::move(r.effect));
+    std::string createError;
+    HRESULT hr = fx->Create(&createError);
+    if (FAILED(hr)) {
+        fx->Release();
+        SetErrors(r.messages + fileName + ": " + createError, errors);
+        return hr;
+    }
+    SetErrors(r.messages, errors);  // warnings
+    *effect = fx;
+    return S_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen,
+                                           const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD Flags,
+                                           LPD3DXEFFECTPOOL, LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
+    if (ppCompilationErrors) *ppCompilationErrors = nullptr;
+    if (!pDevice || !pSrcData || !ppEffect) return D3DERR_INVALIDCALL;
+    *ppEffect = nullptr;
+    std::string source(static_cast<const char*>(pSrcData), SrcDataLen);
+    return CreateFromSource(pDevice, source, "memory", pDefines, pInclude, Flags, ppEffect, ppCompilationErrors);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, const D3DXMACRO* pDefines,
+                                                    LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL,
+                                                    LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
+    if (ppCompilationErrors) *ppCompilationErrors = nullptr;
+    if (!pDevice || !pSrcFile || !ppEffect) return D3DERR_INVALIDCALL;
+    *ppEffect = nullptr;
+    std::string source;
+    if (!ReadFile(pSrcFile, &source)) {
+        SetErrors(std::string(pSrcFile) + ": error X1507: failed to open source file: '" + pSrcFile + "'\n", ppCompilationErrors);
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    return CreateFromSource(pDevice, source, pSrcFile, pDefines, pInclude, Flags, ppEffect, ppCompilationErrors);
+}

@@ -1,0 +1,115 @@
+// The ID3DXEffect implementation over a compiled hlslc::Effect: parameter storage,
+// techniques, and applying passes to a device.
+#pragma once
+
+#include <d3dx9.h>
+
+#include <string>
+#include <vector>
+
+#include "hlslc/Hlslc.h"
+
+namespace d3dx9fx {
+
+class Effect final : public ID3DXEffect {
+public:
+    // Takes the compiled effect; Create makes the device objects (pixel shaders).
+    Effect(IDirect3DDevice9* device, hlslc::Effect compiled);
+    HRESULT Create(std::string* error);
+
+    // IUnknown
+    STDMETHOD(QueryInterface)(REFIID riid, void** object) override;
+    STDMETHOD_(ULONG, AddRef)() override;
+    STDMETHOD_(ULONG, Release)() override;
+
+    // ID3DXBaseEffect
+    STDMETHOD(GetDesc)(D3DXEFFECT_DESC* pDesc) override;
+    STDMETHOD(GetParameterDesc)(D3DXHANDLE hParameter, D3DXPARAMETER_DESC* pDesc) override;
+    STDMETHOD(GetTechniqueDesc)(D3DXHANDLE hTechnique, D3DXTECHNIQUE_DESC* pDesc) override;
+    STDMETHOD(GetPassDesc)(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc) override;
+    STDMETHOD(GetFunctionDesc)(D3DXHANDLE hShader, D3DXFUNCTION_DESC* pDesc) override;
+    STDMETHOD_(D3DXHANDLE, GetParameter)(D3DXHANDLE hParameter, UINT Index) override;
+    STDMETHOD_(D3DXHANDLE, GetParameterByName)(D3DXHANDLE hParameter, LPCSTR pName) override;
+    STDMETHOD_(D3DXHANDLE, GetParameterBySemantic)(D3DXHANDLE hParameter, LPCSTR pSemantic) override;
+    STDMETHOD_(D3DXHANDLE, GetParameterElement)(D3DXHANDLE hParameter, UINT Index) override;
+    STDMETHOD_(D3DXHANDLE, GetTechnique)(UINT Index) override;
+    STDMETHOD_(D3DXHANDLE, GetTechniqueByName)(LPCSTR pName) override;
+    STDMETHOD_(D3DXHANDLE, GetPass)(D3DXHANDLE hTechnique, UINT Index) override;
+    STDMETHOD_(D3DXHANDLE, GetPassByName)(D3DXHANDLE hTechnique, LPCSTR pName) override;
+    STDMETHOD_(D3DXHANDLE, GetFunction)(UINT Index) override;
+    STDMETHOD_(D3DXHANDLE, GetFunctionByName)(LPCSTR pName) override;
+    STDMETHOD_(D3DXHANDLE, GetAnnotation)(D3DXHANDLE hObject, UINT Index) override;
+    STDMETHOD_(D3DXHANDLE, GetAnnotationByName)(D3DXHANDLE hObject, LPCSTR pName) override;
+    STDMETHOD(SetValue)(D3DXHANDLE hParameter, LPCVOID pData, UINT Bytes) override;
+    STDMETHOD(GetValue)(D3DXHANDLE hParameter, LPVOID pData, UINT Bytes) override;
+    STDMETHOD(SetBool)(D3DXHANDLE hParameter, BOOL b) override;
+    STDMETHOD(GetBool)(D3DXHANDLE hParameter, BOOL* pb) override;
+    STDMETHOD(SetBoolArray)(D3DXHANDLE hParameter, const BOOL* pb, UINT Count) override;
+    STDMETHOD(GetBoolArray)(D3DXHANDLE hParameter, BOOL* pb, UINT Count) override;
+    STDMETHOD(SetInt)(D3DXHANDLE hParameter, INT n) override;
+    STDMETHOD(GetInt)(D3DXHANDLE hParameter, INT* pn) override;
+    STDMETHOD(SetIntArray)(D3DXHANDLE hParameter, const INT* pn, UINT Count) override;
+    STDMETHOD(GetIntArray)(D3DXHANDLE hParameter, INT* pn, UINT Count) override;
+    STDMETHOD(SetFloat)(D3DXHANDLE hParameter, FLOAT f) override;
+    STDMETHOD(GetFloat)(D3DXHANDLE hParameter, FLOAT* pf) override;
+    STDMETHOD(SetFloatArray)(D3DXHANDLE hParameter, const FLOAT* pf, UINT Count) override;
+    STDMETHOD(GetFloatArray)(D3DXHANDLE hParameter, FLOAT* pf, UINT Count) override;
+    STDMETHOD(SetVector)(D3DXHANDLE hParameter, const D3DXVECTOR4* pVector) override;
+    STDMETHOD(GetVector)(D3DXHANDLE hParameter, D3DXVECTOR4* pVector) override;
+    STDMETHOD(SetVectorArray)(D3DXHANDLE hParameter, const D3DXVECTOR4* pVector, UINT Count) override;
+    STDMETHOD(GetVectorArray)(D3DXHANDLE hParameter, D3DXVECTOR4* pVector, UINT Count) override;
+    STDMETHOD(SetMatrix)(D3DXHANDLE hParameter, const D3DXMATRIX* pMatrix) override;
+    STDMETHOD(GetMatrix)(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix) override;
+    STDMETHOD(SetMatrixArray)(D3DXHANDLE hParameter, const D3DXMATRIX* pMatrix, UINT Count) override;
+    STDMETHOD(GetMatrixArray)(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix, UINT Count) override;
+    STDMETHOD(SetMatrixTranspose)(D3DXHANDLE hParameter, const D3DXMATRIX* pMatrix) override;
+    STDMETHOD(GetMatrixTranspose)(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix) override;
+    STDMETHOD(SetString)(D3DXHANDLE hParameter, LPCSTR pString) override;
+    STDMETHOD(GetString)(D3DXHANDLE hParameter, LPCSTR* ppString) override;
+    STDMETHOD(SetTexture)(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9 pTexture) override;
+    STDMETHOD(GetTexture)(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9* ppTexture) override;
+    STDMETHOD(SetPixelShader)(D3DXHANDLE hParameter, LPDIRECT3DPIXELSHADER9 pPShader) override;
+    STDMETHOD(GetPixelShader)(D3DXHANDLE hParameter, LPDIRECT3DPIXELSHADER9* ppPShader) override;
+    STDMETHOD(SetVertexShader)(D3DXHANDLE hParameter, LPDIRECT3DVERTEXSHADER9 pVShader) override;
+    STDMETHOD(GetVertexShader)(D3DXHANDLE hParameter, LPDIRECT3DVERTEXSHADER9* ppVShader) override;
+
+    // ID3DXEffect
+    STDMETHOD(GetPool)(LPD3DXEFFECTPOOL* ppPool) override;
+    STDMETHOD(SetTechnique)(D3DXHANDLE hTechnique) override;
+    STDMETHOD_(D3DXHANDLE, GetCurrentTechnique)() override;
+    STDMETHOD(ValidateTechnique)(D3DXHANDLE hTechnique) override;
+    STDMETHOD(FindNextValidTechnique)(D3DXHANDLE hTechnique, D3DXHANDLE* pTechnique) override;
+    STDMETHOD_(BOOL, IsParameterUsed)(D3DXHANDLE hParameter) override;
+    STDMETHOD(Begin)(UINT* pPasses, DWORD Flags) override;
+    STDMETHOD(Pass)(UINT Pass) override;
+    STDMETHOD(End)() override;
+    STDMETHOD(GetDevice)(LPDIRECT3DDEVICE9* ppDevice) override;
+    STDMETHOD(OnLostDevice)() override;
+    STDMETHOD(OnResetDevice)() override;
+    STDMETHOD(CloneEffect)(LPDIRECT3DDEVICE9 pDevice, ID3DXEffect** ppEffect) override;
+
+private:
+    ~Effect();
+    int ParamIndex(D3DXHANDLE h) const;
+    int TechniqueIndex(D3DXHANDLE h) const;
+    bool PassIndex(D3DXHANDLE h, int* technique, int* pass) const;
+    HRESULT SetFloats(D3DXHANDLE h, const float* values, UINT count);
+    HRESULT GetFloats(D3DXHANDLE h, float* values, UINT count);
+    void ApplySampler(int param, DWORD stage);
+    void UploadConstants(const hlslc::Shader& shader);
+    void RecordStates(int technique);
+
+    ULONG refs = 1;
+    IDirect3DDevice9* device;
+    hlslc::Effect fx;
+    std::vector<std::vector<float>> values;
+    std::vector<IDirect3DBaseTexture9*> textures;
+    std::vector<std::string> strings;
+    std::vector<IDirect3DPixelShader9*> shaders;
+    int technique = -1;
+    bool begun = false;
+    IDirect3DStateBlock9* saved = nullptr;
+    std::string creator = "hlslc effect compiler 4.09.00.1126";
+};
+
+}  // namespace d3dx9fx
