@@ -49,12 +49,13 @@ bool PickWindowedHalf(DisplaySettings& settings, const DeviceEnumerator& enumera
     AdapterRecord* bestAdapter = nullptr;
     DeviceRecord* bestDevice = nullptr;
     DeviceCombination* best = nullptr;
-    for (UINT a = 0; a < enumerator.adapterRecords->Count(); a++) {
+    bool done = false;  // a HAL combination with matching formats ends the walk
+    for (UINT a = 0; !done && a < enumerator.adapterRecords->Count(); a++) {
         AdapterRecord* adapter = AdapterAt(enumerator.adapterRecords, a);
-        for (UINT d = 0; d < adapter->deviceRecords->Count(); d++) {
+        for (UINT d = 0; !done && d < adapter->deviceRecords->Count(); d++) {
             DeviceRecord* device = DeviceAt(adapter->deviceRecords, d);
             if (!DeviceWanted(device, requireHAL, requireREF)) continue;
-            for (UINT c = 0; c < device->combinations->Count(); c++) {
+            for (UINT c = 0; !done && c < device->combinations->Count(); c++) {
                 DeviceCombination* combination = CombinationAt(device->combinations, c);
                 if (!combination->isWindowed) continue;
                 if (combination->adapterFormat != primaryDesktopDisplayMode.Format) continue;
@@ -64,11 +65,10 @@ bool PickWindowedHalf(DisplaySettings& settings, const DeviceEnumerator& enumera
                     bestDevice = device;
                     best = combination;
                 }
-                if (hal && FormatsMatch(combination)) goto chosen;
+                done = hal && FormatsMatch(combination);
             }
         }
     }
-chosen:
     if (best == nullptr) return false;
 
     settings.windowedAdapter = bestAdapter;
@@ -93,13 +93,14 @@ bool PickFullscreenHalf(DisplaySettings& settings, const DeviceEnumerator& enume
     AdapterRecord* bestAdapter = nullptr;
     DeviceRecord* bestDevice = nullptr;
     DeviceCombination* best = nullptr;
-    for (UINT a = 0; a < enumerator.adapterRecords->Count(); a++) {
+    bool done = false;  // a HAL combination on the desktop format with matching formats ends the walk
+    for (UINT a = 0; !done && a < enumerator.adapterRecords->Count(); a++) {
         AdapterRecord* adapter = AdapterAt(enumerator.adapterRecords, a);
         const D3DDISPLAYMODE adapterDesktopDisplayMode = DesktopModeOf(runtime, adapter->adapterOrdinal);
-        for (UINT d = 0; d < adapter->deviceRecords->Count(); d++) {
+        for (UINT d = 0; !done && d < adapter->deviceRecords->Count(); d++) {
             DeviceRecord* device = DeviceAt(adapter->deviceRecords, d);
             if (!DeviceWanted(device, requireHAL, requireREF)) continue;
-            for (UINT c = 0; c < device->combinations->Count(); c++) {
+            for (UINT c = 0; !done && c < device->combinations->Count(); c++) {
                 DeviceCombination* combination = CombinationAt(device->combinations, c);
                 if (combination->isWindowed) continue;
                 const bool hal = IsHal(combination->deviceType);
@@ -112,11 +113,10 @@ bool PickFullscreenHalf(DisplaySettings& settings, const DeviceEnumerator& enume
                     bestDevice = device;
                     best = combination;
                 }
-                if (hal && matchesDesktop && FormatsMatch(combination)) goto chosen;
+                done = hal && matchesDesktop && FormatsMatch(combination);
             }
         }
     }
-chosen:
     if (best == nullptr) return false;
 
     // The desktop's own mode if listed; else the last listed mode of the desktop's width;
