@@ -115,15 +115,18 @@ Color4 SampleAtLod(const TextureView& t, const SamplerSettings& s, float u, floa
     float lambda = lod + s.lodBias;
     if (!(lambda > 0.0f)) return SampleLevel(t, s, base, s.magFilter, u, v);
     lambda = std::min(lambda, 64.0f);
+    // The level of detail counts from level 0; MAXMIPLEVEL is the most detailed level allowed.
     switch (s.mipFilter) {
     case D3DTEXF_POINT: {
-        uint32_t level = std::min<uint32_t>(base + uint32_t(std::floor(lambda + 0.5f)), last);
+        float nearest = std::floor(lambda + 0.5f);
+        uint32_t level = std::clamp<uint32_t>(uint32_t(nearest), base, last);
         return SampleLevel(t, s, level, s.minFilter, u, v);
     }
     case D3DTEXF_LINEAR: {
         float whole = std::floor(lambda);
         float frac = lambda - whole;
-        uint32_t l0 = std::min<uint32_t>(base + uint32_t(whole), last), l1 = std::min(l0 + 1, last);
+        if (uint32_t(whole) < base) return SampleLevel(t, s, base, s.minFilter, u, v);
+        uint32_t l0 = std::min<uint32_t>(uint32_t(whole), last), l1 = std::min(l0 + 1, last);
         Color4 a = SampleLevel(t, s, l0, s.minFilter, u, v);
         if (l1 == l0 || frac == 0.0f) return a;
         Color4 b = SampleLevel(t, s, l1, s.minFilter, u, v);

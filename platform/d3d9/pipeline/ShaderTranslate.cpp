@@ -180,7 +180,6 @@ bool Translator::ParseDest(DWORD token, ShaderDest* dest, uint32_t opcode) {
                     (file == D3DSPR_PREDICATE && major_ >= 3);
     if (!writable) return Fail("write to a read-only register");
     if (!CheckRegister(file, index)) return false;
-    if (file == D3DSPR_TEMP) tempWritten_ |= 1u << index;
     if (file == D3DSPR_DEPTHOUT) program_->writesDepth = true;
     return true;
 }
@@ -457,13 +456,10 @@ bool Translator::ParseInstruction(DWORD token) {
         if (!Read(&t) || !ParseSource(t, &ins.predicate, opcode, 9)) return false;
         if (ins.predicate.file != D3DSPR_PREDICATE) return Fail("predicate token names another register");
     }
-    // Sources are read before the destination counts as written.
-    uint32_t writtenBefore = tempWritten_;
-    if (ins.hasDest && ins.dest.file == D3DSPR_TEMP) tempWritten_ &= ~(1u << ins.dest.index);
+    // Sources are checked before the destination counts as written ("mov r0, r0" reads garbage).
     for (uint32_t i = 0; i < info.sources; ++i) {
         if (!Read(&t) || !ParseSource(t, &ins.source[i], opcode, i)) return false;
     }
-    tempWritten_ = writtenBefore;
     if (ins.hasDest && ins.dest.file == D3DSPR_TEMP) tempWritten_ |= 1u << ins.dest.index;
     if (opcode != D3DSIO_TEXKILL) ins.sourceCount = info.sources;
     if (pos_ != end) return Fail(std::string("wrong instruction length for ") + info.name);

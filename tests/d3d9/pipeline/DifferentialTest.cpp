@@ -1,0 +1,138 @@
+// The fast path against the reference path: the same varied scenes must give identical bytes.
+#include "DrawContext.h"
+#include "PipelineFixture.h"
+#include "ShaderAssembler.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace d3d9pipe::test {
+namespace {
+
+struct Scene {
+    const char* name;
+    const char* routine;  // the fast routine the scene must select
+    std::function<void(DrawState&)> setup;
+};
+
+// Random triangles with fractional corners, varying rhw, colours and coordinates beyond 0..1.
+std::vector<ColorTexVertex> RandomTriangles(uint32_t seed, int count) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> pos(-8.0f, 72.0f), uv(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f);
+    std::vector<ColorTexVertex> v;
+    for (int i = 0; i < 3 * count; ++i)
+        v.push_back({pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), uv(rng), uv(rng)});
+    return v;
+}
+
+TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
+    OwnedTexture tex(13, 7, D3DFMT_A8R8G8B8);
+    std::mt19937 rng(7);
+    for (uint32_t j = 0; j < 7; ++j)
+        for (uint32_t i = 0; i < 13; ++i) tex.level.Set(i, j, D3DCOLOR(rng()));
+    OwnedTexture xtex(8, 8, D3DFMT_X8R8G8B8);
+    for (uint32_t j = 0; j < 8; ++j)
+        for (uint32_t i = 0; i < 8; ++i) xtex.level.Set(i, j, D3DCOLOR(rng()));
+    OwnedTexture atlas(8, 8, D3DFMT_A4R4G4B4);
+    for (uint32_t j = 0; j < 8; ++j)
+        for (uint32_t i = 0; i < 8; ++i) atlas.level.Set(i, j, D3DCOLOR(rng()));
+    std::vector<DWORD> shaderTokens = ShaderAssembler::Assemble(
+        "ps_2_0\ndcl t0\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nmul r1, r0, v0\nadd r1.xy, r1, c0\n"
+        "texkill r1\nmad_sat oC0, r1, c1, r0.wzyx\n");
+    ShaderProgramPtr shader;
+    ASSERT_EQ(TranslatePixelShader(shaderTokens.data(), ShaderLimits(), &shader, nullptr, nullptr), D3D_OK);
+
+    auto textured = [](DrawState& s, const TextureView* t, DWORD filter, DWORD address) {
+        s.textures[0] = t;
+        for (DWORD f : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER}) s.samplerStates[0][f] = filter;
+        s.samplerStates[0][D3DSAMP_ADDRESSU] = address;
+        s.samplerStates[0][D3DSAMP_ADDRESSV] = address == D3DTADDRESS_BORDER ? DWORD(D3DTADDRESS_MIRROR) : address;
+        s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF4020;
+    };
+    const Scene scenes[] = {
+        {"point select", "textured-8888-point",
+         [&](DrawState& s) {
+             textured(s, &tex.view, D3DTEXF_POINT, D3DTADDRESS_WRAP);
+             s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+         }},
+        {"bilinear modulate blend", "textured-8888-linear",
+         [&](DrawState& s) {
+             textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR);
+             s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+             s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+             s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+             s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
+             s.renderStates[D3DRS_ALPHAREF] = 60;
+             s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+         }},
+        {"border, diffuse alpha, flat", "textured-8888-point",
+         [&](DrawState& s) {
+             textured(s, &xtex.view, D3DTEXF_POINT, D3DTADDRESS_BORDER);
+             s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG2;
+             s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+             s.renderStates[D3DRS_SHADEMODE] = D3DSHADE_FLAT;
+             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_BOTHSRCALPHA;
+         }},
+        {"atlas with depth", "generic-stages",
+         [&](DrawState& s) {
+             textured(s, &atlas.view, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+             s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+             s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
+             s.textureStageStates[1][D3DTSS_COLOROP] = D3DTOP_ADDSIGNED;
+             s.textureStageStates[1][D3DTSS_COLORARG1] = D3DTA_TFACTOR;
+             s.renderStates[D3DRS_TEXTUREFACTOR] = 0x80406080;
+         }},
+        {"stencil and write mask", "generic-stages",
+         [&](DrawState& s) {
+             textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+             s.renderStates[D3DRS_STENCILENABLE] = TRUE;
+             s.renderStates[D3DRS_STENCILFUNC] = D3DCMP_GREATER;
+             s.renderStates[D3DRS_STENCILREF] = 2;
+             s.renderStates[D3DRS_STENCILPASS] = D3DSTENCILOP_INCR;
+             s.renderStates[D3DRS_COLORWRITEENABLE] = 0x5;
+             s.renderStates[D3DRS_BLENDOP] = D3DBLENDOP_REVSUBTRACT;
+             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_DESTCOLOR;
+         }},
+        {"pixel shader", "generic-shader",
+         [&](DrawState& s) {
+             textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+             s.pixelShader = shader.get();
+             s.psConstantsF[0][0] = -0.4f;
+             s.psConstantsF[1][0] = s.psConstantsF[1][1] = s.psConstantsF[1][2] = s.psConstantsF[1][3] = 0.7f;
+         }},
+    };
+    uint32_t seed = 1;
+    for (const Scene& scene : scenes) {
+        for (DWORD cull : {D3DCULL_NONE, D3DCULL_CW}) {
+            std::vector<ColorTexVertex> v = RandomTriangles(seed++, 40);
+            std::vector<uint8_t> results[2];
+            for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+                OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
+                DrawState s = MakeState(rt);
+                s.fvf = COLOR_TEX_FVF;
+                s.depthStencil = ds.view;
+                s.renderStates[D3DRS_CULLMODE] = cull;
+                s.viewport = {3, 2, 58, 60, 0, 1};
+                scene.setup(s);
+                EXPECT_STREQ(FastRoutineFor(s), scene.routine) << scene.name;
+                Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x40302010, 1.0f, 1);
+                ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 40, reinterpret_cast<const uint8_t*>(v.data()),
+                               sizeof(ColorTexVertex)),
+                          D3D_OK);
+                std::vector<uint8_t>& r = results[kind == PipelineKind::Fast];
+                r = rt.memory;
+                r.insert(r.end(), ds.memory.begin(), ds.memory.end());
+            }
+            EXPECT_TRUE(results[0] == results[1]) << scene.name << " cull " << cull;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace d3d9pipe::test

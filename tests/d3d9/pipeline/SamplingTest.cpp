@@ -1,0 +1,145 @@
+// Texture sampling: point and bilinear by the formula, address modes, border colour, mips.
+#include "PipelineFixture.h"
+#include "SampleTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace d3d9pipe::test {
+namespace {
+
+// A 64x32 texture whose texels all differ.
+D3DCOLOR Pattern(uint32_t i, uint32_t j) {
+    return D3DCOLOR_ARGB(0xFF, (i * 4 + j * 7) & 0xFF, (i * 37 + j * 11) & 0xFF, (i * j * 5 + 3) & 0xFF);
+}
+
+OwnedTexture MakePatternTexture() {
+    OwnedTexture t(64, 32, D3DFMT_A8R8G8B8);
+    for (uint32_t j = 0; j < 32; ++j)
+        for (uint32_t i = 0; i < 64; ++i) t.level.Set(i, j, Pattern(i, j));
+    return t;
+}
+
+DrawState PanelState(OwnedSurface& rt, const TextureView& tex, DWORD filter) {
+    DrawState s = MakeState(rt);
+    s.fvf = TEX_FVF;
+    s.textures[0] = &tex;
+    s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+    s.textureStageStates[0][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    s.textureStageStates[1][D3DTSS_COLOROP] = D3DTOP_DISABLE;
+    s.samplerStates[0][D3DSAMP_MINFILTER] = filter;
+    s.samplerStates[0][D3DSAMP_MAGFILTER] = filter;
+    s.samplerStates[0][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+    s.samplerStates[0][D3DSAMP_ADDRESSV] = D3DTADDRESS_CLAMP;
+    return s;
+}
+
+TEST(Sampling, PointSampledPanelShowsTexelKOverFiveAtColumnK) {
+    OwnedTexture tex = MakePatternTexture();
+    for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+        OwnedSurface rt(340, 180, D3DFMT_X8R8G8B8);
+        DrawState s = PanelState(rt, tex.view, D3DTEXF_POINT);
+        ASSERT_EQ(DrawFan(s, PanelFan(10, 10, 320, 160), kind), D3D_OK);
+        for (uint32_t m = 0; m < 160; ++m)
+            for (uint32_t k = 0; k < 320; ++k)
+                ASSERT_EQ(rt.Get(10 + k, 10 + m), Pattern(k / 5, m / 5)) << k << "," << m;
+    }
+}
+
+TEST(Sampling, BilinearPanelMatchesTheFormulaWithClamping) {
+    OwnedTexture tex = MakePatternTexture();
+    for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+        OwnedSurface rt(340, 180, D3DFMT_X8R8G8B8);
+        DrawState s = PanelState(rt, tex.view, D3DTEXF_LINEAR);
+        ASSERT_EQ(DrawFan(s, PanelFan(10, 10, 320, 160), kind), D3D_OK);
+        for (uint32_t m = 0; m < 160; ++m) {
+            for (uint32_t k = 0; k < 320; ++k) {
+                double x = k / 320.0 * 64 - 0.5, y = m / 160.0 * 32 - 0.5;
+                double fx = x - std::floor(x), fy = y - std::floor(y);
+                int i = int(std::floor(x)), j = int(std::floor(y));
+                auto texel = [](int a, int b, int shift) {
+                    return double(Channel(Pattern(uint32_t(std::clamp(a, 0, 63)), uint32_t(std::clamp(b, 0, 31))), shift));
+                };
+                D3DCOLOR got = rt.Get(10 + k, 10 + m);
+                for (int shift : {0, 8, 16}) {
+                    double exact = (texel(i, j, shift) * (1 - fx) + texel(i + 1, j, shift) * fx) * (1 - fy) +
+                                   (texel(i, j + 1, shift) * (1 - fx) + texel(i + 1, j + 1, shift) * fx) * fy;
+                    // Round to nearest; an exact tie may go either way.
+                    ASSERT_LE(std::fabs(Channel(got, shift) - exact), 0.5 + 1e-3) << k << "," << m << " shift " << shift;
+                }
+            }
+        }
+    }
+}
+
+TEST(Sampling, AddressModesMapTexelIndices) {
+    struct Case {
+        DWORD mode;
+        int64_t in;
+        int64_t out;  // -1 = border
+    };
+    const Case cases[] = {
+        {D3DTADDRESS_WRAP, -1, 3},       {D3DTADDRESS_WRAP, 4, 0},        {D3DTADDRESS_WRAP, 9, 1},
+        {D3DTADDRESS_MIRROR, 4, 3},      {D3DTADDRESS_MIRROR, 7, 0},      {D3DTADDRESS_MIRROR, 8, 0},
+        {D3DTADDRESS_MIRROR, -1, 0},     {D3DTADDRESS_MIRROR, -5, 3},     {D3DTADDRESS_CLAMP, -3, 0},
+        {D3DTADDRESS_CLAMP, 9, 3},       {D3DTADDRESS_BORDER, 2, 2},      {D3DTADDRESS_BORDER, 4, -1},
+        {D3DTADDRESS_BORDER, -1, -1},    {D3DTADDRESS_MIRRORONCE, -1, 0}, {D3DTADDRESS_MIRRORONCE, -3, 2},
+        {D3DTADDRESS_MIRRORONCE, -9, 3}, {D3DTADDRESS_MIRRORONCE, 6, 3},
+    };
+    for (const Case& c : cases) {
+        int64_t out = -1;
+        bool inside = AddressTexel(c.mode, c.in, 4, &out);
+        EXPECT_EQ(inside ? out : -1, c.out) << "mode " << c.mode << " index " << c.in;
+    }
+}
+
+TEST(Sampling, BorderColourShowsOutsideTheTexture) {
+    OwnedTexture tex(2, 2, D3DFMT_A8R8G8B8);
+    tex.level.Fill(0xFF00FF00);
+    OwnedSurface rt(8, 2, D3DFMT_A8R8G8B8);
+    DrawState s = PanelState(rt, tex.view, D3DTEXF_POINT);
+    s.samplerStates[0][D3DSAMP_ADDRESSU] = D3DTADDRESS_BORDER;
+    s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF0000;
+    std::vector<TexVertex> quad = {{0, 0, 0, 1, 0, 0}, {8, 0, 0, 1, 2, 0}, {8, 2, 0, 1, 2, 1}, {0, 2, 0, 1, 0, 1}};
+    ASSERT_EQ(DrawFan(s, quad), D3D_OK);
+    EXPECT_EQ(rt.Get(1, 0), 0xFF00FF00u);  // u = 0.25
+    EXPECT_EQ(rt.Get(5, 0), 0x80FF0000u);  // u = 1.25
+}
+
+TEST(Sampling, MipLevelFollowsTheLevelOfDetailFilterBiasAndMaxLevel) {
+    // Five levels 16..1, each a solid grey of 40 * level.
+    std::vector<OwnedSurface> levels;
+    TextureView view;
+    for (uint32_t i = 0; i < 5; ++i) {
+        levels.emplace_back(16u >> i, 16u >> i, D3DFMT_X8R8G8B8);
+        levels.back().Fill(D3DCOLOR_XRGB(40 * i, 40 * i, 40 * i));
+    }
+    view.levelCount = 5;
+    for (uint32_t i = 0; i < 5; ++i) view.levels[i] = levels[i].view;
+
+    struct Case {
+        DWORD mipFilter;
+        float bias;
+        DWORD maxLevel;
+        uint8_t grey;
+    };
+    // A 4x4-pixel quad over the 16-texel texture: four texels per pixel, level of detail 2.
+    const Case cases[] = {
+        {D3DTEXF_NONE, 0, 0, 0},    {D3DTEXF_POINT, 0, 0, 80},   {D3DTEXF_LINEAR, 0, 0, 80},
+        {D3DTEXF_POINT, 0.5f, 0, 120}, {D3DTEXF_LINEAR, 0.5f, 0, 100}, {D3DTEXF_POINT, -1.0f, 0, 40},
+        {D3DTEXF_POINT, 0, 3, 120}, {D3DTEXF_NONE, 0, 3, 120},   {D3DTEXF_POINT, 9.0f, 0, 160},
+    };
+    for (const Case& c : cases) {
+        OwnedSurface rt(4, 4, D3DFMT_X8R8G8B8);
+        DrawState s = PanelState(rt, view, D3DTEXF_POINT);
+        s.samplerStates[0][D3DSAMP_MIPFILTER] = c.mipFilter;
+        std::memcpy(&s.samplerStates[0][D3DSAMP_MIPMAPLODBIAS], &c.bias, 4);
+        s.samplerStates[0][D3DSAMP_MAXMIPLEVEL] = c.maxLevel;
+        ASSERT_EQ(DrawFan(s, PanelFan(0, 0, 4, 4)), D3D_OK);
+        EXPECT_EQ(Channel(rt.Get(1, 2), 0), c.grey) << "mip " << c.mipFilter << " bias " << c.bias << " max " << c.maxLevel;
+    }
+}
+
+}  // namespace
+}  // namespace d3d9pipe::test
