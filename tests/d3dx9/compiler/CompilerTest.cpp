@@ -1,0 +1,253 @@
+// The compiler on its own: diagnostics with position and number, recovery, the ps_2_0
+// limits against ps_3_0, the preprocessor, and the shape of the emitted bytecode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CubicEffect.h"
+#include "hlslc/Hlslc.h"
+
+namespace {
+
+hlslc::Result Compile(const std::string& src, hlslc::CompileOptions options = {}) {
+    options.fileName = "t.fx";
+    return hlslc::CompileEffect(src, options);
+}
+
+std::string Technique(const char* target = "ps_2_0") {
+    return std::string("\ntechnique T { pass P { PixelShader = compile ") + target + " Main(); } }\n";
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string source;
+    const char* expected;  // "(line,col): error X####" prefix after the file name
+};
+
+TEST(CompilerErrors, ReportLineColumnAndNumber) {
+    const BrokenCase cases[] = {
+        {"syntax", "float4 Main() : COLOR {\n  return float4(1,1,1,1)\n}" + Technique(), "t.fx(3,1): error X3000: syntax error: unexpected token '}'"},
+        {"undeclared", "float4 Main() : COLOR {\n  return colour;\n}" + Technique(), "t.fx(2,10): error X3004: undeclared identifier 'colour'"},
+        {"redefinition", "float4 a;\nfloat4 a;\nfloat4 Main() : COLOR { return a; }" + Technique(), "t.fx(2,8): error X3003: redefinition of 'a'"},
+        {"intrinsic args", "float4 Main() : COLOR {\n  return dot(1.0);\n}" + Technique(), "t.fx(2,10): error X3013: 'dot': no matching 1 parameter intrinsic function"},
+        {"constructor", "float4 Main() : COLOR {\n  return float4(1, 2, 3);\n}" + Technique(), "t.fx(2,10): error X3014: incorrect number of arguments to numeric-type constructor"},
+        {"convert", "sampler s;\nfloat4 Main() : COLOR {\n  float4 c = s;\n  return c;\n}" + Technique(), "t.fx(3,14): error X3017: cannot convert from 'sampler2D' to 'float4'"},
+        {"subscript", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  return t.z;\n}" + Technique(), "t.fx(2,12): error X3018: invalid subscript 'z'"},
+        {"const lvalue", "float4 Main() : COLOR {\n  const float k = 1;\n  k = 2;\n  return k;\n}" + Technique(), "t.fx(3,3): error X3025: l-value specifies const object"},
+        {"entry point", "float4 Main() : COLOR { return 1; }\ntechnique T { pass P { PixelShader = compile ps_2_0 Other(); } }", "t.fx(2,53): error X3501: 'Other': entrypoint not found"},
+        {"ddx on ps_2_0", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  return ddx(t.x);\n}" + Technique(), "t.fx(2,10): error X4532: cannot map expression to pixel shader instruction set"},
+        {"vertex target", "float4 Main() : COLOR { return 1; }\ntechnique T { pass P { VertexShader = compile vs_2_0 Main(); } }", "t.fx(2,39): error X3539"},
+        {"texcoord8 on ps_2_0", "float4 Main(float2 t : TEXCOORD8) : COLOR { return t.x; }" + Technique(), "t.fx(1,20): error X4502: invalid input semantic 'TEXCOORD8'"},
+        {"undeclared texture", "sampler s = sampler_state { Texture = <missing>; };\nfloat4 Main() : COLOR { return 1; }" + Technique(), "t.fx(1,40): error X3004: undeclared identifier 'missing'"},
+        {"#error", "#error stop here\n", "t.fx(1,1): error X1507: #error stop here"},
+    };
+    for (const BrokenCase& c : cases) {
+        hlslc::Result r = Compile(c.source);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_NE(r.messages.find(c.expected), std::string::npos) << c.name << ": got\n" << r.messages;
+    }
+}
+
+TEST(CompilerErrors, IndependentMistakesAreAllReported) {
+    std::string src =
+        "float4 Main() : COLOR {\n"
+        "  float a = 1 +;\n"     // syntax error, recovered at ';'
+        "  float b = 2;\n"
+        "  b = = 3;\n"           // second syntax error
+        "  return b;\n"
+        "}\n"
+        "float4 Other() : COLOR { return 1 }\n" + Technique();
+    hlslc::Result r = Compile(src);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.messages.find("t.fx(2,16): error X3000"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("t.fx(4,7): error X3000"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("t.fx(7,35): error X3000"), std::string::npos) << r.messages;
+    EXPECT_EQ(r.errorCount, 3);
+    // Every message is one newline-terminated line.
+    EXPECT_EQ(r.messages.back(), '\n');
+}
+
+TEST(CompilerErrors, SemanticErrorsInOneFunctionAreAllReported) {
+    hlslc::Result r = Compile("float4 Main() : COLOR {\n  float a = x;\n  float b = y;\n  return a + b;\n}" + Technique());
+    EXPECT_NE(r.messages.find("(2,13): error X3004: undeclared identifier 'x'"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("(3,13): error X3004: undeclared identifier 'y'"), std::string::npos) << r.messages;
+}
+
+// n dependent additions of texture reads: each tex2D adds a texture slot, each mad an
+// arithmetic one.
+std::string ManyOps(int arithmetic, int textures) {
+    std::string s = "float4 k;\nsampler s0;\nfloat4 Main(float4 t : TEXCOORD0) : COLOR {\n  float4 a = t;\n";
+    for (int i = 0; i < textures; ++i) s += "  a += tex2D(s0, t.xy + " + std::to_string(i) + ".0 * k.xy);\n";
+    for (int i = 0; i < arithmetic; ++i) s += "  a = a * a + k;\n";
+    return s + "  return a;\n}\n";
+}
+
+TEST(CompilerLimits, Ps20SlotLimitsNameTheLimitAndPs30Compiles) {
+    hlslc::Result atLimit = Compile(ManyOps(63, 0) + Technique());
+    ASSERT_TRUE(atLimit.ok) << atLimit.messages;
+    EXPECT_LE(atLimit.effect.shaders[0].arithmeticSlots, 64u);
+
+    hlslc::Result over = Compile(ManyOps(64, 0) + Technique());
+    EXPECT_FALSE(over.ok);
+    EXPECT_NE(over.messages.find("error X5608: Compiled shader code uses too many arithmetic instruction slots (65). "
+                                 "Max. allowed by the target (ps_2_0) is 64."),
+              std::string::npos)
+        << over.messages;
+    EXPECT_TRUE(Compile(ManyOps(64, 0) + Technique("ps_3_0")).ok);
+
+    hlslc::Result tex = Compile(ManyOps(0, 33) + Technique());
+    EXPECT_NE(tex.messages.find("error X5609"), std::string::npos) << tex.messages;
+    EXPECT_TRUE(Compile(ManyOps(0, 33) + Technique("ps_3_0")).ok);
+}
+
+TEST(CompilerLimits, TemporariesConstantsAndDependentReads) {
+    // 13 values live at once need 13 temporaries.
+    std::string temps = "sampler s0;\nfloat4 Main(float2 t : TEXCOORD0) : COLOR {\n";
+    for (int i = 0; i < 13; ++i) temps += "  float4 v" + std::to_string(i) + " = tex2D(s0, t + " + std::to_string(i) + ".0);\n";
+    temps += "  return v0";
+    for (int i = 1; i < 13; ++i) temps += " * v" + std::to_string(i);
+    temps += ";\n}\n";
+    hlslc::Result r = Compile(temps + Technique());
+    EXPECT_NE(r.messages.find("error X4509"), std::string::npos) << r.messages;
+    EXPECT_TRUE(Compile(temps + Technique("ps_3_0")).ok);
+
+    hlslc::Result consts = Compile("float4 big[40];\nfloat4 Main() : COLOR { return big[39]; }" + Technique());
+    EXPECT_NE(consts.messages.find("error X4510"), std::string::npos) << consts.messages;
+
+    std::string chain = "sampler s0;\nfloat4 Main(float2 t : TEXCOORD0) : COLOR {\n  float4 c = tex2D(s0, t);\n";
+    for (int i = 0; i < 4; ++i) chain += "  c = tex2D(s0, c.xy);\n";
+    chain += "  return c;\n}\n";
+    EXPECT_NE(Compile(chain + Technique()).messages.find("error X4521"), std::string::npos);
+}
+
+TEST(CompilerPreprocessor, MacrosConditionalsIncludesAndLine) {
+    hlslc::CompileOptions options;
+    options.defines.push_back({"SCALE", "2.0"});
+    options.include = [](const std::string& includer, const std::string& name, std::string* text, std::string* resolved) {
+        EXPECT_EQ(includer, "t.fx");
+        if (name != "common.fxh") return false;
+        *text = "#define TINT(c) ((c) * SCALE)\n";
+        *resolved = "common.fxh";
+        return true;
+    };
+    std::string src =
+        "#include \"common.fxh\"\n"
+        "#if defined(SCALE) && SCALE > 1\n"
+        "#define VALUE TINT(0.25)\n"
+        "#elif 1\n"
+        "#define VALUE 0\n"
+        "#else\n"
+        "#error not taken\n"
+        "#endif\n"
+        "#ifndef VALUE\n"
+        "#error VALUE missing\n"
+        "#endif\n"
+        "#pragma anything\n"
+        "float4 Main() : COLOR { return VALUE; }\n"
+        "#line 100 \"other.fx\"\n"
+        "float4 Broken() : COLOR { return nothing; }\n"
+        "technique T { pass P { PixelShader = compile ps_2_0 Main(); } }\n"
+        "technique U { pass P { PixelShader = compile ps_2_0 Broken(); } }\n";
+    hlslc::Result r = Compile(src, options);
+    EXPECT_NE(r.messages.find("other.fx(100,34): error X3004: undeclared identifier 'nothing'"), std::string::npos) << r.messages;
+    EXPECT_EQ(r.errorCount, 1) << r.messages;
+
+    hlslc::Result missing = Compile("#include \"nope.fxh\"\n", options);
+    EXPECT_NE(missing.messages.find("t.fx(1,1): error X1507: failed to open source file: 'nope.fxh'"), std::string::npos)
+        << missing.messages;
+
+    // A self-including file stops at the depth limit instead of recursing forever.
+    hlslc::CompileOptions loop;
+    loop.include = [](const std::string&, const std::string&, std::string* text, std::string* resolved) {
+        *text = "#include \"self.fxh\"\n";
+        *resolved = "self.fxh";
+        return true;
+    };
+    EXPECT_NE(Compile("#include \"self.fxh\"\n", loop).messages.find("nested too deeply"), std::string::npos);
+}
+
+TEST(CompilerInput, PathologicalSourcesFailCleanly) {
+    EXPECT_FALSE(Compile(std::string(300, '(')).ok);
+    EXPECT_FALSE(Compile("#define A A A\nfloat4 Main() : COLOR { return A; }" + Technique()).ok);
+    EXPECT_FALSE(Compile("float4 Main() : COLOR { float a = 0; for (;;) a += 1; return a; }" + Technique()).ok);
+    EXPECT_FALSE(Compile("float4 F(); float4 F() { return F(); }\nfloat4 Main() : COLOR { return F(); }" + Technique()).ok);
+    EXPECT_FALSE(Compile("/* unterminated").ok);
+    EXPECT_FALSE(Compile(std::string(hlslc::HLSLC_MAX_SOURCE_BYTES + 1, ' ')).ok);
+}
+
+// The emitted stream: version, def/dcl before instructions, parameter tokens with bit 31,
+// lengths that add up, the end token; and the disassembly names what was emitted.
+TEST(CompilerBytecode, CubicEffectStructure) {
+    hlslc::Result r = Compile(CUBIC_EFFECT);
+    ASSERT_TRUE(r.ok) << r.messages;
+    ASSERT_EQ(r.effect.techniques.size(), 1u);
+    EXPECT_EQ(r.effect.techniques[0].name, "TShader");
+    const hlslc::Shader& sh = r.effect.shaders.at(0);
+    ASSERT_GE(sh.tokens.size(), 3u);
+    EXPECT_EQ(sh.tokens.front(), 0xFFFF0200u);
+    EXPECT_EQ(sh.tokens.back(), 0x0000FFFFu);
+    size_t i = 1;
+    int texld = 0, dclT = 0;
+    while (i < sh.tokens.size() - 1) {
+        uint32_t tok = sh.tokens[i];
+        ASSERT_EQ(tok & 0x80000000u, 0u) << "instruction token expected at " << i;
+        uint32_t len = (tok >> 24) & 0xF;
+        ASSERT_LE(i + 1 + len, sh.tokens.size() - 1);
+        uint32_t params = (tok & 0xFFFF) == 81 ? 1 : len;  // def: one register, then raw floats
+        for (uint32_t k = 1; k <= params; ++k) EXPECT_NE(sh.tokens[i + k] & 0x80000000u, 0u);
+        if ((tok & 0xFFFF) == 66) ++texld;
+        if ((tok & 0xFFFF) == 31 && ((sh.tokens[i + 2] >> 28) & 7) == 3) ++dclT;
+        i += 1 + len;
+    }
+    EXPECT_EQ(texld, 16);
+    EXPECT_EQ(dclT, 8);
+    EXPECT_LE(sh.arithmeticSlots, 64u);
+    EXPECT_LE(sh.temps, 12u);
+    // vSize and d2u are the constants the shader reads.
+    ASSERT_EQ(sh.constants.size(), 2u);
+    EXPECT_EQ(r.effect.parameters[sh.constants[0].param].name, "vSize");
+    EXPECT_NE(sh.listing.find("ps_2_0\n"), std::string::npos);
+    EXPECT_NE(sh.listing.find("dcl_2d s0"), std::string::npos);
+    EXPECT_NE(sh.listing.find("texld r"), std::string::npos);
+    EXPECT_NE(sh.listing.find("mov oC0, r"), std::string::npos);
+}
+
+TEST(CompilerBytecode, DisassemblerSurvivesGarbage) {
+    const uint32_t garbage[] = {0xFFFF0200u, 0x0F000001u, 0x80000000u};
+    EXPECT_NE(hlslc::Disassemble(garbage, 3).find("truncated"), std::string::npos);
+    EXPECT_NE(hlslc::Disassemble(garbage, 0).find("empty"), std::string::npos);
+}
+
+TEST(CompilerEffect, ParametersDefaultsAndStates) {
+    hlslc::Result r = Compile(
+        "float4 tint = {0.5, 0.25, 1, 1};\n"
+        "static const float scale = 2;\n"
+        "float4x4 m : WORLD;\n"
+        "texture tex;\n"
+        "sampler2D s = sampler_state { Texture = <tex>; MinFilter = LINEAR; AddressU = CLAMP; MipMapLodBias = 0.5; };\n"
+        "float4 Main(float2 t : TEXCOORD0) : COLOR { return tex2D(s, t) * tint * scale + mul(float4(t, 0, 1), m); }\n"
+        "technique T { pass P { CullMode = NONE; AlphaBlendEnable = TRUE; SrcBlend = SRCALPHA; VertexShader = NULL;\n"
+        "  PixelShader = compile ps_2_0 Main(); } }\n");
+    ASSERT_TRUE(r.ok) << r.messages;
+    ASSERT_EQ(r.effect.parameters.size(), 4u);  // the static is no parameter
+    EXPECT_EQ(r.effect.parameters[0].value, (std::vector<float>{0.5f, 0.25f, 1, 1}));
+    EXPECT_EQ(r.effect.parameters[1].semantic, "WORLD");
+    EXPECT_EQ(r.effect.parameters[1].cls, hlslc::PC_MATRIX_COLUMNS);
+    const auto& ss = r.effect.parameters[3].samplerStates;
+    ASSERT_EQ(ss.size(), 4u);
+    EXPECT_EQ(ss[0].kind, hlslc::SK_TEXTURE);
+    EXPECT_EQ(ss[0].param, 2);
+    EXPECT_EQ(ss[1].state, 6u);  // D3DSAMP_MINFILTER
+    EXPECT_EQ(ss[1].value, 2u);  // D3DTEXF_LINEAR
+    EXPECT_EQ(ss[2].value, 3u);  // D3DTADDRESS_CLAMP
+    EXPECT_EQ(ss[3].value, 0x3F000000u);  // 0.5f as bits
+    const auto& states = r.effect.techniques[0].passes[0].states;
+    ASSERT_EQ(states.size(), 5u);
+    EXPECT_EQ(states[0].state, 22u);  // D3DRS_CULLMODE
+    EXPECT_EQ(states[0].value, 1u);   // D3DCULL_NONE
+    EXPECT_EQ(states[2].value, 5u);   // D3DBLEND_SRCALPHA
+    EXPECT_EQ(states[3].kind, hlslc::SK_VERTEX_SHADER);
+    EXPECT_EQ(states[4].kind, hlslc::SK_PIXEL_SHADER);
+}
+
+}  // namespace
