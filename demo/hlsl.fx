@@ -9,27 +9,27 @@ float4 d2u;    // (2 / texture width, 0, 0, 0)
 
 sampler s0 : register(s0);
 
-// Catmull-Rom weights of the taps at -1, 0, +1, +2 texels for the fraction f.
+// Catmull-Rom weights of the taps at -1, 0, +1, +2 texels for the phase f:
+// ((-f^3 + 2f^2 - f), (3f^3 - 5f^2 + 2), (-3f^3 + 4f^2 + f), (f^3 - f^2)) / 2.
 float4 CubicWeights(float f)
 {
     float f2 = f * f;
     float f3 = f2 * f;
-    float4 w;
-    w.x = 0.5 * (-f3 + 2.0 * f2 - f);
-    w.y = 0.5 * (3.0 * f3 - 5.0 * f2 + 2.0);
-    w.z = 0.5 * (-3.0 * f3 + 4.0 * f2 + f);
-    w.w = 0.5 * (f3 - f2);
+    float4 w = f3 * float4(-0.5, 1.5, -1.5, 0.5);
+    w += f2 * float4(1.0, -2.5, 2.0, -0.5);
+    w += f * float4(-0.5, 0.0, 0.5, 0.0);
+    w += float4(0.0, 1.0, 0.0, 0.0);
     return w;
 }
 
 // One row of four taps, weighted along u.
 float4 CubicRow(float2 left, float2 inner, float4 wu)
 {
-    float4 c0 = tex2D(s0, left);
-    float4 c1 = tex2D(s0, inner);
-    float4 c2 = tex2D(s0, left + d2u.xy);
-    float4 c3 = tex2D(s0, inner + d2u.xy);
-    return wu.x * c0 + wu.y * c1 + wu.z * c2 + wu.w * c3;
+    float4 row = wu.x * tex2D(s0, left);
+    row += wu.y * tex2D(s0, inner);
+    row += wu.z * tex2D(s0, left + d2u.xy);
+    row += wu.w * tex2D(s0, inner + d2u.xy);
+    return row;
 }
 
 float4 CubicPS(float2 t0 : TEXCOORD0, float2 t1 : TEXCOORD1, float2 t2 : TEXCOORD2, float2 t3 : TEXCOORD3,
@@ -41,11 +41,12 @@ float4 CubicPS(float2 t0 : TEXCOORD0, float2 t1 : TEXCOORD1, float2 t2 : TEXCOOR
     float4 wu = CubicWeights(phase.x);
     float4 wv = CubicWeights(phase.y);
 
-    float4 r0 = CubicRow(t0, t4, wu);
-    float4 r1 = CubicRow(t1, t5, wu);
-    float4 r2 = CubicRow(t2, t6, wu);
-    float4 r3 = CubicRow(t3, t7, wu);
-    return wv.x * r0 + wv.y * r1 + wv.z * r2 + wv.w * r3;
+    // Rows are weighted along v as they are filtered, so few values are live at once.
+    float4 colour = wv.x * CubicRow(t0, t4, wu);
+    colour += wv.y * CubicRow(t1, t5, wu);
+    colour += wv.z * CubicRow(t2, t6, wu);
+    colour += wv.w * CubicRow(t3, t7, wu);
+    return colour;
 }
 
 technique TShader
