@@ -80,20 +80,18 @@ inline Color4 Texel8888(const SurfaceView& level, const SamplerSettings& s, bool
         return s.border;
     uint32_t t;
     std::memcpy(&t, level.bits + ptrdiff_t(y) * level.pitch + size_t(x) * 4, 4);
-    return {float((t >> 16) & 0xFF) / 255.0f, float((t >> 8) & 0xFF) / 255.0f, float(t & 0xFF) / 255.0f,
-            hasAlpha ? float(t >> 24) / 255.0f : 1.0f};
+    return {Unorm8(t >> 16), Unorm8(t >> 8), Unorm8(t), hasAlpha ? Unorm8(t >> 24) : 1.0f};
 }
 
 template <bool LINEAR>
 inline Color4 Sample8888(const SurfaceView& level, const SamplerSettings& s, bool hasAlpha, float u, float v) {
     if (!LINEAR) {
         double tx = SnapTexel(double(u) * level.width), ty = SnapTexel(double(v) * level.height);
-        return Texel8888(level, s, hasAlpha, int64_t(std::floor(tx)), int64_t(std::floor(ty)));
+        return Texel8888(level, s, hasAlpha, FloorToInt(tx), FloorToInt(ty));
     }
     double tx = SnapTexel(double(u) * level.width) - 0.5, ty = SnapTexel(double(v) * level.height) - 0.5;
-    double ix = std::floor(tx), iy = std::floor(ty);
-    float fx = float(tx - ix), fy = float(ty - iy);
-    int64_t i = int64_t(ix), j = int64_t(iy);
+    int64_t i = FloorToInt(tx), j = FloorToInt(ty);
+    float fx = float(tx - double(i)), fy = float(ty - double(j));
     Color4 c00 = Texel8888(level, s, hasAlpha, i, j), c10 = Texel8888(level, s, hasAlpha, i + 1, j);
     Color4 c01 = Texel8888(level, s, hasAlpha, i, j + 1), c11 = Texel8888(level, s, hasAlpha, i + 1, j + 1);
     auto mix = [fx, fy](float a, float b, float c, float d) {
@@ -154,8 +152,7 @@ void TexturedTriangle(const DrawContext& c, const Triangle& t) {
             if (k.blend) {
                 uint32_t old;
                 std::memcpy(&old, px, 4);
-                float dc[4] = {float((old >> 16) & 0xFF) / 255.0f, float((old >> 8) & 0xFF) / 255.0f,
-                               float(old & 0xFF) / 255.0f, k.targetHasAlpha ? float(old >> 24) / 255.0f : 1.0f};
+                float dc[4] = {Unorm8(old >> 16), Unorm8(old >> 8), Unorm8(old), k.targetHasAlpha ? Unorm8(old >> 24) : 1.0f};
                 float sa = s[3], inv = 1.0f - s[3];
                 for (int ch = 0; ch < 4; ++ch) s[ch] = s[ch] * sa + dc[ch] * inv;
             }

@@ -1,5 +1,6 @@
 // Texel encoding and decoding for every colour and depth/stencil format the pipeline stores.
 #include "Pipeline.h"
+#include "PixelMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +118,9 @@ bool FormatHasAlpha(D3DFORMAT format) {
 }
 
 Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel) {
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+        return {Unorm8(texel[2]), Unorm8(texel[1]), Unorm8(texel[0]), format == D3DFMT_A8R8G8B8 ? Unorm8(texel[3]) : 1.0f};
+    }
     ColorLayout l;
     Color4 c;
     if (!FindColorLayout(format, &l)) return c;

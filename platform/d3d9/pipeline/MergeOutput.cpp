@@ -1,5 +1,6 @@
 // Output merger: alpha test, stencil and depth, blend factors and operations, write mask.
 #include "MergeOutput.h"
+#include "PixelMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +135,7 @@ bool CompareValues(DWORD func, uint32_t value, uint32_t reference) {
 float ToBlenderInput(float c, bool quantize) {
     if (!(c > 0.0f)) return 0.0f;
     if (c >= 1.0f) return 1.0f;
-    return quantize ? std::floor(c * 255.0f + 0.5f) / 255.0f : c;
+    return quantize ? Unorm8(uint32_t(c * 255.0f + 0.5f)) : c;
 }
 
 void MergePixel(const MergeSettings& m, int32_t x, int32_t y, const float color[4], float depth,

@@ -63,8 +63,10 @@ struct ShaderProgramDeleter {
 };
 using ShaderProgramPtr = std::unique_ptr<ShaderProgram, ShaderProgramDeleter>;
 
+// The default is the highest version the pipeline implements (ps_3_0); a device that reports
+// less passes its own value.
 struct ShaderLimits {
-    uint32_t maxVersion = D3DPS_VERSION(2, 0);  // highest pixel shader version accepted
+    uint32_t maxVersion = D3DPS_VERSION(3, 0);  // highest pixel shader version accepted
 };
 
 // Validates Direct3D 9 pixel shader bytecode and translates it for the pixel routine.

@@ -2,6 +2,7 @@
 // traversal and perspective-correct attribute interpolation.
 #pragma once
 
+#include "PixelMath.h"
 #include "SetupVertex.h"
 
 #include <algorithm>
@@ -102,10 +103,6 @@ inline float InterpolateDepth(const Triangle& t, const int64_t w[3]) {
 }
 
 // Colours are iterated at 8 bits per channel, as the hardware's colour interpolators do.
-inline float QuantizeColor(float c) {
-    if (!(c > 0.0f)) return 0.0f;
-    if (c >= 1.0f) return 1.0f;
-    return std::floor(c * 255.0f + 0.5f) / 255.0f;
-}
+inline float QuantizeColor(float c) { return RoundToUnorm8(c); }
 
 }  // namespace d3d9pipe

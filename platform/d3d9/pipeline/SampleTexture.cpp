@@ -1,5 +1,6 @@
 // Texture sampling: address modes, point and bilinear filters, mip levels and level of detail.
 #include "SampleTexture.h"
+#include "PixelMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,7 @@ namespace {
 constexpr double SAMPLE_SUBTEXEL = 65536.0;
 constexpr double SAMPLE_COORD_LIMIT = double(1 << 24);  // texels; keeps indices in range
 
-Color4 ColorFromD3D(D3DCOLOR c) {
-    return {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f,
-            float(c >> 24) / 255.0f};
-}
+Color4 ColorFromD3D(D3DCOLOR c) { return {Unorm8(c >> 16), Unorm8(c >> 8), Unorm8(c), Unorm8(c >> 24)}; }
 
 Color4 Texel(const SurfaceView& level, const SamplerSettings& s, int64_t i, int64_t j) {
     int64_t x, y;
@@ -26,15 +24,14 @@ Color4 Texel(const SurfaceView& level, const SamplerSettings& s, int64_t i, int6
 
 Color4 SamplePoint(const SurfaceView& level, const SamplerSettings& s, float u, float v) {
     double tx = SnapTexel(double(u) * level.width), ty = SnapTexel(double(v) * level.height);
-    return Texel(level, s, int64_t(std::floor(tx)), int64_t(std::floor(ty)));
+    return Texel(level, s, FloorToInt(tx), FloorToInt(ty));
 }
 
 Color4 SampleLinear(const SurfaceView& level, const SamplerSettings& s, float u, float v) {
     // The sample point sits at u * size - 0.5: texel centres are at (i + 0.5) / size.
     double tx = SnapTexel(double(u) * level.width) - 0.5, ty = SnapTexel(double(v) * level.height) - 0.5;
-    double ix = std::floor(tx), iy = std::floor(ty);
-    float fx = float(tx - ix), fy = float(ty - iy);
-    int64_t i = int64_t(ix), j = int64_t(iy);
+    int64_t i = FloorToInt(tx), j = FloorToInt(ty);
+    float fx = float(tx - double(i)), fy = float(ty - double(j));
     Color4 c00 = Texel(level, s, i, j), c10 = Texel(level, s, i + 1, j);
     Color4 c01 = Texel(level, s, i, j + 1), c11 = Texel(level, s, i + 1, j + 1);
     auto mix = [fx, fy](float a, float b, float c, float d) {
@@ -78,10 +75,15 @@ bool IsSampleable(const TextureView* t) {
 
 double SnapTexel(double t) {
     if (!(std::fabs(t) <= SAMPLE_COORD_LIMIT)) return std::isnan(t) ? 0.0 : std::copysign(SAMPLE_COORD_LIMIT, t);
-    return std::nearbyint(t * SAMPLE_SUBTEXEL) / SAMPLE_SUBTEXEL;
+    // Round half up to the grid; dividing by a power of two is exact.
+    return double(FloorToInt(t * SAMPLE_SUBTEXEL + 0.5)) * (1.0 / SAMPLE_SUBTEXEL);
 }
 
 bool AddressTexel(DWORD mode, int64_t i, int64_t n, int64_t* out) {
+    if (i >= 0 && i < n) {  // every mode keeps indices inside the texture
+        *out = i;
+        return true;
+    }
     switch (mode) {
     case D3DTADDRESS_MIRROR: {
         int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);

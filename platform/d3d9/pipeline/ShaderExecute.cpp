@@ -37,7 +37,7 @@ private:
     void Texture(const ShaderInstruction& ins);
     void Derivative(const ShaderInstruction& ins, bool y);
     Vec Arithmetic(const ShaderInstruction& ins, uint32_t lane) const;
-    uint32_t CompareLanes(const ShaderInstruction& ins) const;
+    uint32_t CompareLanes(const ShaderInstruction& ins, uint32_t operand = 0) const;
 
     const ShaderContext& c_;
     const ShaderProgram& p_;
@@ -264,14 +264,14 @@ void QuadMachine::Derivative(const ShaderInstruction& ins, bool y) {
     }
 }
 
-uint32_t QuadMachine::CompareLanes(const ShaderInstruction& ins) const {
+uint32_t QuadMachine::CompareLanes(const ShaderInstruction& ins, uint32_t operand) const {
     uint32_t result = 0;
     for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
         bool pass;
         if (ins.opcode == D3DSIO_IFC || ins.opcode == D3DSIO_BREAKC) {
             pass = Compare(ins.control >> 16, Fetch(ins.source[0], lane)[0], Fetch(ins.source[1], lane)[0]);
         } else {
-            pass = Fetch(ins.source[0], lane)[0] != 0.0f;
+            pass = Fetch(ins.source[operand], lane)[0] != 0.0f;
         }
         if (pass) result |= 1u << lane;
     }
@@ -284,6 +284,18 @@ void QuadMachine::Run() {
     for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) out_->depth[lane] = in_.depth[lane];
     std::vector<IfFrame> ifs;
     std::vector<LoopFrame> loops;
+    struct CallFrame {
+        size_t returnPc;
+        uint32_t savedMask;
+        size_t ifDepth, loopDepth;
+    };
+    std::vector<CallFrame> calls;
+    constexpr size_t SHADER_MAX_CALL_DEPTH = 4;
+    auto labelPc = [&](uint32_t label) -> int64_t {
+        for (const auto& l : p_.labels)
+            if (l.first == label) return int64_t(l.second);
+        return -1;
+    };
     const std::vector<ShaderInstruction>& code = p_.code;
     uint32_t steps = 0;
     for (size_t pc = 0; pc < code.size(); ++pc) {
@@ -347,6 +359,28 @@ void QuadMachine::Run() {
                 if (code[f.start].opcode == D3DSIO_LOOP) loop_ = f.savedLoop;
                 loops.pop_back();
             }
+            break;
+        }
+        case D3DSIO_LABEL:
+            if (calls.empty()) return;  // main ran into the subroutines: it has ended
+            break;
+        case D3DSIO_RET:
+            if (calls.empty()) return;
+            pc = calls.back().returnPc;
+            mask_ = calls.back().savedMask;
+            ifs.resize(calls.back().ifDepth);
+            loops.resize(calls.back().loopDepth);
+            calls.pop_back();
+            break;
+        case D3DSIO_CALL:
+        case D3DSIO_CALLNZ: {
+            uint32_t lanes = mask_;
+            if (ins.opcode == D3DSIO_CALLNZ) lanes &= CompareLanes(ins, 1);
+            int64_t target = labelPc(ins.source[0].index);
+            if (lanes == 0 || target < 0 || calls.size() >= SHADER_MAX_CALL_DEPTH) break;
+            calls.push_back({pc, mask_, ifs.size(), loops.size()});
+            mask_ = lanes;
+            pc = size_t(target);  // the label itself; execution continues after it
             break;
         }
         case D3DSIO_BREAK:

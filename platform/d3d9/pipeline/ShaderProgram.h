@@ -76,6 +76,7 @@ struct ShaderProgram {
     uint32_t tempCount = 0;
     bool writesDepth = false;
     bool usesFlowControl = false;
+    std::vector<std::pair<uint32_t, uint32_t>> labels;  // label index -> instruction index
     // ps_3_0 input declarations: usage and usage index per v# register.
     uint8_t inputUsage[SHADER_MAX_INPUTS] = {};
     uint8_t inputUsageIndex[SHADER_MAX_INPUTS] = {};

@@ -17,10 +17,11 @@ constexpr uint32_t SHADER_MAX_NESTING = 24;
 struct RegisterLimits {
     uint32_t temp, input, constF, constI, constB, texture, sampler, colorOut, depthOut, loop, misc, predicate;
     uint32_t arithmeticSlots, textureSlots;
+    uint32_t label;
 };
 
-constexpr RegisterLimits PS_2_0_LIMITS = {12, 2, 32, 0, 0, 8, 16, 4, 1, 0, 0, 0, 64, 32};
-constexpr RegisterLimits PS_3_0_LIMITS = {32, 10, 224, 16, 16, 0, 16, 4, 1, 1, 2, 1, 65535, 65535};
+constexpr RegisterLimits PS_2_0_LIMITS = {12, 2, 32, 0, 0, 8, 16, 4, 1, 0, 0, 0, 64, 32, 0};
+constexpr RegisterLimits PS_3_0_LIMITS = {32, 10, 224, 16, 16, 0, 16, 4, 1, 1, 2, 1, 65535, 65535, 2048};
 
 uint32_t FileLimit(const RegisterLimits& l, uint32_t file) {
     switch (file) {
@@ -36,6 +37,7 @@ uint32_t FileLimit(const RegisterLimits& l, uint32_t file) {
     case D3DSPR_LOOP: return l.loop;
     case D3DSPR_MISCTYPE: return l.misc;
     case D3DSPR_PREDICATE: return l.predicate;
+    case D3DSPR_LABEL: return l.label;
     default: return 0;
     }
 }
@@ -100,6 +102,10 @@ bool FindOp(uint32_t opcode, uint32_t major, OpInfo* info) {
     case D3DSIO_BREAK: *info = {0, 0, 3, 1, 0, "break"}; return true;
     case D3DSIO_BREAKC: *info = {0, 2, 3, 3, 0, "breakc"}; return true;
     case D3DSIO_BREAKP: *info = {0, 1, 3, 3, 0, "breakp"}; return true;
+    case D3DSIO_LABEL: *info = {0, 1, 3, 0, 0, "label"}; return true;
+    case D3DSIO_CALL: *info = {0, 1, 3, 2, 0, "call"}; return true;
+    case D3DSIO_CALLNZ: *info = {0, 2, 3, 3, 0, "callnz"}; return true;
+    case D3DSIO_RET: *info = {0, 0, 3, 1, 0, "ret"}; return true;
     default: return false;
     }
 }
@@ -141,6 +147,11 @@ private:
     uint32_t arithSlots_ = 0, textureSlots_ = 0;
     std::vector<size_t> flowStack_;
     uint32_t loopDepth_ = 0;
+    bool sawCall_ = false;
+    bool inSubroutines_ = false;   // a label has been seen: main has ended
+    bool mainReturned_ = false;    // a top-level ret has been seen
+    std::vector<uint32_t> calledLabels_;
+    uint32_t labelsDefined_[64] = {};  // bit per label index 0..2047
 };
 
 bool Translator::CheckRegister(uint32_t file, uint32_t index, uint32_t span) {
@@ -217,6 +228,11 @@ bool Translator::ParseSource(DWORD token, ShaderSource* src, uint32_t opcode, ui
         src->relative = true;
     }
 
+    if (file == D3DSPR_LABEL) {
+        bool labelOperand = (opcode == D3DSIO_LABEL || opcode == D3DSIO_CALL || opcode == D3DSIO_CALLNZ) && position == 0;
+        if (!labelOperand) return Fail("label register outside label/call");
+        return CheckRegister(file, index);
+    }
     bool isSamplerOperand = (opcode == D3DSIO_TEX || opcode == D3DSIO_TEXLDD || opcode == D3DSIO_TEXLDL) && position == 1;
     if (isSamplerOperand != (file == D3DSPR_SAMPLER)) return Fail("sampler register in the wrong operand");
     if (file == D3DSPR_SAMPLER) {
@@ -246,7 +262,8 @@ bool Translator::ParseSource(DWORD token, ShaderSource* src, uint32_t opcode, ui
     }
     switch (file) {
     case D3DSPR_TEMP:
-        for (uint32_t i = 0; i < span; ++i)
+        // Subroutines may write what their callers read, so the textual check stops at the first call.
+        for (uint32_t i = 0; i < span && !sawCall_; ++i)
             if (!(tempWritten_ & (1u << (index + i)))) return Fail("temporary read before written");
         break;
     case D3DSPR_TEXTURE:
@@ -405,6 +422,29 @@ bool Translator::CheckInstruction(ShaderInstruction& ins) {
         if (!inLoop) return Fail("break outside a loop");
         break;
     }
+    case D3DSIO_LABEL: {
+        uint32_t label = ins.source[0].index;
+        if (!flowStack_.empty()) return Fail("label inside a block");
+        if (!mainReturned_) return Fail("label before the main program's ret");
+        if (labelsDefined_[label / 32] & (1u << (label % 32))) return Fail("label defined twice");
+        labelsDefined_[label / 32] |= 1u << (label % 32);
+        inSubroutines_ = true;
+        program_->labels.push_back({label, uint32_t(program_->code.size())});
+        break;
+    }
+    case D3DSIO_CALL:
+    case D3DSIO_CALLNZ:
+        if (ins.opcode == D3DSIO_CALLNZ && ins.source[1].file != D3DSPR_CONSTBOOL &&
+            ins.source[1].file != D3DSPR_PREDICATE)
+            return Fail("callnz needs a boolean constant or the predicate");
+        sawCall_ = true;
+        calledLabels_.push_back(ins.source[0].index);
+        program_->usesFlowControl = true;
+        break;
+    case D3DSIO_RET:
+        if (!flowStack_.empty()) return Fail("ret inside a block");
+        if (!inSubroutines_) mainReturned_ = true;
+        break;
     case D3DSIO_SETP:
         if (ins.dest.file != D3DSPR_PREDICATE) return Fail("setp writes the predicate register");
         if ((ins.control >> 16) < D3DSPC_GT || (ins.control >> 16) > D3DSPC_LE) return Fail("unknown comparison");
@@ -463,6 +503,7 @@ bool Translator::ParseInstruction(DWORD token) {
     if (ins.hasDest && ins.dest.file == D3DSPR_TEMP) tempWritten_ |= 1u << ins.dest.index;
     if (opcode != D3DSIO_TEXKILL) ins.sourceCount = info.sources;
     if (pos_ != end) return Fail(std::string("wrong instruction length for ") + info.name);
+    if (mainReturned_ && !inSubroutines_ && opcode != D3DSIO_LABEL) return Fail("instruction after the main program's ret");
     if (!CheckInstruction(ins)) return false;
     arithSlots_ += info.arithSlots;
     textureSlots_ += info.textureSlots;
@@ -522,6 +563,12 @@ HRESULT Translator::Run(ShaderProgramPtr* program, size_t* tokenCount, std::stri
     if (!flowStack_.empty()) {
         Fail("block left open at the end of the shader");
         return failed();
+    }
+    for (uint32_t label : calledLabels_) {
+        if (!(labelsDefined_[label / 32] & (1u << (label % 32)))) {
+            Fail("call of an undefined label");
+            return failed();
+        }
     }
     uint32_t temps = 0;
     for (uint32_t i = 0; i < 32; ++i)

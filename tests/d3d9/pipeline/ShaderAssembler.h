@@ -74,7 +74,7 @@ private:
         std::string prefix = name.substr(0, digits);
         *index = uint32_t(std::stoul(name.substr(digits)));
         static const std::map<std::string, uint32_t> types = {
-            {"r", D3DSPR_TEMP},     {"c", D3DSPR_CONST},         {"t", D3DSPR_TEXTURE},    {"v", D3DSPR_INPUT},
+            {"l", D3DSPR_LABEL},    {"r", D3DSPR_TEMP},     {"c", D3DSPR_CONST},         {"t", D3DSPR_TEXTURE},    {"v", D3DSPR_INPUT},
             {"s", D3DSPR_SAMPLER},  {"i", D3DSPR_CONSTINT},      {"b", D3DSPR_CONSTBOOL},  {"oC", D3DSPR_COLOROUT}};
         auto t = types.find(prefix);
         if (t == types.end()) throw std::runtime_error("bad register " + name);
@@ -114,6 +114,12 @@ private:
             swz = op.substr(dot + 1);
             op = op.substr(0, dot);
         }
+        bool relative = false;
+        size_t bracket = op.find("[aL]");
+        if (bracket != std::string::npos) {
+            relative = true;
+            op = op.substr(0, bracket);
+        }
         size_t abs = op.find("_abs");
         if (abs != std::string::npos) {
             absolute = true;
@@ -127,7 +133,14 @@ private:
         for (int i = 0; i < 4; ++i) sw |= Component(swz[size_t(i)]) << (D3DSP_SWIZZLE_SHIFT + 2 * i);
         uint32_t type, index;
         Register(op, &type, &index);
-        return 0x80000000u | RegisterType(type) | index | sw | mod;
+        DWORD token = 0x80000000u | RegisterType(type) | index | sw | mod;
+        return relative ? token | D3DSHADER_ADDRMODE_RELATIVE : token;
+    }
+    // Relative sources are followed by the aL token.
+    static void PushSource(std::vector<DWORD>& p, const std::string& op) {
+        DWORD token = Source(op);
+        p.push_back(token);
+        if (token & D3DSHADER_ADDRMODE_RELATIVE) p.push_back(0x80000000u | RegisterType(D3DSPR_LOOP) | D3DSP_NOSWIZZLE);
     }
     static std::vector<std::string> Operands(const std::string& rest) {
         std::vector<std::string> ops;
@@ -195,7 +208,8 @@ private:
             {"if", {D3DSIO_IF, 0}},       {"ifc", {D3DSIO_IFC, 0}},         {"else", {D3DSIO_ELSE, 0}},
             {"endif", {D3DSIO_ENDIF, 0}}, {"loop", {D3DSIO_LOOP, 0}},       {"endloop", {D3DSIO_ENDLOOP, 0}},
             {"rep", {D3DSIO_REP, 0}},     {"endrep", {D3DSIO_ENDREP, 0}},   {"break", {D3DSIO_BREAK, 0}},
-            {"breakc", {D3DSIO_BREAKC, 0}}, {"breakp", {D3DSIO_BREAKP, 0}},
+            {"breakc", {D3DSIO_BREAKC, 0}}, {"breakp", {D3DSIO_BREAKP, 0}}, {"label", {D3DSIO_LABEL, 0}},
+            {"call", {D3DSIO_CALL, 0}},   {"callnz", {D3DSIO_CALLNZ, 0}},   {"ret", {D3DSIO_RET, 0}},
         };
         auto it = table.find(base);
         if (it == table.end()) throw std::runtime_error("unknown opcode " + name);
@@ -207,7 +221,7 @@ private:
             p.push_back(Dest(ops.at(0), dstMod));
             first = 1;
         }
-        for (size_t i = first; i < ops.size(); ++i) p.push_back(Source(ops[i]));
+        for (size_t i = first; i < ops.size(); ++i) PushSource(p, ops[i]);
         Emit(out, it->second.first, control, p);
     }
 

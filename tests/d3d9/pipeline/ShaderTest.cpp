@@ -235,6 +235,43 @@ TEST(ShaderInstructions, Ps30FlowControlPredicationAndDerivatives) {
     }
 }
 
+TEST(ShaderInstructions, Ps30LoopCounterAddressingSubroutinesAndExplicitLod) {
+    ShaderProgramPtr p = Translate(
+        "ps_3_0\n"
+        "defi i0, 3, 1, 1, 0\n"  // three iterations, aL = 1, 2, 3
+        "def c0, 0, 0, 0, 0\ndef c1, 1, 0, 0, 0\ndef c2, 10, 0, 0, 0\ndef c3, 100, 0, 0, 0\n"
+        "dcl_texcoord0 v0\ndcl_2d s0\n"
+        "mov r0, c0\n"
+        "loop aL, i0\n  add r0.x, r0.x, c0[aL].x\nendloop\n"
+        "call l1\n"
+        "callnz l2, b0\n"  // b0 is false: not called
+        "texldl r1, v0, s0\n"
+        "mov r0.w, r1.y\n"
+        "mov oC0, r0\n"
+        "ret\n"
+        "label l1\nadd r0.y, r0.y, c1.x\nret\n"
+        "label l2\nmov r0.z, c2.x\nret\n");
+    ASSERT_TRUE(p);
+    OwnedSurface level0(2, 2, D3DFMT_A8R8G8B8), level1(1, 1, D3DFMT_A8R8G8B8);
+    level0.Fill(0xFFFF0000);
+    level1.Fill(0xFF00FF00);
+    TextureView tex;
+    tex.levelCount = 2;
+    tex.levels[0] = level0.view;
+    tex.levels[1] = level1.view;
+    DrawState s;
+    SetDefaultStates(s, false);
+    s.textures[0] = &tex;
+    s.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_POINT;
+    QuadAttributes in;
+    for (auto& lane : in.tex[0]) lane[3] = 1.0f;  // explicit level of detail 1: the green level
+    QuadOutput out = RunQuad(*p, s, in);
+    EXPECT_EQ(out.color[2][0], 111.0f);
+    EXPECT_EQ(out.color[2][1], 1.0f);
+    EXPECT_EQ(out.color[2][2], 0.0f);
+    EXPECT_EQ(out.color[2][3], 1.0f);
+}
+
 TEST(ShaderDraw, SixteenTapFilterThroughEightCoordinateSetsMatchesTheCpuAverage) {
     // The demo's cubic-panel layout: eight coordinate sets for the two left columns, c0 = d2u for
     // the two right ones; here every tap weighs 1/16 (a 4x4 box filter).

@@ -82,6 +82,10 @@ TEST(ShaderValidation, RefusesEveryBrokenStreamWithInvalidCall) {
         {"if left open", "ps_3_0\ndefb b0, true\nif b0\nmov oC0, c0\n", NoChange, D3DPS_VERSION(3, 0)},
         {"break outside a loop", "ps_3_0\nbreak\nmov oC0, c0\n", NoChange, D3DPS_VERSION(3, 0)},
         {"mismatched end", "ps_3_0\ndefi i0, 2, 0, 0, 0\nrep i0\nendif\nmov oC0, c0\n", NoChange, D3DPS_VERSION(3, 0)},
+        {"call of an undefined label", "ps_3_0\ncall l3\nmov oC0, c0\nret\nlabel l1\nret\n", NoChange, D3DPS_VERSION(3, 0)},
+        {"label before the main ret", "ps_3_0\nmov oC0, c0\nlabel l1\nret\n", NoChange, D3DPS_VERSION(3, 0)},
+        {"code after the main ret", "ps_3_0\nmov oC0, c0\nret\nmov oC0, c1\n", NoChange, D3DPS_VERSION(3, 0)},
+        {"aL outside a loop", "ps_3_0\nmov oC0, c0[aL]\n", NoChange, D3DPS_VERSION(3, 0)},
         {"texture register in ps_3_0", "ps_3_0\ndcl t0\nmov oC0, t0\n", NoChange, D3DPS_VERSION(3, 0)},
     };
     for (const BrokenCase& c : cases) {
