@@ -1,0 +1,129 @@
+// Compile time of the demo's kind of effect, and the per-pixel cost of its compiled cubic
+// filter through the pipeline interpreter against the same filter written in C++.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Pipeline.h"
+#include "d3dx9/compiler/CubicEffect.h"
+#include "hlslc/Hlslc.h"
+
+namespace {
+
+constexpr uint32_t TW = 64, TH = 32, PW = 320, PH = 160;
+
+void BM_CompileCubicEffect(benchmark::State& state) {
+    hlslc::CompileOptions options;
+    options.fileName = "hlsl.fx";
+    for (auto _ : state) {
+        hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, options);
+        if (!r.ok) state.SkipWithError(r.messages.c_str());
+        benchmark::DoNotOptimize(r.effect.shaders.data());
+    }
+}
+BENCHMARK(BM_CompileCubicEffect)->Unit(benchmark::kMicrosecond);
+
+std::vector<uint32_t> Texels() {
+    std::vector<uint32_t> t(TW * TH);
+    for (uint32_t y = 0; y < TH; ++y)
+        for (uint32_t x = 0; x < TW; ++x) t[y * TW + x] = 0xFF000000u | ((x * 4) << 16) | ((y * 8) << 8) | ((x ^ y) * 4);
+    return t;
+}
+
+struct Vertex8 {
+    float x, y, z, rhw;
+    float uv[16];
+};
+
+void BM_CubicPanelThroughPipeline(benchmark::State& state) {
+    hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, hlslc::CompileOptions());
+    if (!r.ok) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    const std::vector<uint32_t>& tokens = r.effect.shaders[0].tokens;
+    d3d9pipe::ShaderProgramPtr program;
+    size_t count = 0;
+    std::string error;
+    if (FAILED(d3d9pipe::TranslatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), d3d9pipe::ShaderLimits(),
+                                              &program, &count, &error))) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<uint32_t> texels = Texels(), target(PW * PH);
+    d3d9pipe::TextureView texture;
+    texture.levelCount = 1;
+    texture.levels[0] = {reinterpret_cast<uint8_t*>(texels.data()), int32_t(TW * 4), TW, TH, D3DFMT_A8R8G8B8};
+    auto ds = std::make_unique<d3d9pipe::DrawState>();
+    d3d9pipe::SetDefaultStates(*ds, false);
+    ds->renderTarget = {reinterpret_cast<uint8_t*>(target.data()), int32_t(PW * 4), PW, PH, D3DFMT_X8R8G8B8};
+    ds->viewport = {0, 0, PW, PH, 0.0f, 1.0f};
+    ds->textures[0] = &texture;
+    ds->samplerStates[0][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+    ds->samplerStates[0][D3DSAMP_ADDRESSV] = D3DTADDRESS_CLAMP;
+    ds->samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+    ds->samplerStates[0][D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+    ds->pixelShader = program.get();
+    ds->fvf = D3DFVF_XYZRHW | D3DFVF_TEX8;
+    const float vSize[4] = {float(TW), float(TH), 0, 0}, d2u[4] = {2.0f / TW, 0, 0, 0};
+    std::memcpy(ds->psConstantsF[0], vSize, sizeof vSize);
+    std::memcpy(ds->psConstantsF[1], d2u, sizeof d2u);
+    Vertex8 quad[4];
+    const float base[4][4] = {{0, 0, 0, 0}, {float(PW), 0, 1, 0}, {float(PW), float(PH), 1, 1}, {0, float(PH), 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        quad[i] = {base[i][0], base[i][1], 0, 1, {}};
+        for (int set = 0; set < 8; ++set) {
+            quad[i].uv[2 * set] = base[i][2] - (set < 4 ? 1.5f : 0.5f) / TW;
+            quad[i].uv[2 * set + 1] = base[i][3] + (float(set % 4) - 1.5f) / TH;
+        }
+    }
+    for (auto _ : state) {
+        d3d9pipe::Draw(*ds, d3d9pipe::PipelineKind::Fast, D3DPT_TRIANGLEFAN, 2, reinterpret_cast<const uint8_t*>(quad),
+                       sizeof(Vertex8));
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * PW * PH);
+}
+BENCHMARK(BM_CubicPanelThroughPipeline)->Unit(benchmark::kMillisecond);
+
+// The same filter by hand: 16 clamped taps weighted with Catmull-Rom weights.
+void BM_CubicPanelHandWritten(benchmark::State& state) {
+    std::vector<uint32_t> texels = Texels(), target(PW * PH);
+    auto weights = [](float f, float w[4]) {
+        w[0] = f * (-0.5f + f * (1.0f - 0.5f * f));
+        w[1] = 1.0f + f * f * (-2.5f + 1.5f * f);
+        w[2] = f * (0.5f + f * (2.0f - 1.5f * f));
+        w[3] = f * f * (-0.5f + 0.5f * f);
+    };
+    for (auto _ : state) {
+        for (uint32_t y = 0; y < PH; ++y)
+            for (uint32_t x = 0; x < PW; ++x) {
+                float pu = float(x) / PW * TW - 0.5f, pv = float(y) / PH * TH - 0.5f;
+                int iu = int(std::floor(pu)), iv = int(std::floor(pv));
+                float wx[4], wy[4];
+                weights(pu - iu, wx);
+                weights(pv - iv, wy);
+                float sum[4] = {0, 0, 0, 0};
+                for (int j = 0; j < 4; ++j) {
+                    int cy = std::clamp(iv - 1 + j, 0, int(TH) - 1);
+                    for (int i = 0; i < 4; ++i) {
+                        int cx = std::clamp(iu - 1 + i, 0, int(TW) - 1);
+                        uint32_t c = texels[size_t(cy) * TW + cx];
+                        float w = wx[i] * wy[j];
+                        for (int ch = 0; ch < 4; ++ch) sum[ch] += w * float((c >> (8 * ch)) & 0xFF);
+                    }
+                }
+                uint32_t out = 0;
+                for (int ch = 0; ch < 4; ++ch) out |= uint32_t(std::clamp(sum[ch] + 0.5f, 0.0f, 255.0f)) << (8 * ch);
+                target[size_t(y) * PW + x] = out;
+            }
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * PW * PH);
+}
+BENCHMARK(BM_CubicPanelHandWritten)->Unit(benchmark::kMillisecond);
+
+}  // namespace
