@@ -253,3 +253,28 @@ TEST_F(Loader, InvalidArgumentsAreInvalidCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheckTextureRequirements, AdjustsWhatTheDeviceCannotMake) {
+    FakeDevice device;
+    UINT width = 0, height = 0, levels = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    ASSERT_EQ(D3DXCheckTextureRequirements(&device, &width, &height, &levels, 0, &format, D3DPOOL_MANAGED), S_OK);
+    EXPECT_EQ(width, 256u);
+    EXPECT_EQ(height, 256u);
+    EXPECT_EQ(levels, 9u);
+    EXPECT_EQ(format, D3DFMT_A8R8G8B8);
+
+    device.caps.TextureCaps |= D3DPTEXTURECAPS_POW2;
+    width = 100, height = 50, levels = 2;
+    format = D3DFMT_A1R5G5B5;  // not supported by the fake: the nearest format with alpha
+    ASSERT_EQ(D3DXCheckTextureRequirements(&device, &width, &height, &levels, 0, &format, D3DPOOL_MANAGED), S_OK);
+    EXPECT_EQ(width, 128u);
+    EXPECT_EQ(height, 64u);
+    EXPECT_EQ(levels, 2u);
+    EXPECT_EQ(format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(device.liveTextures, 0);
+}
+
+}  // namespace
