@@ -3,6 +3,7 @@
 #include "Emit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -187,23 +188,76 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         }
     }
     for (const OutputWrite& o : ir.outputs) lastUse[o.value.index] = static_cast<int>(insts.size());
-    std::vector<int> phys(ir.vregCount, -1);
-    std::vector<int> owner;  // physical register -> vreg
-    int maxTemps = ps3 ? 32 : 12;
+    // Scalars share registers lane by lane: a one-lane temporary written by a
+    // component-wise or dot instruction and read only by arithmetic can live in any lane.
+    std::vector<int> width(ir.vregCount, 0);
+    std::vector<bool> packable(ir.vregCount, true);
+    for (const Inst& in : insts) {
+        if (in.dst.file == RF_TEMP && in.op != OP_TEXKILL) {
+            int w = 0;
+            for (int i = 0; i < 4; ++i)
+                if (in.mask & (1 << i)) w = i + 1;
+            if (IsTex(in.op)) w = 4;
+            width[in.dst.index] = std::max(width[in.dst.index], w);
+            if (IsTex(in.op) || in.op == OP_SINCOS || in.op == OP_NRM) packable[in.dst.index] = false;
+        }
+        if (IsTex(in.op) || in.op == OP_TEXKILL)
+            if (in.src[0].reg.file == RF_TEMP) packable[in.src[0].reg.index] = false;
+    }
+    for (const OutputWrite& o : ir.outputs) packable[o.value.index] = false;
+    for (int v = 0; v < ir.vregCount; ++v)
+        if (width[v] != 1) packable[v] = false;
+    std::vector<int> phys(ir.vregCount, -1), lane(ir.vregCount, 0);
+    std::vector<std::array<int, 4>> owner;  // physical register -> vreg per lane
+    auto freeLane = [&](int p, int l, int k) { return owner[p][l] < 0 || lastUse[owner[p][l]] < k; };
     for (size_t k = 0; k < insts.size(); ++k) {
         const Inst& in = insts[k];
         if (in.dst.file != RF_TEMP || in.op == OP_TEXKILL || firstDef[in.dst.index] != static_cast<int>(k)) continue;
         int v = in.dst.index;
-        int reg = -1;
-        for (size_t p = 0; p < owner.size() && reg < 0; ++p)
-            if (owner[p] < 0 || lastUse[owner[p]] < static_cast<int>(k)) reg = static_cast<int>(p);
+        int kk = static_cast<int>(k);
+        int reg = -1, ln = 0;
+        for (size_t p = 0; p < owner.size() && reg < 0; ++p) {
+            int pi = static_cast<int>(p);
+            if (packable[v]) {
+                for (int l = 0; l < 4 && reg < 0; ++l)
+                    if (freeLane(pi, l, kk)) reg = pi, ln = l;
+            } else if (freeLane(pi, 0, kk) && freeLane(pi, 1, kk) && freeLane(pi, 2, kk) && freeLane(pi, 3, kk)) {
+                reg = pi;
+            }
+        }
         if (reg < 0) {
-            owner.push_back(-1);
+            owner.push_back({-1, -1, -1, -1});
             reg = static_cast<int>(owner.size() - 1);
         }
-        owner[reg] = v;
+        if (packable[v]) {
+            owner[reg][ln] = v;
+        } else {
+            for (int l = 0; l < 4; ++l) owner[reg][l] = v;
+        }
         phys[v] = reg;
+        lane[v] = ln;
     }
+    // Move packed scalars to their lanes: writers get the lane's mask (component-wise
+    // writers read their operands replicated), readers a replicate swizzle of the lane.
+    for (Inst& in : insts) {
+        for (int s = 0; s < in.srcCount; ++s) {
+            Src& src = in.src[s];
+            if (src.reg.file == RF_TEMP && packable[src.reg.index])
+                for (int i = 0; i < 4; ++i) src.swizzle[i] = static_cast<uint8_t>(lane[src.reg.index]);
+        }
+        if (in.dst.file == RF_TEMP && in.op != OP_TEXKILL && packable[in.dst.index] && lane[in.dst.index] != 0) {
+            bool dot = in.op == OP_DP3 || in.op == OP_DP4 || in.op == OP_DP2ADD;
+            if (!dot)
+                for (int s = 0; s < in.srcCount; ++s) {
+                    Src& src = in.src[s];
+                    if (src.reg.file == RF_TEMP && packable[src.reg.index]) continue;  // already a replicate
+                    uint8_t c = src.swizzle[0];
+                    for (int i = 0; i < 4; ++i) src.swizzle[i] = c;
+                }
+            in.mask = static_cast<uint8_t>(1 << lane[in.dst.index]);
+        }
+    }
+    int maxTemps = ps3 ? 32 : 12;
     int temps = static_cast<int>(owner.size());
     if (temps > maxTemps) {
         diag.Error(at, DIAG_TOO_MANY_TEMPS, "maximum temp register index exceeded: the shader needs " + std::to_string(temps) +

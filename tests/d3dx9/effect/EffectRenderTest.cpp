@@ -199,70 +199,72 @@ TEST_F(EffectRenderTest, CubicEffectMatchesTheFilterFormula) {
         uint32_t c = texel(x, y);
         std::memcpy(row + 4 * x, &c, 4);
     });
-    std::string errors;
-    ID3DXEffect* fx = Make(CUBIC_EFFECT, &errors);
-    ASSERT_NE(fx, nullptr) << errors;
-    D3DXHANDLE technique = fx->GetTechniqueByName("TShader");
-    ASSERT_NE(technique, nullptr);
-    EXPECT_EQ(fx->GetTechniqueByName("Missing"), nullptr);
-    D3DXVECTOR4 size(float(TW), float(TH), 0, 0), d2u(2.0f / TW, 0, 0, 0);
-    EXPECT_EQ(fx->SetVector("vSize", &size), D3D_OK);
-    EXPECT_EQ(fx->SetVector("d2u", &d2u), D3D_OK);
+    for (const char* source : {CUBIC_EFFECT, CUBIC_EFFECT_SCALAR}) {
+        std::string errors;
+        ID3DXEffect* fx = Make(source, &errors);
+        ASSERT_NE(fx, nullptr) << errors;
+        D3DXHANDLE technique = fx->GetTechniqueByName("TShader");
+        ASSERT_NE(technique, nullptr);
+        EXPECT_EQ(fx->GetTechniqueByName("Missing"), nullptr);
+        D3DXVECTOR4 size(float(TW), float(TH), 0, 0), d2u(2.0f / TW, 0, 0, 0);
+        EXPECT_EQ(fx->SetVector("vSize", &size), D3D_OK);
+        EXPECT_EQ(fx->SetVector("d2u", &d2u), D3D_OK);
 
-    struct Vertex8 {
-        float x, y, z, rhw;
-        float uv[16];
-    } quad[4];
-    const float du = 1.0f / TW, dv = 1.0f / TH;
-    const float base[4][4] = {{0, 0, 0, 0}, {float(W), 0, 1, 0}, {float(W), float(H), 1, 1}, {0, float(H), 0, 1}};
-    for (int i = 0; i < 4; ++i) {
-        quad[i] = {base[i][0], base[i][1], 0, 1, {}};
-        for (int set = 0; set < 8; ++set) {
-            quad[i].uv[2 * set] = base[i][2] - (set < 4 ? 1.5f : 0.5f) * du;
-            quad[i].uv[2 * set + 1] = base[i][3] + (float(set % 4) - 1.5f) * dv;
-        }
-    }
-    device->SetTexture(0, tex);
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX8);
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
-    ASSERT_EQ(fx->SetTechnique(technique), D3D_OK);
-    ASSERT_EQ(fx->Begin(nullptr, 0), D3D_OK);
-    ASSERT_EQ(fx->Pass(0), D3D_OK);
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
-    ASSERT_EQ(fx->End(), D3D_OK);
-    ASSERT_EQ(device->EndScene(), D3D_OK);
-
-    UINT w, h;
-    std::vector<uint32_t> px = ReadBack(w, h);
-    int worst = 0;
-    for (UINT y = 0; y < H; ++y)
-        for (UINT x = 0; x < W; ++x) {
-            // Pixel centres sit at integer coordinates, so pixel x interpolates u = x / W.
-            float pu = float(x) / W * TW - 0.5f, pv = float(y) / H * TH - 0.5f;
-            int iu = int(std::floor(pu)), iv = int(std::floor(pv));
-            float wx[4], wy[4];
-            Weights(pu - iu, wx);
-            Weights(pv - iv, wy);
-            float sum[3] = {0, 0, 0};
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    UINT cx = UINT(std::clamp(iu - 1 + i, 0, int(TW) - 1)), cy = UINT(std::clamp(iv - 1 + j, 0, int(TH) - 1));
-                    uint32_t c = texel(cx, cy);
-                    for (int ch = 0; ch < 3; ++ch) sum[ch] += wx[i] * wy[j] * ((c >> (16 - 8 * ch)) & 0xFF) / 255.0f;
-                }
-            uint32_t got = px[size_t(y) * w + x];
-            for (int ch = 0; ch < 3; ++ch) {
-                int want = int(std::lround(Clamp01(sum[ch]) * 255));
-                int have = int((got >> (16 - 8 * ch)) & 0xFF);
-                worst = std::max(worst, std::abs(want - have));
+        struct Vertex8 {
+            float x, y, z, rhw;
+            float uv[16];
+        } quad[4];
+        const float du = 1.0f / TW, dv = 1.0f / TH;
+        const float base[4][4] = {{0, 0, 0, 0}, {float(W), 0, 1, 0}, {float(W), float(H), 1, 1}, {0, float(H), 0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            quad[i] = {base[i][0], base[i][1], 0, 1, {}};
+            for (int set = 0; set < 8; ++set) {
+                quad[i].uv[2 * set] = base[i][2] - (set < 4 ? 1.5f : 0.5f) * du;
+                quad[i].uv[2 * set + 1] = base[i][3] + (float(set % 4) - 1.5f) * dv;
             }
         }
-    EXPECT_LE(worst, 2) << "largest channel difference from the filter formula";
-    EXPECT_EQ(fx->Release(), 0u);
+        device->SetTexture(0, tex);
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX8);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(fx->SetTechnique(technique), D3D_OK);
+        ASSERT_EQ(fx->Begin(nullptr, 0), D3D_OK);
+        ASSERT_EQ(fx->Pass(0), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
+        ASSERT_EQ(fx->End(), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+
+        UINT w, h;
+        std::vector<uint32_t> px = ReadBack(w, h);
+        int worst = 0;
+        for (UINT y = 0; y < H; ++y)
+            for (UINT x = 0; x < W; ++x) {
+                // Pixel centres sit at integer coordinates, so pixel x interpolates u = x / W.
+                float pu = float(x) / W * TW - 0.5f, pv = float(y) / H * TH - 0.5f;
+                int iu = int(std::floor(pu)), iv = int(std::floor(pv));
+                float wx[4], wy[4];
+                Weights(pu - iu, wx);
+                Weights(pv - iv, wy);
+                float sum[3] = {0, 0, 0};
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) {
+                        UINT cx = UINT(std::clamp(iu - 1 + i, 0, int(TW) - 1)), cy = UINT(std::clamp(iv - 1 + j, 0, int(TH) - 1));
+                        uint32_t c = texel(cx, cy);
+                        for (int ch = 0; ch < 3; ++ch) sum[ch] += wx[i] * wy[j] * ((c >> (16 - 8 * ch)) & 0xFF) / 255.0f;
+                    }
+                uint32_t got = px[size_t(y) * w + x];
+                for (int ch = 0; ch < 3; ++ch) {
+                    int want = int(std::lround(Clamp01(sum[ch]) * 255));
+                    int have = int((got >> (16 - 8 * ch)) & 0xFF);
+                    worst = std::max(worst, std::abs(want - have));
+                }
+            }
+        EXPECT_LE(worst, 2) << "largest channel difference from the filter formula";
+        EXPECT_EQ(fx->Release(), 0u);
+    }
     device->SetTexture(0, nullptr);
     tex->Release();
 }
