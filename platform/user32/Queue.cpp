@@ -51,7 +51,7 @@ void ApplyKeyState(const QueuedMessage& q) {
 }
 
 // Finds a window (depth first, parents before children) that needs painting.
-HWND PaintCandidate(HWND filter) {
+HWND PaintCandidate(HWND filter, UINT min, UINT max) {
     std::vector<HWND> order;
     for (HWND h : S().topLevel) order.push_back(h);
     for (size_t i = 0; i < order.size(); ++i)
@@ -59,7 +59,7 @@ HWND PaintCandidate(HWND filter) {
             for (HWND c : w->children) order.push_back(c);
     for (HWND h : order) {
         Window* w = FindWindowRecord(h);
-        if (w && w->needsPaint && IsWindowVisible(h) && Matches(h, WM_PAINT, filter, WM_PAINT, WM_PAINT)) return h;
+        if (w && w->needsPaint && IsWindowVisible(h) && Matches(h, WM_PAINT, filter, min, max)) return h;
     }
     return nullptr;
 }
@@ -87,7 +87,7 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
         if (remove) s.quitPending = false;
         return true;
     }
-    if (HWND h = PaintCandidate(filter)) {
+    if (HWND h = PaintCandidate(filter, min, max)) {
         *out = MSG{};
         out->hwnd = h;
         out->message = WM_PAINT;

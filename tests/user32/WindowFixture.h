@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "headless/HeadlessBackend.h"
+#include "user32/Presentation.h"
 #include "user32/Testing.h"
 
 struct Seen {

@@ -1,0 +1,126 @@
+// The shell's keyboard and menu paths through accelerator table 113 and menu 141.
+#include "WindowFixture.h"
+
+namespace {
+
+class AcceleratorMenuTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        HINSTANCE self = GetModuleHandleA(nullptr);
+        table = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(113));
+        ASSERT_TRUE(table);
+        window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, LoadMenuA(self, MAKEINTRESOURCEA(141)));
+        ASSERT_TRUE(window);
+        Pump(window, table);
+        seen.clear();
+    }
+    void TearDown() override {
+        DestroyAcceleratorTable(table);
+        WindowTest::TearDown();
+    }
+    HACCEL table = nullptr;
+    HWND window = nullptr;
+};
+
+TEST_F(AcceleratorMenuTest, ShellKeysBecomeTheirCommands) {
+    const struct {
+        UINT key;
+        uint32_t modifiers;
+        WPARAM command;
+    } cases[] = {{VK_ESCAPE, 0, 40006}, {VK_F2, 0, 40002}, {VK_RETURN, host::MOD_ALT_DOWN, 40003}, {'X', host::MOD_ALT_DOWN, 40006}};
+    for (const auto& c : cases) {
+        seen.clear();
+        user32::testing::QueueKey(c.key, c.modifiers);
+        Pump(window, table);
+        EXPECT_EQ(Commands(), std::vector<WPARAM>{c.command}) << "key " << c.key;
+    }
+    // Keys the table does not name, or with other modifiers, give no command.
+    seen.clear();
+    user32::testing::QueueKey(VK_RETURN);
+    user32::testing::QueueKey(VK_F2, host::MOD_CONTROL_DOWN);
+    user32::testing::QueueKey('X');
+    Pump(window, table);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(AcceleratorMenuTest, AltThenArrowAndEnterRunTheMenuLoopAndSendTheCommand) {
+    user32::testing::QueueKeyDown(VK_MENU, host::MOD_ALT_DOWN);
+    user32::testing::QueueKeyUp(VK_MENU);
+    user32::testing::QueueKey(VK_DOWN);    // opens "&File" with its first item selected
+    user32::testing::QueueKey(VK_RETURN);  // "Config &display...\tF2"
+    Pump(window, table);
+    int enter = IndexOf(WM_ENTERMENULOOP), exit = IndexOf(WM_EXITMENULOOP), command = IndexOf(WM_COMMAND);
+    ASSERT_GE(enter, 0);
+    EXPECT_LT(enter, exit);
+    EXPECT_LT(exit, command);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{40002});
+    EXPECT_TRUE(user32::testing::Failures().empty());
+}
+
+TEST_F(AcceleratorMenuTest, MnemonicsOpenThePopupAndChooseTheItem) {
+    user32::testing::QueueKey('F', host::MOD_ALT_DOWN);  // Alt+F: the "&File" popup
+    user32::testing::QueueKey('X');                      // "E&xit\tESC"
+    Pump(window, table);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{40006});
+    EXPECT_TRUE(SawMessage(WM_INITMENUPOPUP));
+}
+
+TEST_F(AcceleratorMenuTest, EscapeLeavesTheMenuWithoutACommand) {
+    user32::testing::QueueKey(VK_F10);
+    user32::testing::QueueKey(VK_DOWN);
+    user32::testing::QueueKey(VK_ESCAPE);  // closes the popup
+    user32::testing::QueueKey(VK_ESCAPE);  // leaves the bar
+    Pump(window, table);
+    EXPECT_GE(IndexOf(WM_EXITMENULOOP), 0);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(user32::testing::Failures().empty());
+}
+
+TEST_F(AcceleratorMenuTest, MouseOnTheBarAndThenOnTheItemChoosesIt) {
+    // When the popup opens, click its first item; the popup is the next surface the host makes.
+    handler = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m != WM_INITMENUPOPUP) return false;
+        host::SurfaceId popup = headless->Surfaces().back() + 1;
+        for (auto type : {host::EventType::MouseMove, host::EventType::MouseDown, host::EventType::MouseUp}) {
+            host::Event e;
+            e.type = type;
+            e.surface = popup;
+            e.x = 30;
+            e.y = 10;
+            e.button = 1;
+            headless->QueueEvent(e);
+        }
+        return false;
+    };
+    user32::testing::QueueClick(window, 5, -GetSystemMetrics(SM_CYMENU) / 2);  // "File" in the bar
+    Pump(window, table);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{40002});
+    EXPECT_TRUE(user32::testing::Failures().empty());
+}
+
+TEST_F(AcceleratorMenuTest, MenuLoopOutOfScriptedInputEndsAtOnceWithAFailure) {
+    user32::testing::QueueKey(VK_F10);
+    Pump(window, table);
+    ASSERT_EQ(user32::testing::Failures().size(), 1u);
+    EXPECT_NE(user32::testing::Failures()[0].find("menu loop"), std::string::npos);
+    EXPECT_GE(IndexOf(WM_EXITMENULOOP), 0);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(AcceleratorMenuTest, ModalMenuLoopKeepsDispatchingToTheWindow) {
+    // A message posted inside the loop is dispatched there; it then scripts the Esc that ends it.
+    handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_ENTERMENULOOP) PostMessageA(h, WM_APP, 7, 0);
+        if (m == WM_APP) user32::testing::QueueKey(VK_ESCAPE);
+        return false;
+    };
+    user32::testing::QueueKey(VK_F10);
+    Pump(window, table);
+    int enter = IndexOf(WM_ENTERMENULOOP), app = IndexOf(WM_APP), exit = IndexOf(WM_EXITMENULOOP);
+    ASSERT_GE(app, 0);
+    EXPECT_LT(enter, app);
+    EXPECT_LT(app, exit);
+}
+
+}  // namespace

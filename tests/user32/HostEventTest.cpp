@@ -1,0 +1,123 @@
+// Host events become the messages the platform sends for them.
+#include "WindowFixture.h"
+
+namespace {
+
+using HostEventTest = WindowTest;
+
+host::Event Ev(host::EventType type, host::SurfaceId s) {
+    host::Event e;
+    e.type = type;
+    e.surface = s;
+    return e;
+}
+
+TEST_F(HostEventTest, DragResizeRunsTheSizeMoveLoop) {
+    HWND w = Create();
+    Pump();
+    seen.clear();
+    host::Event e = Ev(host::EventType::Resized, user32::HostSurfaceOf(w));
+    e.width = 500;
+    e.height = 260;
+    headless->QueueEvent(e);
+    Pump();
+    int enter = IndexOf(WM_ENTERSIZEMOVE), size = IndexOf(WM_SIZE), exit = IndexOf(WM_EXITSIZEMOVE);
+    ASSERT_GE(enter, 0);
+    EXPECT_LT(enter, size);
+    EXPECT_LT(size, exit);
+    EXPECT_EQ(seen[size].wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(seen[size].lParam), 500);
+    EXPECT_EQ(HIWORD(seen[size].lParam), 260);
+    RECT c;
+    GetClientRect(w, &c);
+    EXPECT_EQ(c.right, 500);
+    // The same size again is no change: no loop.
+    seen.clear();
+    headless->QueueEvent(e);
+    Pump();
+    EXPECT_FALSE(SawMessage(WM_ENTERSIZEMOVE));
+}
+
+TEST_F(HostEventTest, MinimizeMaximizeAndRestoreGiveTheirSizeTypes) {
+    HWND w = Create();
+    host::SurfaceId id = user32::HostSurfaceOf(w);
+    Pump();
+    const struct {
+        host::EventType event;
+        WPARAM sizeType;
+    } cases[] = {{host::EventType::Minimized, SIZE_MINIMIZED},
+                 {host::EventType::Restored, SIZE_RESTORED},
+                 {host::EventType::Maximized, SIZE_MAXIMIZED},
+                 {host::EventType::Restored, SIZE_RESTORED}};
+    for (const auto& c : cases) {
+        seen.clear();
+        headless->QueueEvent(Ev(c.event, id));
+        Pump();
+        int size = IndexOf(WM_SIZE);
+        ASSERT_GE(size, 0) << static_cast<int>(c.event);
+        EXPECT_EQ(seen[size].wParam, c.sizeType);
+    }
+    EXPECT_FALSE(IsIconic(w));
+    EXPECT_FALSE(IsZoomed(w));
+}
+
+TEST_F(HostEventTest, CloseBoxBecomesSysCommandCloseThenClose) {
+    HWND w = Create();
+    Pump();
+    seen.clear();
+    headless->QueueEvent(Ev(host::EventType::CloseRequest, user32::HostSurfaceOf(w)));
+    Pump();
+    int sys = IndexOf(WM_SYSCOMMAND);
+    ASSERT_GE(sys, 0);
+    EXPECT_EQ(seen[sys].wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
+    EXPECT_LT(sys, IndexOf(WM_CLOSE));
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(HostEventTest, FocusActivatesTheAppAndTheWindow) {
+    HWND a = Create(WS_OVERLAPPEDWINDOW);
+    Pump();
+    host::SurfaceId id = user32::HostSurfaceOf(a);
+    headless->QueueEvent(Ev(host::EventType::FocusGained, id));
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetFocus(), a);
+    EXPECT_TRUE(user32::IsWindowActive(a));
+    int app = IndexOf(WM_ACTIVATEAPP), act = IndexOf(WM_ACTIVATE), focus = IndexOf(WM_SETFOCUS);
+    ASSERT_GE(app, 0);
+    EXPECT_EQ(seen[app].wParam, static_cast<WPARAM>(TRUE));
+    EXPECT_LT(app, act);
+    EXPECT_LT(act, focus);
+    seen.clear();
+    headless->QueueEvent(Ev(host::EventType::FocusLost, id));
+    Pump();
+    EXPECT_FALSE(user32::IsWindowActive(a));
+    EXPECT_TRUE(SawMessage(WM_KILLFOCUS));
+    int off = IndexOf(WM_ACTIVATEAPP);
+    ASSERT_GE(off, 0);
+    EXPECT_EQ(seen[off].wParam, static_cast<WPARAM>(FALSE));
+}
+
+TEST_F(HostEventTest, KeysBecomeKeyAndSystemKeyMessagesWithCharacters) {
+    HWND w = Create();
+    Pump();
+    seen.clear();
+    user32::testing::QueueKey('A');
+    user32::testing::QueueKey('A', host::MOD_SHIFT_DOWN);
+    user32::testing::QueueKeyDown(VK_MENU, host::MOD_ALT_DOWN);
+    user32::testing::QueueKey('Q', host::MOD_ALT_DOWN);
+    user32::testing::QueueKeyUp(VK_MENU);
+    user32::testing::QueueKey(VK_F10);
+    Pump();
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    for (const Seen& s : seen)
+        if (s.message >= WM_KEYFIRST && s.message <= WM_KEYLAST && s.hwnd == w) keys.push_back({s.message, s.wParam});
+    std::vector<std::pair<UINT, WPARAM>> expected = {
+        {WM_KEYDOWN, 'A'},     {WM_CHAR, 'a'},         {WM_KEYUP, 'A'},     {WM_KEYDOWN, 'A'},
+        {WM_CHAR, 'A'},        {WM_KEYUP, 'A'},        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'Q'},
+        {WM_SYSCHAR, 'q'},     {WM_SYSKEYUP, 'Q'},     {WM_SYSKEYUP, VK_MENU},   {WM_SYSKEYDOWN, VK_F10},
+        {WM_SYSKEYUP, VK_F10}};
+    EXPECT_EQ(keys, expected);
+}
+
+}  // namespace
