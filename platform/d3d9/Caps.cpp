@@ -28,7 +28,8 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_TWO |
                                  D3DPRESENT_INTERVAL_THREE | D3DPRESENT_INTERVAL_FOUR;
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    // Pre-transformed vertices only: no transform and lighting, so no pure device either.
+    // Vertices are processed in software (no lights, no texture-coordinate generation):
+    // no hardware transform and lighting, so no pure device either.
     caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
                    D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_DRAWPRIMITIVES2 | D3DDEVCAPS_DRAWPRIMITIVES2EX;
     caps.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |

@@ -7,6 +7,7 @@
 #include "Surface.h"
 #include "Texture.h"
 #include "VertexBuffer.h"
+#include "VertexProcessing.h"
 
 namespace d3d9 {
 
@@ -88,11 +89,23 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const u
     if (primitiveCount == 0) return D3D_OK;
     const DWORD fvf = state_.draw.fvf;
     const UINT vertexSize = FvfVertexSize(fvf);
-    // Only pre-transformed vertices: the device has no vertex processing.
-    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW || vertexSize == 0 || stride < vertexSize)
+    const DWORD position = fvf & D3DFVF_POSITION_MASK;
+    if ((position != D3DFVF_XYZRHW && position != D3DFVF_XYZ) || vertexSize == 0 || stride < vertexSize)
         return D3DERR_INVALIDCALL;
     if (uint64_t(needed - 1) * stride + vertexSize > available) return D3DERR_INVALIDCALL;
     if (!renderTarget_) return D3DERR_INVALIDCALL;
+    if (position == D3DFVF_XYZ) {
+        // Software vertex processing turns them into pre-transformed triangles.
+        ProcessedTriangles processed;
+        HRESULT hr = ProcessTriangles(state_, type, primitiveCount, vertices, stride, processed);
+        if (FAILED(hr) || cooperation_ != Cooperation::Operational || processed.triangleCount == 0) return hr;
+        d3d9pipe::DrawState& s = PrepareDraw();
+        s.fvf = processed.fvf;
+        hr = d3d9pipe::Draw(s, kind_, D3DPT_TRIANGLELIST, processed.triangleCount, processed.vertices.data(),
+                            processed.stride);
+        s.fvf = fvf;
+        return hr;
+    }
     if (cooperation_ != Cooperation::Operational) return D3D_OK;
     return d3d9pipe::Draw(PrepareDraw(), kind_, type, primitiveCount, vertices, stride);
 }

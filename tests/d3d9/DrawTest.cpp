@@ -256,7 +256,7 @@ TEST_F(DrawTest, ListsStripsAndFansFromBuffersAndUserMemoryCoverTheSameRectangle
     }
 }
 
-TEST_F(DrawTest, ScenesNestOnceAndDrawsNeedPreTransformedVertices) {
+TEST_F(DrawTest, ScenesNestOnceAndDrawsCheckTheirVertices) {
     CreateWindowed(8, 8);
     TexturedVertex quad[4] = {{0, 0, 0, 1, 0, 0}, {8, 0, 0, 1, 1, 0}, {8, 8, 0, 1, 1, 1}, {0, 8, 0, 1, 0, 1}};
     device->SetFVF(TEXTURED_FVF);
@@ -265,13 +265,77 @@ TEST_F(DrawTest, ScenesNestOnceAndDrawsNeedPreTransformedVertices) {
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
-    device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    device->SetFVF(D3DFVF_XYZB1 | D3DFVF_TEX1);  // vertex blending is not offered
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(quad[0])), D3DERR_INVALIDCALL);
     device->SetFVF(TEXTURED_FVF);
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, 8), D3DERR_INVALIDCALL);  // stride below the FVF size
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3DERR_INVALIDCALL);         // no stream source
     ASSERT_EQ(device->EndScene(), D3D_OK);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(DrawTest, SoftwareVertexProcessingTransformsLightsAndClips) {
+    CreateWindowed(32, 32);
+    struct V {
+        float x, y, z;
+        D3DCOLOR diffuse;
+    };
+    const D3DCOLOR red = 0xFFFF0000;
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    struct Case {
+        const char* what;
+        V quad[4];
+        bool lighting;
+        DWORD ambientSource;
+        float shiftX;
+        UINT x0, x1, y0, y1;
+        uint32_t color;
+    } cases[] = {
+        // Identity transforms: clip space is the viewport, y up.
+        {"unlit", {{-0.5f, 0.5f, 0.5f, red}, {0.5f, 0.5f, 0.5f, red}, {0.5f, -0.5f, 0.5f, red}, {-0.5f, -0.5f, 0.5f, red}},
+         false, D3DMCS_MATERIAL, 0, 8, 24, 8, 24, 0xFF0000},
+        {"moved by the world transform", {{-0.5f, 0.5f, 0.5f, red}, {0.5f, 0.5f, 0.5f, red}, {0.5f, -0.5f, 0.5f, red},
+                                          {-0.5f, -0.5f, 0.5f, red}},
+         false, D3DMCS_MATERIAL, 0.5f, 16, 32, 8, 24, 0xFF0000},
+        {"lit by the ambient light and a white material", {{-1, 1, 0.5f, red}, {1, 1, 0.5f, red}, {1, -1, 0.5f, red},
+                                                          {-1, -1, 0.5f, red}},
+         true, D3DMCS_MATERIAL, 0, 0, 32, 0, 32, 0x404040},
+        {"lit with the vertex colour as ambient material", {{-1, 1, 0.5f, red}, {1, 1, 0.5f, red}, {1, -1, 0.5f, red},
+                                                           {-1, -1, 0.5f, red}},
+         true, D3DMCS_COLOR1, 0, 0, 32, 0, 32, 0x400000},
+        {"clipped at the near plane z = 0", {{-1, 1, -0.5f, red}, {1, 1, 0.5f, red}, {1, -1, 0.5f, red},
+                                             {-1, -1, -0.5f, red}},
+         false, D3DMCS_MATERIAL, 0, 16, 32, 0, 32, 0xFF0000},
+    };
+    D3DMATERIAL9 white = {};
+    white.Ambient = {1, 1, 1, 1};
+    device->SetMaterial(&white);
+    device->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+    for (const Case& c : cases) {
+        D3DMATRIX world = {};
+        world._11 = world._22 = world._33 = world._44 = 1;
+        world._41 = c.shiftX;
+        device->SetTransform(D3DTS_WORLD, &world);
+        device->SetRenderState(D3DRS_LIGHTING, c.lighting);
+        device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, c.ambientSource);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, c.quad, sizeof(V)), D3D_OK) << c.what;
+        device->EndScene();
+        UINT w, h;
+        std::vector<uint32_t> pixels = ReadBack(w, h);
+        for (UINT y = 0; y < h; ++y)
+            for (UINT x = 0; x < w; ++x) {
+                bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                ASSERT_EQ(pixels[y * w + x] & 0x00FFFFFFu, inside ? c.color : 0u) << c.what << " " << x << "," << y;
+            }
+    }
+    V line[2] = {{0, 0, 0.5f, red}, {1, 1, 0.5f, red}};
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(V)), D3DERR_INVALIDCALL);
+    device->EndScene();
 }
 
 // ps_2_0: def c0, 1, 0, 0, 1; mov oC0, c0.
