@@ -269,6 +269,41 @@ TEST_F(EffectRenderTest, CubicEffectMatchesTheFilterFormula) {
     tex->Release();
 }
 
+// A texture parameter bound through sampler_state: SetTexture, the sampler's filter and
+// address states applied by the pass, a uniform argument of the compile statement, and the
+// previous texture and sampler states back after End.
+TEST_F(EffectRenderTest, SamplerStateTexturesAndUniformArguments) {
+    IDirect3DTexture9* tex = MakeTexture(2, 1, D3DFMT_A8R8G8B8, [](UINT x, UINT, uint8_t* row) {
+        uint32_t c = x == 0 ? 0xFF402010u : 0xFFC08060u;
+        std::memcpy(row + 4 * x, &c, 4);
+    });
+    std::string errors;
+    ID3DXEffect* fx = Make(
+        "texture image;\n"
+        "sampler2D s = sampler_state { Texture = <image>; MinFilter = POINT; MagFilter = POINT; AddressU = WRAP; };\n"
+        "float4 Main(float2 t : TEXCOORD0, uniform float gain) : COLOR { return tex2D(s, t + 1.0) * gain; }\n"
+        "technique T { pass P { PixelShader = compile ps_2_0 Main(2.0); } }\n",
+        &errors);
+    ASSERT_NE(fx, nullptr) << errors;
+    ASSERT_EQ(fx->SetTexture("image", tex), D3D_OK);
+    EXPECT_EQ(fx->SetTexture("s", tex), D3DERR_INVALIDCALL);  // a sampler is not a texture
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    DrawConstant(fx, 0.75f, 0.5f);  // wraps from 1.75 to texel 1
+    uint32_t p = Pixel(1, 1) & 0xFFFFFF;
+    EXPECT_EQ(p, 0xFFFFC0u) << std::hex << p;  // texel 1 (0xC0, 0x80, 0x60) doubled, saturated
+    IDirect3DBaseTexture9* bound = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+    device->GetTexture(0, &bound);
+    EXPECT_EQ(bound, nullptr);
+    DWORD v = 0;
+    device->GetSamplerState(0, D3DSAMP_ADDRESSU, &v);
+    EXPECT_EQ(v, DWORD(D3DTADDRESS_CLAMP));
+    device->GetSamplerState(0, D3DSAMP_MAGFILTER, &v);
+    EXPECT_EQ(v, DWORD(D3DTEXF_LINEAR));
+    EXPECT_EQ(fx->Release(), 0u);  // releases its reference to the texture
+    EXPECT_EQ(tex->Release(), 0u);
+}
+
 TEST_F(EffectRenderTest, BeginSavesAndEndRestoresTheStatesAPassChanges) {
     ID3DXEffect* fx = Make(
         "float4 Main() : COLOR { return 1; }\n"

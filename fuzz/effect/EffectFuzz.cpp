@@ -1,0 +1,27 @@
+// libFuzzer target for the effect compiler: any bytes as effect source, with one include
+// file available, then the disassembler over whatever bytecode came out.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "hlslc/Hlslc.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string source(reinterpret_cast<const char*>(data), size);
+    hlslc::CompileOptions options;
+    options.fileName = "fuzz.fx";
+    options.defines.push_back({"FUZZ", "1"});
+    options.include = [](const std::string&, const std::string& name, std::string* text, std::string* resolved) {
+        if (name != "inc.fxh") return false;
+        *text = "#define TWICE(x) ((x) * 2)\nfloat4 IncludedColour() { return float4(0.5, 0.25, 1, 1); }\n";
+        *resolved = name;
+        return true;
+    };
+    hlslc::Result r = hlslc::CompileEffect(source, options);
+    for (const hlslc::Shader& s : r.effect.shaders) {
+        std::string listing = hlslc::Disassemble(s.tokens.data(), s.tokens.size());
+        if (listing.empty() || s.tokens.back() != 0x0000FFFFu) __builtin_trap();
+    }
+    if (!r.ok && r.messages.empty()) __builtin_trap();  // every failure says why
+    return 0;
+}
