@@ -66,8 +66,8 @@ void TexturedPanel(benchmark::State& s, DWORD filter) {
 }
 void BM_PanelPoint(benchmark::State& s) { TexturedPanel(s, D3DTEXF_POINT); }
 void BM_PanelBilinear(benchmark::State& s) { TexturedPanel(s, D3DTEXF_LINEAR); }
-BENCHMARK(BM_PanelPoint)->ArgName("fast")->Arg(0)->Arg(1);
-BENCHMARK(BM_PanelBilinear)->ArgName("fast")->Arg(0)->Arg(1);
+BENCHMARK(BM_PanelPoint)->ArgName("fast")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_PanelBilinear)->ArgName("fast")->Arg(0)->Arg(1)->UseRealTime();
 
 void BM_Shader16Tap(benchmark::State& s) {
     // The cubic panel's shape: eight coordinate sets, sixteen point-sampled taps, weighted sum.
@@ -107,6 +107,6 @@ void BM_Shader16Tap(benchmark::State& s) {
     }
     s.SetItemsProcessed(int64_t(s.iterations()) * 320 * 160);
 }
-BENCHMARK(BM_Shader16Tap)->ArgName("fast")->Arg(0)->Arg(1);
+BENCHMARK(BM_Shader16Tap)->ArgName("fast")->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace

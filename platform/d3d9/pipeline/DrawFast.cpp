@@ -2,7 +2,11 @@
 // reference path, without its per-pixel dispatch on state and unused attributes.
 #include "DrawContext.h"
 
+#include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace d3d9pipe {
 namespace {
@@ -118,7 +122,7 @@ inline float Pick(uint8_t source, float texel, float diffuse) {
 }
 
 template <bool LINEAR>
-void TexturedTriangle(const DrawContext& c, const Triangle& t) {
+void TexturedTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
     const FastSetup& f = c.fast;
     const FastKey k = f.key;
     const SurfaceView& level = *f.level;
@@ -127,7 +131,7 @@ void TexturedTriangle(const DrawContext& c, const Triangle& t) {
     const MergeSettings& m = c.merge;
     const SurfaceView& rt = m.target;
     const uint32_t set = f.texSet;
-    RasterizeTriangle(t, c.clip, [&](const Quad& q) {
+    RasterizeTriangle(t, clip, [&](const Quad& q) {
         for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
             if (!(q.mask & (1u << lane))) continue;
             double p[3];
@@ -165,9 +169,9 @@ void TexturedTriangle(const DrawContext& c, const Triangle& t) {
 
 // ---- The generic routine with only the attributes the pixel routine reads ----
 
-void GenericTriangle(const DrawContext& c, const Triangle& t) {
+void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
     const FastSetup& f = c.fast;
-    RasterizeTriangle(t, c.clip, [&](const Quad& q) {
+    RasterizeTriangle(t, clip, [&](const Quad& q) {
         QuadAttributes in;
         InterpolateQuad(c, t, q, f.texSetMask, f.colors, &in);
         QuadOutput out;
@@ -214,17 +218,60 @@ const char* FastRoutineName(const DrawContext& c) {
     }
 }
 
-void DrawTriangleFast(const DrawContext& c, const Triangle& t) {
+namespace {
+
+void DrawBand(const DrawContext& c, const Triangle& t, const RasterRect& band) {
     switch (c.fast.key.routine) {
     case FAST_ROUTINE_TEXTURED_8888:
         if (c.fast.key.linear) {
-            TexturedTriangle<true>(c, t);
+            TexturedTriangle<true>(c, t, band);
         } else {
-            TexturedTriangle<false>(c, t);
+            TexturedTriangle<false>(c, t, band);
         }
         return;
-    default: GenericTriangle(c, t); return;
+    default: GenericTriangle(c, t, band); return;
     }
+}
+
+constexpr int64_t FAST_PARALLEL_MIN_PIXELS = 16384;  // smaller triangles are not worth a thread
+constexpr uint32_t FAST_MAX_THREADS = 8;
+
+}  // namespace
+
+// Large triangles are split into bands of whole quad rows drawn on several threads. A pixel's
+// result depends only on its own quad and on earlier triangles, and bands share no pixels, so
+// the image is the same as drawn on one thread.
+void DrawTriangleFast(const DrawContext& c, const Triangle& t) {
+    int64_t minY = std::min({t.fy[0], t.fy[1], t.fy[2]}) >> RASTER_SUBPIXEL_BITS;
+    int64_t maxY = (std::max({t.fy[0], t.fy[1], t.fy[2]}) >> RASTER_SUBPIXEL_BITS) + 1;
+    int64_t minX = std::min({t.fx[0], t.fx[1], t.fx[2]}) >> RASTER_SUBPIXEL_BITS;
+    int64_t maxX = (std::max({t.fx[0], t.fx[1], t.fx[2]}) >> RASTER_SUBPIXEL_BITS) + 1;
+    int64_t y0 = std::max<int64_t>(minY, c.clip.y0), y1 = std::min<int64_t>(maxY, c.clip.y1);
+    int64_t x0 = std::max<int64_t>(minX, c.clip.x0), x1 = std::min<int64_t>(maxX, c.clip.x1);
+    uint32_t threads = std::min(FAST_MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
+    int64_t rows = y1 - y0;
+    if (y0 >= y1 || x0 >= x1 || (x1 - x0) * rows < FAST_PARALLEL_MIN_PIXELS || threads < 2 || rows < 32) {
+        DrawBand(c, t, c.clip);
+        return;
+    }
+    // Band edges fall on even rows so that every quad lies in exactly one band.
+    int64_t step = ((rows + threads - 1) / threads + 1) & ~int64_t(1);
+    std::vector<RasterRect> bands;
+    for (int64_t y = y0 & ~int64_t(1); y < y1; y += step) {
+        RasterRect b = c.clip;
+        b.y0 = int32_t(std::max<int64_t>(y, c.clip.y0));
+        b.y1 = int32_t(std::min<int64_t>(y + step, c.clip.y1));
+        if (b.y0 < b.y1) bands.push_back(b);
+    }
+    std::vector<std::thread> workers;
+    size_t started = 0;
+    try {
+        for (; started + 1 < bands.size(); ++started) workers.emplace_back(DrawBand, std::cref(c), std::cref(t), bands[started]);
+    } catch (const std::system_error&) {
+        // No more threads: the remaining bands run here.
+    }
+    for (size_t i = started; i < bands.size(); ++i) DrawBand(c, t, bands[i]);
+    for (std::thread& w : workers) w.join();
 }
 
 }  // namespace d3d9pipe

@@ -31,12 +31,19 @@ public:
     void Run();
 
 private:
-    Vec Fetch(const ShaderSource& s, uint32_t lane) const;
-    Vec Register(uint32_t file, int32_t index, uint32_t lane) const;
-    void Write(const ShaderInstruction& ins, uint32_t lane, Vec v);
+    // Results go to out parameters: returning small arrays by value stalls store forwarding.
+    void Fetch(const ShaderSource& s, uint32_t lane, Vec& out) const;
+    Vec Fetch(const ShaderSource& s, uint32_t lane) const {
+        Vec v;
+        Fetch(s, lane, v);
+        return v;
+    }
+    const float* Register(uint32_t file, int32_t index, uint32_t lane, Vec& scratch) const;
+    void Write(const ShaderInstruction& ins, uint32_t lane, Vec& v);
     void Texture(const ShaderInstruction& ins);
     void Derivative(const ShaderInstruction& ins, bool y);
-    Vec Arithmetic(const ShaderInstruction& ins, uint32_t lane) const;
+    void Arithmetic(const ShaderInstruction& ins, uint32_t lane, Vec& result) const;
+    Vec ArithmeticOf(const ShaderInstruction& ins, uint32_t lane, const Vec* s) const;
     uint32_t CompareLanes(const ShaderInstruction& ins, uint32_t operand = 0) const;
 
     const ShaderContext& c_;
@@ -69,55 +76,61 @@ float Dot(const Vec& a, const Vec& b, int n) {
 
 Vec Splat(float x) { return {x, x, x, x}; }
 
-Vec QuadMachine::Register(uint32_t file, int32_t index, uint32_t lane) const {
+const float* QuadMachine::Register(uint32_t file, int32_t index, uint32_t lane, Vec& scratch) const {
+    static const float ZERO[4] = {0, 0, 0, 0};
+    auto splat = [&scratch](float x) {
+        scratch = {x, x, x, x};
+        return scratch.data();
+    };
     switch (file) {
-    case SHADER_FILE_TEMP: return index < int32_t(SHADER_MAX_TEMPS) ? temp_[index][lane] : Vec{};
+    case SHADER_FILE_TEMP: return index < int32_t(SHADER_MAX_TEMPS) ? temp_[index][lane].data() : ZERO;
     case SHADER_FILE_CONST:
-        if (index < 0 || index >= int32_t(PS_FLOAT_CONSTANTS)) return Vec{};
-        return {c_.constF[index][0], c_.constF[index][1], c_.constF[index][2], c_.constF[index][3]};
-    case SHADER_FILE_TEXTURE: {
-        const float* t = in_.tex[index & 7][lane];
-        return {t[0], t[1], t[2], t[3]};
-    }
+        if (index < 0 || index >= int32_t(PS_FLOAT_CONSTANTS)) return ZERO;
+        return c_.constF[index];
+    case SHADER_FILE_TEXTURE: return in_.tex[index & 7][lane];
     case SHADER_FILE_INPUT: {
-        if (p_.version < D3DPS_VERSION(3, 0)) {
-            const float* v = index == 0 ? in_.diffuse[lane] : in_.specular[lane];
-            return {v[0], v[1], v[2], v[3]};
-        }
-        if (index < 0 || index >= int32_t(SHADER_MAX_INPUTS) || !p_.inputDeclared[index]) return Vec{};
+        if (p_.version < D3DPS_VERSION(3, 0)) return index == 0 ? in_.diffuse[lane] : in_.specular[lane];
+        if (index < 0 || index >= int32_t(SHADER_MAX_INPUTS) || !p_.inputDeclared[index]) return ZERO;
         uint32_t usage = p_.inputUsage[index], ui = p_.inputUsageIndex[index];
-        const float* v = nullptr;
-        if (usage == D3DDECLUSAGE_TEXCOORD && ui < 8) v = in_.tex[ui][lane];
-        if (usage == D3DDECLUSAGE_COLOR && ui < 2) v = ui == 0 ? in_.diffuse[lane] : in_.specular[lane];
-        return v ? Vec{v[0], v[1], v[2], v[3]} : Vec{};
+        if (usage == D3DDECLUSAGE_TEXCOORD && ui < 8) return in_.tex[ui][lane];
+        if (usage == D3DDECLUSAGE_COLOR && ui < 2) return ui == 0 ? in_.diffuse[lane] : in_.specular[lane];
+        return ZERO;
     }
     case SHADER_FILE_CONSTINT: {
         const int* n = c_.constI[index & 15];
-        return {float(n[0]), float(n[1]), float(n[2]), float(n[3])};
+        scratch = {float(n[0]), float(n[1]), float(n[2]), float(n[3])};
+        return scratch.data();
     }
-    case SHADER_FILE_CONSTBOOL: return Splat(c_.constB[index & 15] ? 1.0f : 0.0f);
-    case SHADER_FILE_LOOP: return Splat(float(loop_));
+    case SHADER_FILE_CONSTBOOL: return splat(c_.constB[index & 15] ? 1.0f : 0.0f);
+    case SHADER_FILE_LOOP: return splat(float(loop_));
     case SHADER_FILE_MISC:
-        if (index == D3DSMO_POSITION) return {in_.position[lane][0], in_.position[lane][1], 0.0f, 0.0f};
-        {
+        if (index == D3DSMO_POSITION) {
+            scratch = {in_.position[lane][0], in_.position[lane][1], 0.0f, 0.0f};
+            return scratch.data();
+        } else {
             bool front = c_.cullMode == D3DCULL_CW ? !in_.frontFacing : in_.frontFacing;
-            return Splat(front ? 1.0f : -1.0f);
+            return splat(front ? 1.0f : -1.0f);
         }
     case SHADER_FILE_PREDICATE:
-        return {pred_[lane][0] ? 1.0f : 0.0f, pred_[lane][1] ? 1.0f : 0.0f, pred_[lane][2] ? 1.0f : 0.0f,
-                pred_[lane][3] ? 1.0f : 0.0f};
-    default: return Vec{};
+        scratch = {pred_[lane][0] ? 1.0f : 0.0f, pred_[lane][1] ? 1.0f : 0.0f, pred_[lane][2] ? 1.0f : 0.0f,
+                   pred_[lane][3] ? 1.0f : 0.0f};
+        return scratch.data();
+    default: return ZERO;
     }
 }
 
-Vec QuadMachine::Fetch(const ShaderSource& s, uint32_t lane) const {
+void QuadMachine::Fetch(const ShaderSource& s, uint32_t lane, Vec& v) const {
     int32_t index = int32_t(s.index) + (s.relative ? loop_ : 0);
-    Vec r = Register(s.file, index, lane);
-    Vec v = {r[s.swizzle[0]], r[s.swizzle[1]], r[s.swizzle[2]], r[s.swizzle[3]]};
+    Vec scratch;
+    const float* r = Register(s.file, index, lane, scratch);
+    v[0] = r[s.swizzle[0]];
+    v[1] = r[s.swizzle[1]];
+    v[2] = r[s.swizzle[2]];
+    v[3] = r[s.swizzle[3]];
     if (s.file == SHADER_FILE_PREDICATE) {
         if (s.modifier == SHADER_SRC_NEG)
             for (float& x : v) x = x != 0.0f ? 0.0f : 1.0f;
-        return v;
+        return;
     }
     switch (s.modifier) {
     case SHADER_SRC_NEG: for (float& x : v) x = -x; break;
@@ -125,10 +138,9 @@ Vec QuadMachine::Fetch(const ShaderSource& s, uint32_t lane) const {
     case SHADER_SRC_ABSNEG: for (float& x : v) x = -std::fabs(x); break;
     default: break;
     }
-    return v;
 }
 
-void QuadMachine::Write(const ShaderInstruction& ins, uint32_t lane, Vec v) {
+void QuadMachine::Write(const ShaderInstruction& ins, uint32_t lane, Vec& v) {
     const ShaderDest& d = ins.dest;
     uint32_t mask = d.mask;
     if (ins.predicated) {
@@ -154,9 +166,13 @@ void QuadMachine::Write(const ShaderInstruction& ins, uint32_t lane, Vec v) {
     }
 }
 
-Vec QuadMachine::Arithmetic(const ShaderInstruction& ins, uint32_t lane) const {
-    Vec s[4];
-    for (uint32_t i = 0; i < ins.sourceCount && i < 3; ++i) s[i] = Fetch(ins.source[i], lane);
+void QuadMachine::Arithmetic(const ShaderInstruction& ins, uint32_t lane, Vec& result) const {
+    Vec s[3];
+    for (uint32_t i = 0; i < ins.sourceCount && i < 3; ++i) Fetch(ins.source[i], lane, s[i]);
+    result = ArithmeticOf(ins, lane, s);
+}
+
+Vec QuadMachine::ArithmeticOf(const ShaderInstruction& ins, uint32_t lane, const Vec* s) const {
     auto each = [&](auto f) {
         Vec r;
         for (int i = 0; i < 4; ++i) r[i] = f(i);
@@ -247,7 +263,8 @@ void QuadMachine::Texture(const ShaderInstruction& ins) {
             r = {c.r, c.g, c.b, c.a};
         }
         const uint8_t* sw = ins.source[1].swizzle;
-        Write(ins, lane, {r[sw[0]], r[sw[1]], r[sw[2]], r[sw[3]]});
+        Vec swizzled = {r[sw[0]], r[sw[1]], r[sw[2]], r[sw[3]]};
+        Write(ins, lane, swizzled);
     }
 }
 
@@ -311,7 +328,8 @@ void QuadMachine::Run() {
         case D3DSIO_TEXKILL:
             for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
                 if (!(mask_ & (1u << lane))) continue;
-                Vec v = Register(ins.source[0].file, ins.source[0].index, lane);
+                Vec scratch;
+                const float* v = Register(ins.source[0].file, ins.source[0].index, lane, scratch);
                 for (int i = 0; i < 4; ++i)
                     if ((ins.dest.mask & (1u << i)) && v[i] < 0.0f) out_->killMask |= 1u << lane;
             }
@@ -394,7 +412,10 @@ void QuadMachine::Run() {
             break;
         default:
             for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
-                if (mask_ & (1u << lane)) Write(ins, lane, Arithmetic(ins, lane));
+                if (!(mask_ & (1u << lane))) continue;
+                Vec r;
+                Arithmetic(ins, lane, r);
+                Write(ins, lane, r);
             }
             break;
         }

@@ -134,5 +134,46 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
     }
 }
 
+TEST(Differential, LargeTrianglesSplitIntoBandsGiveTheSameBytes) {
+    // Triangles big enough for the fast path to spread them over threads, overlapping and
+    // blended, through the shader and the generic stages.
+    OwnedTexture tex(16, 16, D3DFMT_A8R8G8B8);
+    std::mt19937 rng(3);
+    for (uint32_t j = 0; j < 16; ++j)
+        for (uint32_t i = 0; i < 16; ++i) tex.level.Set(i, j, D3DCOLOR(rng()));
+    std::vector<DWORD> tokens = ShaderAssembler::Assemble(
+        "ps_2_0\ndcl t0\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nlrp r1, v0.w, r0, v0\nmov oC0, r1\n");
+    ShaderProgramPtr shader;
+    ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &shader, nullptr, nullptr), D3D_OK);
+    std::vector<ColorTexVertex> v;
+    std::uniform_real_distribution<float> pos(-40.0f, 300.0f), uv(-1.0f, 2.0f), rhw(0.3f, 1.0f);
+    for (int i = 0; i < 3 * 6; ++i) v.push_back({pos(rng), pos(rng), 0.5f, rhw(rng), D3DCOLOR(rng()), uv(rng), uv(rng)});
+    for (bool useShader : {false, true}) {
+        std::vector<uint8_t> results[2];
+        for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+            OwnedSurface rt(256, 256, D3DFMT_X8R8G8B8), ds(256, 256, D3DFMT_D24S8);
+            DrawState s = MakeState(rt);
+            s.fvf = COLOR_TEX_FVF;
+            s.depthStencil = ds.view;
+            s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+            s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+            s.renderStates[D3DRS_ZFUNC] = D3DCMP_ALWAYS;
+            s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+            s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+            s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+            s.textures[0] = &tex.view;
+            s.samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
+            s.samplerStates[0][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
+            if (useShader) s.pixelShader = shader.get();
+            Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+            ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 6, reinterpret_cast<const uint8_t*>(v.data()),
+                           sizeof(ColorTexVertex)),
+                      D3D_OK);
+            results[kind == PipelineKind::Fast] = rt.memory;
+        }
+        EXPECT_TRUE(results[0] == results[1]) << "shader " << useShader;
+    }
+}
+
 }  // namespace
 }  // namespace d3d9pipe::test
