@@ -256,15 +256,18 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
         int k = std::min(ac, br);
         if (ac != br) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
         std::vector<Comp> out;
-        for (int i = 0; i < ar; ++i)
+        for (int i = 0; i < ar; ++i) {
+            // The components of one result row share a register, one lane per dot product.
+            RegRef rowReg = NewTemp();
             for (int j = 0; j < bc; ++j) {
                 std::vector<Comp> row, col;
                 for (int q = 0; q < k; ++q) {
                     row.push_back(a.c[i * ac + q]);
                     col.push_back(b.c[q * bc + j]);
                 }
-                out.push_back(Dot(row, col, loc));
+                out.push_back(Dot(row, col, loc, bc > 1 && bc <= 4 && k > 1 ? &rowReg : nullptr, j));
             }
+        }
         Type t;
         if (!ta.isMatrix) t = Type::Vector(Type::Float, bc);
         else if (!tb.isMatrix) t = Type::Vector(Type::Float, ar);

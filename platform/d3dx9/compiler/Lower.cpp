@@ -1229,6 +1229,10 @@ bool Lowerer::ConstantInitializer(const Expr& init, const Type& type, std::vecto
     v = Convert(v, type, init.loc, false);
     st.frames.pop_back();
     if (v.bad || diag.errorCount > before) return false;
+    if (!v.IsConst()) {
+        diag.Error(init.loc, DIAG_CANNOT_CONVERT, "initializer is not a literal expression");
+        return false;
+    }
     for (const Comp& c : v.c) out.push_back(c.v);
     return true;
 }

@@ -106,7 +106,10 @@ public:
     std::vector<Comp> Op2(IrOp op, const std::vector<Comp>& a, const std::vector<Comp>& b, const Location& loc);
     std::vector<Comp> Op3(IrOp op, const std::vector<Comp>& a, const std::vector<Comp>& b, const std::vector<Comp>& c,
                           const Location& loc);
-    Comp Dot(const std::vector<Comp>& a, const std::vector<Comp>& b, const Location& loc);
+    // into: write the result into lane `lane` of an existing temporary (one register for
+    // all components of a matrix product) instead of a fresh one.
+    Comp Dot(const std::vector<Comp>& a, const std::vector<Comp>& b, const Location& loc, const RegRef* into = nullptr,
+             int lane = 0);
     std::vector<Comp> Select(const Comp& cond, const std::vector<Comp>& a, const std::vector<Comp>& b, const Location& loc);
     std::vector<Comp> Sincos(const Comp& a, bool wantSin, bool wantCos, const Location& loc);  // {cos, sin}
     std::vector<Comp> Normalize3(const std::vector<Comp>& a, const Location& loc);

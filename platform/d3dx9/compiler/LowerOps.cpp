@@ -281,7 +281,8 @@ std::vector<Comp> Lowerer::Op2(IrOp op, const std::vector<Comp>& a, const std::v
     return Op3(op, a, b, b, loc);
 }
 
-Comp Lowerer::Dot(const std::vector<Comp>& a, const std::vector<Comp>& b, const Location& loc) {
+Comp Lowerer::Dot(const std::vector<Comp>& a, const std::vector<Comp>& b, const Location& loc, const RegRef* into,
+                  int lane) {
     size_t n = a.size();
     if (AllLit(a) && AllLit(b)) {
         float s = 0;
@@ -289,10 +290,11 @@ Comp Lowerer::Dot(const std::vector<Comp>& a, const std::vector<Comp>& b, const 
         return Lit(s);
     }
     if (n == 1) return Op2(OP_MUL, a, b, loc)[0];
-    RegRef t = NewTemp();
+    RegRef t = into ? *into : NewTemp();
+    if (!into) lane = 0;
     Inst inst;
     inst.dst = t;
-    inst.mask = 1;
+    inst.mask = static_cast<uint8_t>(1 << lane);
     inst.loc = loc;
     std::vector<Comp> pa(4, Lit(0)), pb(4, Lit(0));
     for (size_t i = 0; i < n; ++i) pa[i] = a[i], pb[i] = b[i];
@@ -311,7 +313,7 @@ Comp Lowerer::Dot(const std::vector<Comp>& a, const std::vector<Comp>& b, const 
         inst.src[1] = MakeSource(pb, m, false, loc);
     }
     Emit(inst);
-    return Comp{false, 0, t, 0, false};
+    return Comp{false, 0, t, static_cast<uint8_t>(lane), false};
 }
 
 std::vector<Comp> Lowerer::Select(const Comp& cond, const std::vector<Comp>& a, const std::vector<Comp>& b,

@@ -250,4 +250,40 @@ TEST(CompilerEffect, ParametersDefaultsAndStates) {
     EXPECT_EQ(states[4].kind, hlslc::SK_PIXEL_SHADER);
 }
 
+TEST(CompilerEffect, Ps30InputsGradientsAndWarnings) {
+    hlslc::Result r = Compile(
+        "float4 Main(float2 t : TEXCOORD3, float4 c : COLOR1) : COLOR { float2 g = ddx(t) + ddy(t);"
+        " float3 x = c; return float4(g, x.x, 1); }" + Technique("ps_3_0"));
+    ASSERT_TRUE(r.ok) << r.messages;
+    // float4 to float3 truncates with the platform's warning, in the same buffer.
+    EXPECT_NE(r.messages.find("warning X3206: implicit truncation of vector type"), std::string::npos) << r.messages;
+    const hlslc::Shader& sh = r.effect.shaders[0];
+    EXPECT_EQ(sh.tokens[0], 0xFFFF0300u);
+    EXPECT_NE(sh.listing.find("dcl_texcoord3 v"), std::string::npos) << sh.listing;
+    EXPECT_NE(sh.listing.find("dcl_color1 v"), std::string::npos) << sh.listing;
+    EXPECT_NE(sh.listing.find("dsx"), std::string::npos);
+    EXPECT_NE(sh.listing.find("dsy"), std::string::npos);
+
+    hlslc::CompileOptions only2;
+    only2.maxPixelShaderVersion = 0xFFFF0200;
+    EXPECT_NE(Compile("float4 Main() : COLOR { return 1; }" + Technique("ps_3_0"), only2).messages.find("error X3539"),
+              std::string::npos);
+}
+
+TEST(CompilerEffect, InitializersMustBeLiteralAndMatrixPackingFollowsTheFlag) {
+    hlslc::Result r = Compile("float4 a;\nfloat4 b = a;\nfloat4 Main() : COLOR { return b; }" + Technique());
+    EXPECT_NE(r.messages.find("t.fx(2,12): error X3017: initializer is not a literal expression"), std::string::npos)
+        << r.messages;
+    hlslc::CompileOptions rows;
+    rows.flags = hlslc::HLSLC_FLAG_PACKMATRIX_ROWMAJOR;
+    hlslc::Result m = Compile("float4x4 m;\nfloat4 Main(float4 p : TEXCOORD0) : COLOR { return mul(p, m); }" + Technique(), rows);
+    ASSERT_TRUE(m.ok) << m.messages;
+    EXPECT_EQ(m.effect.parameters[0].cls, hlslc::PC_MATRIX_ROWS);
+    EXPECT_TRUE(m.effect.shaders[0].constants[0].rowMajor);
+    // Column-major (the default) turns mul(v, M) into one dp4 per column.
+    hlslc::Result c = Compile("float4x4 m;\nfloat4 Main(float4 p : TEXCOORD0) : COLOR { return mul(p, m); }" + Technique());
+    ASSERT_TRUE(c.ok) << c.messages;
+    EXPECT_EQ(c.effect.shaders[0].arithmeticSlots, 5u) << c.effect.shaders[0].listing;
+}
+
 }  // namespace
