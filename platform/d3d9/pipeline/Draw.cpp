@@ -2,6 +2,8 @@
 #include "DrawContext.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace d3d9pipe {
@@ -29,6 +31,58 @@ RasterRect ClipRect(const DrawState& s, const MergeSettings& m) {
         r.y1 = std::min(r.y1, int32_t(std::min<uint32_t>(m.depthStencil.height, 1u << 30)));
     }
     return r;
+}
+
+float FloatState(const DrawState& s, D3DRENDERSTATETYPE state) {
+    float f;
+    std::memcpy(&f, &s.renderStates[state], sizeof f);
+    return std::isfinite(f) ? f : 0.0f;
+}
+
+// A point is a screen-aligned square of D3DRS_POINTSIZE pixels around its vertex; with point
+// sprites its texture coordinates run from (0, 0) at the top left to (1, 1).
+void PointCorners(const DrawState& s, const SetupVertex& p, SetupVertex out[4]) {
+    float size = FloatState(s, D3DRS_POINTSIZE);
+    size = std::clamp(size, std::max(0.0f, FloatState(s, D3DRS_POINTSIZE_MIN)),
+                      std::max(0.0f, FloatState(s, D3DRS_POINTSIZE_MAX)));
+    float h = size / 2;
+    const float dx[4] = {-h, h, h, -h}, dy[4] = {-h, -h, h, h};
+    bool sprite = s.renderStates[D3DRS_POINTSPRITEENABLE] != 0;
+    for (int k = 0; k < 4; ++k) {
+        out[k] = p;
+        out[k].x = p.x + dx[k];
+        out[k].y = p.y + dy[k];
+        if (sprite) {
+            for (auto& t : out[k].tex) {
+                t[0] = dx[k] > 0 ? 1.0f : 0.0f;
+                t[1] = dy[k] > 0 ? 1.0f : 0.0f;
+            }
+        }
+    }
+}
+
+// A line is a one-pixel-wide band along its major axis, so it lights one pixel per column (or
+// row); D3DRS_LASTPIXEL extends it by half a pixel to include the end pixel.
+void LineCorners(const DrawState& s, const SetupVertex& a, const SetupVertex& b, SetupVertex out[4]) {
+    float dx = b.x - a.x, dy = b.y - a.y;
+    bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    float ox = xMajor ? 0.0f : 0.5f, oy = xMajor ? 0.5f : 0.0f;
+    SetupVertex end = b;
+    if (s.renderStates[D3DRS_LASTPIXEL]) {
+        float len = xMajor ? std::fabs(dx) : std::fabs(dy);
+        if (len > 0) {
+            end.x += dx / len * 0.5f;
+            end.y += dy / len * 0.5f;
+        }
+    }
+    out[0] = a;
+    out[1] = end;
+    out[2] = end;
+    out[3] = a;
+    out[0].x -= ox, out[0].y -= oy;
+    out[1].x -= ox, out[1].y -= oy;
+    out[2].x += ox, out[2].y += oy;
+    out[3].x += ox, out[3].y += oy;
 }
 
 }  // namespace
@@ -68,7 +122,10 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
     case D3DPT_TRIANGLELIST: vertexCount = primitiveCount * 3; break;
     case D3DPT_TRIANGLESTRIP:
     case D3DPT_TRIANGLEFAN: vertexCount = primitiveCount + 2; break;
-    default: return D3DERR_INVALIDCALL;  // points and lines are not rasterized
+    case D3DPT_POINTLIST: vertexCount = primitiveCount; break;
+    case D3DPT_LINELIST: vertexCount = primitiveCount * 2; break;
+    case D3DPT_LINESTRIP: vertexCount = primitiveCount + 1; break;
+    default: return D3DERR_INVALIDCALL;
     }
 
     DrawContext c;
@@ -80,6 +137,22 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
 
     DWORD cull = state.renderStates[D3DRS_CULLMODE];
     auto draw = kind == PipelineKind::Reference ? DrawTriangleReference : DrawTriangleFast;
+    if (type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
+        for (uint32_t i = 0; i < primitiveCount; ++i) {
+            SetupVertex corners[4];
+            if (type == D3DPT_POINTLIST) {
+                PointCorners(state, v[i], corners);
+            } else {
+                uint32_t first = type == D3DPT_LINELIST ? 2 * i : i;
+                LineCorners(state, v[first], v[first + 1], corners);
+            }
+            // Two triangles, never culled: points and lines have no facing.
+            Triangle t;
+            if (SetupTriangle(&corners[0], &corners[1], &corners[2], D3DCULL_NONE, &t)) draw(c, t);
+            if (SetupTriangle(&corners[0], &corners[2], &corners[3], D3DCULL_NONE, &t)) draw(c, t);
+        }
+        return D3D_OK;
+    }
     for (uint32_t i = 0; i < primitiveCount; ++i) {
         const SetupVertex *a, *b, *cc;
         if (type == D3DPT_TRIANGLELIST) {

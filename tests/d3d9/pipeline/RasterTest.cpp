@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace d3d9pipe::test {
@@ -152,6 +153,45 @@ TEST(Raster, TextureCoordinatesInterpolatePerspectiveCorrectly) {
     }
 }
 
+TEST(Raster, PointsAreSquaresAndLinesLightOnePixelPerMajorStep) {
+    auto draw = [](DrawState& s, D3DPRIMITIVETYPE type, std::vector<TexVertex> v, uint32_t count) {
+        return Draw(s, PipelineKind::Reference, type, count, reinterpret_cast<const uint8_t*>(v.data()), sizeof(TexVertex));
+    };
+    struct Case {
+        D3DPRIMITIVETYPE type;
+        std::vector<TexVertex> v;
+        uint32_t count;
+        float pointSize;
+        bool lastPixel;
+        std::vector<std::pair<int, int>> lit;
+    };
+    const Case cases[] = {
+        {D3DPT_POINTLIST, {{3, 2, 0, 1, 0, 0}}, 1, 1.0f, true, {{3, 2}}},
+        {D3DPT_POINTLIST, {{3, 2, 0, 1, 0, 0}, {6.4f, 0.2f, 0, 1, 0, 0}}, 2, 3.0f, true,
+         {{2, 1}, {3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}, {4, 3}, {5, 0}, {6, 0}, {7, 0}, {5, 1}, {6, 1}, {7, 1}}},
+        {D3DPT_LINELIST, {{1, 1, 0, 1, 0, 0}, {5, 2.6f, 0, 1, 0, 0}}, 1, 1.0f, true, {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}}},
+        {D3DPT_LINELIST, {{1, 1, 0, 1, 0, 0}, {5, 2.6f, 0, 1, 0, 0}}, 1, 1.0f, false, {{1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {D3DPT_LINESTRIP, {{0, 0, 0, 1, 0, 0}, {0, 3, 0, 1, 0, 0}, {2, 3, 0, 1, 0, 0}}, 2, 1.0f, false,
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}}},
+    };
+    for (const Case& c : cases) {
+        OwnedSurface rt(8, 6, D3DFMT_X8R8G8B8);
+        DrawState s = MakeState(rt);
+        s.fvf = TEX_FVF;
+        std::memcpy(&s.renderStates[D3DRS_POINTSIZE], &c.pointSize, 4);
+        s.renderStates[D3DRS_LASTPIXEL] = c.lastPixel;
+        Clear(s, 0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        ASSERT_EQ(draw(s, c.type, c.v, c.count), D3D_OK);
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                bool expected = std::find(c.lit.begin(), c.lit.end(), std::make_pair(x, y)) != c.lit.end();
+                EXPECT_EQ(rt.Get(uint32_t(x), uint32_t(y)) == 0xFFFFFFFFu, expected)
+                    << "type " << c.type << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Raster, RefusesWhatItCannotDraw) {
     OwnedSurface rt(4, 4, D3DFMT_X8R8G8B8);
     DrawState s = MakeState(rt);
@@ -162,7 +202,7 @@ TEST(Raster, RefusesWhatItCannotDraw) {
     s.fvf = TEX_FVF;
     EXPECT_EQ(Draw(s, PipelineKind::Reference, D3DPT_TRIANGLELIST, 1, v, 8), D3DERR_INVALIDCALL);  // stride too small
     EXPECT_EQ(Draw(s, PipelineKind::Reference, D3DPT_TRIANGLELIST, 1, nullptr, sizeof(TexVertex)), D3DERR_INVALIDCALL);
-    EXPECT_EQ(Draw(s, PipelineKind::Reference, D3DPT_POINTLIST, 1, v, sizeof(TexVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Draw(s, PipelineKind::Reference, D3DPRIMITIVETYPE(9), 1, v, sizeof(TexVertex)), D3DERR_INVALIDCALL);
     EXPECT_EQ(Draw(s, PipelineKind::Reference, D3DPT_TRIANGLELIST, 0, v, sizeof(TexVertex)), D3D_OK);
     // Non-finite and absurdly distant vertices are skipped, not drawn or crashed on.
     std::vector<TexVertex> bad = {{NAN, 0, 0, 1, 0, 0}, {4, 0, 0, 1, 0, 0}, {0, 1e30f, 0, 1, 0, 0}};
