@@ -148,8 +148,45 @@ void BM_Shader16Tap(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 320 * 160);
 }
 
+// The font's per-string state work: Capture a 30-state block and Apply two of them.
+void BM_FontStateBlocks(benchmark::State& state) {
+    Bench b(TypeOf(state));
+    if (!b.device) return state.SkipWithError("no device");
+    IDirect3DStateBlock9* blocks[2] = {};
+    for (IDirect3DStateBlock9*& block : blocks) {
+        b.device->BeginStateBlock();
+        b.device->SetTexture(0, b.texture);
+        for (D3DRENDERSTATETYPE s : {D3DRS_ZENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
+                                     D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_FILLMODE,
+                                     D3DRS_CULLMODE, D3DRS_STENCILENABLE, D3DRS_CLIPPING, D3DRS_CLIPPLANEENABLE,
+                                     D3DRS_VERTEXBLEND, D3DRS_INDEXEDVERTEXBLENDENABLE, D3DRS_FOGENABLE,
+                                     D3DRS_COLORWRITEENABLE}) {
+            DWORD value = 0;
+            b.device->GetRenderState(s, &value);
+            b.device->SetRenderState(s, value);
+        }
+        for (D3DTEXTURESTAGESTATETYPE t : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
+                                           D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX,
+                                           D3DTSS_TEXTURETRANSFORMFLAGS})
+            b.device->SetTextureStageState(0, t, D3DTOP_MODULATE);
+        b.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        b.device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        b.device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        b.device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        b.device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        b.device->EndStateBlock(&block);
+    }
+    for (auto _ : state) {
+        blocks[0]->Capture();
+        blocks[1]->Apply();
+        blocks[0]->Apply();
+    }
+    for (IDirect3DStateBlock9* block : blocks) block->Release();
+}
+
 }  // namespace
 
+BENCHMARK(BM_FontStateBlocks)->ArgName("ref")->Arg(0);
 BENCHMARK(BM_Clear)->ArgName("ref")->Arg(0)->Arg(1);
 BENCHMARK(BM_PanelPoint)->ArgName("ref")->Arg(0)->Arg(1);
 BENCHMARK(BM_PanelBilinear)->ArgName("ref")->Arg(0)->Arg(1);
