@@ -1021,6 +1021,12 @@ void Lowerer::ExecLoop(const Stmt& s) {
         first = false;
         Comp brk = st.frames.back().loops.back().first;
         if (brk.lit && brk.v != 0) break;
+        if (++totalIterations > 16L * HLSLC_MAX_LOOP_ITERATIONS) {
+            diag.Error(s.loc, DIAG_UNROLL, "unable to unroll loops, more than " + std::to_string(16 * HLSLC_MAX_LOOP_ITERATIONS) +
+                                               " iterations in one shader");
+            aborted = true;
+            break;
+        }
         if (++iterations > HLSLC_MAX_LOOP_ITERATIONS) {
             diag.Error(s.loc, DIAG_UNROLL, "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
                                                std::to_string(HLSLC_MAX_LOOP_ITERATIONS) + " iterations)");

@@ -83,6 +83,7 @@ public:
     bool aborted = false;
     ExecState st;
     int callDepth = 0;
+    long totalIterations = 0;  // unrolled iterations in this shader, all loops together
     int flowDepth = 0;  // non-literal branches enclosing the current statement
     const Expr* currentCall = nullptr;  // the intrinsic call being lowered (for out arguments)
 

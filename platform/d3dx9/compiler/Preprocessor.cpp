@@ -11,6 +11,8 @@ namespace hlslc {
 
 namespace {
 
+constexpr size_t MAX_EXPANDED_TOKENS = 1u << 20;  // bounds exponential macro expansion
+
 struct Macro {
     bool function = false;
     std::vector<std::string> params;
@@ -133,8 +135,8 @@ private:
         for (size_t i = begin; i < end; ++i) {
             Token t = in[i];
             if (callSite) t.loc = *callSite;
-            if (++expandedTokens > (HLSLC_MAX_SOURCE_BYTES / 2)) {
-                if (expandedTokens == HLSLC_MAX_SOURCE_BYTES / 2 + 1) diag.Error(t.loc, DIAG_LIMIT, "macro expansion too large");
+            if (++expandedTokens > MAX_EXPANDED_TOKENS) {
+                if (expandedTokens == MAX_EXPANDED_TOKENS + 1) diag.Error(t.loc, DIAG_LIMIT, "macro expansion too large");
                 return;
             }
             auto it = t.kind == TokenKind::Ident ? macros.find(t.text) : macros.end();

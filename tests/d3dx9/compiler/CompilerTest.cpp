@@ -172,6 +172,16 @@ TEST(CompilerInput, PathologicalSourcesFailCleanly) {
     EXPECT_FALSE(Compile("float4 Main() : COLOR { float a = 0; for (;;) a += 1; return a; }" + Technique()).ok);
     EXPECT_FALSE(Compile("float4 F(); float4 F() { return F(); }\nfloat4 Main() : COLOR { return F(); }" + Technique()).ok);
     EXPECT_FALSE(Compile("/* unterminated").ok);
+    // Nested constant loops would run 2^30 times: the shader-wide unrolling budget stops them.
+    EXPECT_NE(Compile("float4 Main() : COLOR { float a = 0;\n"
+                      " for (int i = 0; i < 1024; i++) for (int j = 0; j < 1024; j++) for (int k = 0; k < 1024; k++) a = 1;\n"
+                      " return a; }" + Technique())
+                  .messages.find("error X3511"),
+              std::string::npos);
+    // Macros that double at every level stop at the expansion limit.
+    std::string doubling;
+    for (int i = 0; i < 30; ++i) doubling += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + " M" + std::to_string(i + 1) + "\n";
+    EXPECT_FALSE(Compile(doubling + "float4 Main() : COLOR { return M0; }" + Technique()).ok);
     EXPECT_FALSE(Compile(std::string(hlslc::HLSLC_MAX_SOURCE_BYTES + 1, ' ')).ok);
 }
 
