@@ -128,6 +128,7 @@ public:
     RegRef EmitShared(Inst inst);
     std::map<std::string, RegRef> shared;
     std::map<std::string, Src> gathered;
+    std::vector<uint8_t> literalFixed;  // per literal register: lanes some source reads
     int SamplerRegister(int param, const Location& loc);
     Value CallIntrinsic(const std::string& name, std::vector<Value>& args, const Location& loc, bool* found);
 

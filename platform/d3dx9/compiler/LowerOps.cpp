@@ -82,32 +82,50 @@ Src Lowerer::MakeSource(const std::vector<Comp>& comps, uint8_t mask, bool ident
     }
     if (first < 0) return s;
     if (allLit) {
+        // Literal registers are shared: a lane is fixed once a source reads it, free lanes
+        // take new values.
+        literalFixed.resize(ir.literals.size(), 0);
         bool same = true;
         for (int i = 0; i < 4; ++i)
             if ((mask & (1 << i)) && !(comps[i].v == comps[first].v)) same = false;
+        auto bitsEqual = [](float a, float b) { return a == b && std::signbit(a) == std::signbit(b); };
         if (same && !identityOnly) {
             float v = comps[first].v;
-            for (size_t e = 0; e < ir.literals.size(); ++e)
-                for (int k = 0; k < 4; ++k)
-                    if (ir.literals[e][k] == v && !(std::signbit(ir.literals[e][k]) != std::signbit(v))) {
-                        s.reg = {RF_LITERAL, static_cast<int>(e)};
-                        for (int j = 0; j < 4; ++j) s.swizzle[j] = static_cast<uint8_t>(k);
-                        return s;
-                    }
+            int entry = -1, slot = -1;
+            for (size_t e = 0; e < ir.literals.size() && entry < 0; ++e)
+                for (int k = 0; k < 4 && entry < 0; ++k)
+                    if ((literalFixed[e] & (1 << k)) && bitsEqual(ir.literals[e][k], v)) entry = static_cast<int>(e), slot = k;
+            for (size_t e = 0; e < ir.literals.size() && entry < 0; ++e)
+                for (int k = 0; k < 4 && entry < 0; ++k)
+                    if (!(literalFixed[e] & (1 << k))) entry = static_cast<int>(e), slot = k;
+            if (entry < 0) {
+                ir.literals.push_back({0, 0, 0, 0});
+                literalFixed.push_back(0);
+                entry = static_cast<int>(ir.literals.size() - 1);
+                slot = 0;
+            }
+            ir.literals[entry][slot] = v;
+            literalFixed[entry] |= static_cast<uint8_t>(1 << slot);
+            s.reg = {RF_LITERAL, entry};
+            for (int j = 0; j < 4; ++j) s.swizzle[j] = static_cast<uint8_t>(slot);
+            return s;
+        }
+        for (size_t e = 0; e < ir.literals.size(); ++e) {
+            bool match = true;
+            for (int i = 0; i < 4; ++i)
+                if ((mask & (1 << i)) && (literalFixed[e] & (1 << i)) && !bitsEqual(ir.literals[e][i], comps[i].v)) match = false;
+            if (!match) continue;
+            for (int i = 0; i < 4; ++i)
+                if (mask & (1 << i)) ir.literals[e][i] = comps[i].v;
+            literalFixed[e] |= mask;
+            s.reg = {RF_LITERAL, static_cast<int>(e)};
+            return s;
         }
         std::array<float, 4> values{0, 0, 0, 0};
         for (int i = 0; i < 4; ++i)
             if (mask & (1 << i)) values[i] = comps[i].v;
-        for (size_t e = 0; e < ir.literals.size(); ++e) {
-            bool match = true;
-            for (int i = 0; i < 4; ++i)
-                if ((mask & (1 << i)) && !(ir.literals[e][i] == values[i])) match = false;
-            if (match) {
-                s.reg = {RF_LITERAL, static_cast<int>(e)};
-                return s;
-            }
-        }
         ir.literals.push_back(values);
+        literalFixed.push_back(mask);
         s.reg = {RF_LITERAL, static_cast<int>(ir.literals.size() - 1)};
         return s;
     }
