@@ -2,6 +2,9 @@
 #include "headless/HeadlessBackend.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace host {
@@ -23,12 +26,54 @@ uint64_t RealTicks() {
 }  // namespace
 
 HeadlessBackend::HeadlessBackend() {
-    DisplayInfo d;
-    d.name = "Virtual Display 1";
-    d.bounds = {0, 0, 1280, 1024};
-    d.modes = DefaultModes();
-    d.desktop = {1280, 1024, 60, PixelFormat::X8R8G8B8};
-    displays_.push_back(d);
+    const char* spec = std::getenv("FILTERDEMO_DISPLAYS");
+    std::string error;
+    if (spec && *spec) {
+        if (!ParseDisplays(spec, displays_, error)) {
+            std::fprintf(stderr, "filterdemo: FILTERDEMO_DISPLAYS=%s: %s; using one 1280x1024 display\n", spec,
+                         error.c_str());
+            displays_.clear();
+        }
+    }
+    if (displays_.empty()) ParseDisplays("1280x1024@60", displays_, error);
+}
+
+bool ParseDisplays(const std::string& spec, std::vector<DisplayInfo>& displays, std::string& error) {
+    displays.clear();
+    int x = 0;
+    size_t start = 0;
+    while (start <= spec.size()) {
+        size_t end = spec.find(';', start);
+        std::string item = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        unsigned w = 0, h = 0, hz = 60, bits = 32;
+        char tail = 0;
+        int n = std::sscanf(item.c_str(), "%ux%u@%u:%u%c", &w, &h, &hz, &bits, &tail);
+        bool clean = item.find_first_not_of("0123456789x@:") == std::string::npos;
+        if (!clean || n < 2 || n == 5 || w < 320 || h < 200 || w > 16384 || h > 16384 || hz > 1000 || (bits != 16 && bits != 32) ||
+            (n == 2 && item.find('@') != std::string::npos)) {
+            error = "\"" + item + "\" is not WIDTHxHEIGHT[@HZ[:16|32]]";
+            displays.clear();
+            return false;
+        }
+        PixelFormat format = bits == 16 ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
+        DisplayInfo d;
+        d.name = "Virtual Display " + std::to_string(displays.size() + 1);
+        d.bounds = {x, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+        // The usual lower modes in the desktop's format, then the desktop mode itself.
+        for (DisplayMode m : DefaultModes())
+            if (m.width <= w && m.height <= h && !(m.width == w && m.height == h)) {
+                m.refreshRate = hz;
+                m.format = format;
+                d.modes.push_back(m);
+            }
+        d.desktop = {w, h, hz, format};
+        d.modes.push_back(d.desktop);
+        displays.push_back(d);
+        x += static_cast<int>(w);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return !displays.empty();
 }
 
 int HeadlessBackend::DisplayCount() { return static_cast<int>(displays_.size()); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "host/Host.h"
@@ -96,6 +97,10 @@ private:
     bool cursorVisible_ = true;
     int cursorX_ = 0, cursorY_ = 0;
 };
+
+// Parses a display list "WxH[@HZ[:BITS]];WxH..." (FILTERDEMO_DISPLAYS): each display gets
+// the usual lower modes (640x480 up) and its desktop mode; displays sit side by side.
+bool ParseDisplays(const std::string& spec, std::vector<DisplayInfo>& displays, std::string& error);
 
 // The headless backend if it is the active one, otherwise null.
 HeadlessBackend* Headless();

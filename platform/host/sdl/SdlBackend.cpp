@@ -1,0 +1,333 @@
+// The SDL2 host backend: real top-level windows, display modes, fullscreen, keyboard,
+// mouse, cursor and clock.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "host/Host.h"
+#include "sdl/SdlKeys.h"
+
+namespace host {
+
+namespace {
+
+PixelFormat FormatOf(uint32_t sdlFormat, bool& usable) {
+    usable = true;
+    switch (sdlFormat) {
+        case SDL_PIXELFORMAT_RGB565: return PixelFormat::R5G6B5;
+        case SDL_PIXELFORMAT_RGB555: return PixelFormat::X1R5G5B5;
+        default:
+            usable = SDL_BITSPERPIXEL(sdlFormat) >= 24;
+            return PixelFormat::X8R8G8B8;
+    }
+}
+
+DisplayMode ModeOf(const SDL_DisplayMode& m, bool& usable) {
+    DisplayMode d;
+    d.width = static_cast<uint32_t>(m.w);
+    d.height = static_cast<uint32_t>(m.h);
+    d.refreshRate = static_cast<uint32_t>(m.refresh_rate);
+    d.format = FormatOf(m.format, usable);
+    return d;
+}
+
+SDL_Surface* WrapPixels(int width, int height, int pitch, const uint32_t* pixels, uint32_t format) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32, pitch, format);
+}
+
+class SdlBackend : public Backend {
+public:
+    ~SdlBackend() override {
+        if (cursor_) SDL_FreeCursor(cursor_);
+        for (auto& [id, w] : windows_) SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    const char* Name() const override { return "sdl"; }
+
+    int DisplayCount() override { return std::max(0, SDL_GetNumVideoDisplays()); }
+
+    DisplayInfo Display(int index) override {
+        DisplayInfo info;
+        if (index < 0 || index >= DisplayCount()) return info;
+        const char* name = SDL_GetDisplayName(index);
+        info.name = name ? name : "Display";
+        SDL_Rect r{};
+        SDL_GetDisplayBounds(index, &r);
+        info.bounds = {r.x, r.y, r.w, r.h};
+        int count = SDL_GetNumDisplayModes(index);
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode m;
+            bool usable = false;
+            if (SDL_GetDisplayMode(index, i, &m) != 0) continue;
+            DisplayMode d = ModeOf(m, usable);
+            if (!usable) continue;
+            bool duplicate = false;
+            for (const DisplayMode& e : info.modes)
+                duplicate = duplicate || (e.width == d.width && e.height == d.height && e.refreshRate == d.refreshRate &&
+                                          e.format == d.format);
+            if (!duplicate) info.modes.push_back(d);
+        }
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(index, &desktop) == 0) {
+            bool usable = false;
+            info.desktop = ModeOf(desktop, usable);
+            if (info.modes.empty()) info.modes.push_back(info.desktop);
+        }
+        return info;
+    }
+
+    SurfaceId CreateSurface(const SurfaceDesc& desc) override {
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (desc.flags & SURFACE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
+        if (desc.flags & SURFACE_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
+        if (desc.flags & SURFACE_POPUP) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+        int w = std::max(1, desc.clientRect.width), h = std::max(1, desc.clientRect.height);
+        SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags);
+        if (!window) {
+            std::fprintf(stderr, "filterdemo: SDL could not create a window: %s\n", SDL_GetError());
+            return NO_SURFACE;
+        }
+        SurfaceId id = SDL_GetWindowID(window);
+        windows_[id] = window;
+        if (desc.owner != NO_SURFACE && !(desc.flags & SURFACE_POPUP))
+            if (SDL_Window* owner = Find(desc.owner)) SDL_SetWindowModalFor(window, owner);
+        if (!(desc.flags & SURFACE_HIDDEN)) SDL_ShowWindow(window);
+        return id;
+    }
+
+    void DestroySurface(SurfaceId id) override {
+        if (SDL_Window* w = Find(id)) {
+            SDL_DestroyWindow(w);
+            windows_.erase(id);
+        }
+    }
+
+    void SetTitle(SurfaceId id, const std::string& title) override {
+        if (SDL_Window* w = Find(id)) SDL_SetWindowTitle(w, title.c_str());
+    }
+
+    void SetClientRect(SurfaceId id, const Rect& rect) override {
+        SDL_Window* w = Find(id);
+        if (!w || (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN)) return;
+        int x, y, cw, ch;
+        SDL_GetWindowPosition(w, &x, &y);
+        SDL_GetWindowSize(w, &cw, &ch);
+        if (x != rect.x || y != rect.y) SDL_SetWindowPosition(w, rect.x, rect.y);
+        if (cw != rect.width || ch != rect.height) SDL_SetWindowSize(w, std::max(1, rect.width), std::max(1, rect.height));
+    }
+
+    void SetFlags(SurfaceId id, uint32_t flags) override {
+        SDL_Window* w = Find(id);
+        if (!w) return;
+        SDL_SetWindowBordered(w, (flags & SURFACE_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
+        SDL_SetWindowResizable(w, (flags & SURFACE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void Show(SurfaceId id, bool visible) override {
+        if (SDL_Window* w = Find(id)) visible ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+    }
+    void Minimize(SurfaceId id) override {
+        if (SDL_Window* w = Find(id)) SDL_MinimizeWindow(w);
+    }
+    void Maximize(SurfaceId id) override {
+        if (SDL_Window* w = Find(id)) SDL_MaximizeWindow(w);
+    }
+    void Restore(SurfaceId id) override {
+        if (SDL_Window* w = Find(id)) SDL_RestoreWindow(w);
+    }
+
+    bool EnterFullscreen(SurfaceId id, int display, const DisplayMode& mode) override {
+        SDL_Window* w = Find(id);
+        if (!w || display < 0 || display >= DisplayCount()) return false;
+        SDL_DisplayMode want{};
+        want.w = static_cast<int>(mode.width);
+        want.h = static_cast<int>(mode.height);
+        want.refresh_rate = static_cast<int>(mode.refreshRate);
+        SDL_DisplayMode got;
+        if (!SDL_GetClosestDisplayMode(display, &want, &got) || got.w != want.w || got.h != want.h) return false;
+        SDL_Rect bounds;
+        SDL_GetDisplayBounds(display, &bounds);
+        SDL_SetWindowPosition(w, bounds.x, bounds.y);
+        if (SDL_SetWindowDisplayMode(w, &got) != 0) return false;
+        return SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+
+    void LeaveFullscreen(SurfaceId id) override {
+        if (SDL_Window* w = Find(id)) SDL_SetWindowFullscreen(w, 0);
+    }
+
+    void SetIcon(SurfaceId id, int width, int height, const uint32_t* bgra) override {
+        SDL_Window* w = Find(id);
+        if (!w || width <= 0 || height <= 0 || !bgra) return;
+        if (SDL_Surface* s = WrapPixels(width, height, width * 4, bgra, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetWindowIcon(w, s);
+            SDL_FreeSurface(s);
+        }
+    }
+
+    void SetMinimumSize(SurfaceId id, int width, int height) override {
+        if (SDL_Window* w = Find(id)) SDL_SetWindowMinimumSize(w, std::max(1, width), std::max(1, height));
+    }
+
+    void Present(SurfaceId id, int width, int height, int pitchBytes, const uint32_t* bgra) override {
+        SDL_Window* w = Find(id);
+        if (!w || width <= 0 || height <= 0 || !bgra) return;
+        SDL_Surface* target = SDL_GetWindowSurface(w);
+        SDL_Surface* source = WrapPixels(width, height, pitchBytes, bgra, SDL_PIXELFORMAT_RGB888);
+        if (target && source) {
+            if (target->w == width && target->h == height) SDL_BlitSurface(source, nullptr, target, nullptr);
+            else SDL_BlitScaled(source, nullptr, target, nullptr);
+            SDL_UpdateWindowSurface(w);
+        }
+        if (source) SDL_FreeSurface(source);
+    }
+
+    void Raise(SurfaceId id) override {
+        if (SDL_Window* w = Find(id)) SDL_RaiseWindow(w);
+    }
+
+    bool WaitEvent(Event& event, int timeoutMs) override {
+        SDL_Event e;
+        for (;;) {
+            int got = timeoutMs == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs < 0 ? -1 : timeoutMs);
+            if (!got) return false;
+            if (Translate(e, event)) return true;
+            if (timeoutMs > 0) timeoutMs = 0;  // an ignored event ends a timed wait early; poll what is left
+        }
+    }
+
+    void ShowCursor(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+    void SetCursorImage(int width, int height, const uint32_t* bgra, int hotX, int hotY) override {
+        if (width <= 0 || height <= 0 || !bgra) return;
+        SDL_Surface* s = WrapPixels(width, height, width * 4, bgra, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        SDL_Cursor* c = SDL_CreateColorCursor(s, hotX, hotY);
+        SDL_FreeSurface(s);
+        if (!c) return;
+        SDL_SetCursor(c);
+        if (cursor_) SDL_FreeCursor(cursor_);
+        cursor_ = c;
+    }
+
+    void WarpCursor(int x, int y) override {
+        int cx, cy;
+        SDL_GetGlobalMouseState(&cx, &cy);
+        if (cx != x || cy != y) SDL_WarpMouseGlobal(x, y);
+    }
+
+    void ConfineCursor(const Rect* rect) override {
+        for (auto& [id, w] : windows_) {
+            if (!rect) {
+                SDL_SetWindowMouseRect(w, nullptr);
+                continue;
+            }
+            int x, y;
+            SDL_GetWindowPosition(w, &x, &y);
+            SDL_Rect r{rect->x - x, rect->y - y, rect->width, rect->height};
+            SDL_SetWindowMouseRect(w, &r);
+        }
+    }
+
+    void CursorPosition(int& x, int& y) override { SDL_GetGlobalMouseState(&x, &y); }
+
+    bool HasPerformanceCounter() override { return SDL_GetPerformanceFrequency() != 0; }
+    uint64_t CounterFrequency() override { return SDL_GetPerformanceFrequency(); }
+    uint64_t Counter() override { return SDL_GetPerformanceCounter(); }
+    uint32_t Milliseconds() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
+    void Sleep(uint32_t milliseconds) override { SDL_Delay(milliseconds); }
+
+private:
+    SDL_Window* Find(SurfaceId id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
+    bool Translate(const SDL_Event& e, Event& out) {
+        out = Event{};
+        switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+                out.surface = e.key.windowID;
+                out.virtualKey = VirtualKeyOf(e.key.keysym.sym);
+                out.modifiers = ModifiersOf(e.key.keysym.mod);
+                // The modifier key itself counts as held while it is down.
+                if (out.virtualKey == 0x12 && e.type == SDL_KEYDOWN) out.modifiers |= MOD_ALT_DOWN;
+                if (out.virtualKey == 0x12 && e.type == SDL_KEYUP) out.modifiers &= ~static_cast<uint32_t>(MOD_ALT_DOWN);
+                out.repeat = e.key.repeat != 0;
+                return out.virtualKey != 0;
+            case SDL_MOUSEMOTION:
+                out.type = EventType::MouseMove;
+                out.surface = e.motion.windowID;
+                out.x = e.motion.x, out.y = e.motion.y;
+                out.modifiers = ModifiersOf(static_cast<uint16_t>(SDL_GetModState()));
+                return true;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                out.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+                out.surface = e.button.windowID;
+                out.x = e.button.x, out.y = e.button.y;
+                out.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
+                out.modifiers = ModifiersOf(static_cast<uint16_t>(SDL_GetModState()));
+                return true;
+            case SDL_MOUSEWHEEL:
+                out.type = EventType::MouseWheel;
+                out.surface = e.wheel.windowID;
+                out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                return out.wheel != 0;
+            case SDL_WINDOWEVENT:
+                out.surface = e.window.windowID;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: out.type = EventType::CloseRequest; return true;
+                    case SDL_WINDOWEVENT_MOVED:
+                        out.type = EventType::Moved;
+                        out.x = e.window.data1, out.y = e.window.data2;
+                        return true;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        out.type = EventType::Resized;
+                        out.width = e.window.data1, out.height = e.window.data2;
+                        return true;
+                    case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimized; return true;
+                    case SDL_WINDOWEVENT_MAXIMIZED: out.type = EventType::Maximized; return true;
+                    case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restored; return true;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::FocusGained; return true;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: out.type = EventType::FocusLost; return true;
+                    case SDL_WINDOWEVENT_EXPOSED: out.type = EventType::Exposed; return true;
+                    default: return false;
+                }
+            case SDL_DISPLAYEVENT:
+                out.type = EventType::DisplayModeChanged;
+                out.display = static_cast<int32_t>(e.display.display);
+                return true;
+            case SDL_QUIT: out.type = EventType::Quit; return true;
+            default: return false;
+        }
+    }
+
+    std::map<SurfaceId, SDL_Window*> windows_;
+    SDL_Cursor* cursor_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend() {
+    // Closing the last window is the program's business, not a quit request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
+        SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_unique<SdlBackend>();
+}
+
+}  // namespace host

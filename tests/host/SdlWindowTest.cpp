@@ -1,0 +1,111 @@
+// The SDL backend on a real X server (run under Xvfb): a window appears with the asked
+// title and client size, a key sent to it arrives as the right message, and a message box
+// appears as its own window and closes on Enter.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "host/Host.h"
+#include "user32/Testing.h"
+
+namespace host {
+std::unique_ptr<Backend> CreateSdlBackend();
+}
+
+namespace {
+
+std::vector<std::pair<UINT, WPARAM>> received;
+
+LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_CHAR) received.push_back({m, w});
+    return DefWindowProcA(h, m, w, l);
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// Pumps messages until done() holds or about ten seconds of real time have passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (done()) break;
+        usleep(10000);
+    }
+    return done();
+}
+
+class SdlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        auto sdl = host::CreateSdlBackend();
+        if (!sdl) GTEST_SKIP() << "SDL could not open the display";
+        host::Install(std::move(sdl));
+        user32::testing::Reset();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = "Xvfb Window";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        alarm(90);  // never hang the run, whatever the X server does
+    }
+    void TearDown() override {
+        alarm(0);
+        user32::testing::Reset();
+        host::Install(nullptr);
+    }
+};
+
+TEST_F(SdlWindowTest, WindowKeysAndMessageBox) {
+    RECT r{0, 0, 320, 200};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND w = CreateWindowExA(0, "Xvfb Window", "xvfb window test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    std::string id = Shell("timeout 10 xdotool search --sync --name '^xvfb window test$' | head -n1");
+    ASSERT_FALSE(id.empty()) << "the window did not appear on the X server";
+    id.erase(id.find_last_not_of("\n") + 1);
+    std::string geometry = Shell("xdotool getwindowgeometry " + id);
+    EXPECT_NE(geometry.find("Geometry: 320x200"), std::string::npos) << geometry;
+
+    Shell("xdotool windowfocus --sync " + id + " key F2");
+    EXPECT_TRUE(PumpUntil([] {
+        for (auto& [m, k] : received)
+            if (m == WM_KEYDOWN && k == VK_F2) return true;
+        return false;
+    })) << "F2 did not arrive as WM_KEYDOWN VK_F2";
+
+    // The box answers when Enter reaches it; a helper finds its window and presses Enter.
+    std::string found = ::testing::TempDir() + "xvfb_box_window";
+    std::remove(found.c_str());
+    Shell("(timeout 20 xdotool search --sync --name '^Box Caption$' > " + found +
+        "; sleep 0.3; xdotool search --name '^Box Caption$' windowfocus --sync key Return) >/dev/null 2>&1 &");
+    int answer = MessageBoxA(w, "First line\nSecond line", "Box Caption", MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(answer, IDOK);
+    std::ifstream in(found);
+    std::string boxId;
+    std::getline(in, boxId);
+    EXPECT_FALSE(boxId.empty()) << "the message box was not a window of its own";
+    EXPECT_NE(boxId, id);
+    EXPECT_TRUE(user32::testing::Failures().empty());
+    DestroyWindow(w);
+}
+
+}  // namespace
