@@ -137,6 +137,7 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
 
     DWORD cull = state.renderStates[D3DRS_CULLMODE];
     auto draw = kind == PipelineKind::Reference ? DrawTriangleReference : DrawTriangleFast;
+    float bias = FloatState(state, D3DRS_DEPTHBIAS), slopeBias = FloatState(state, D3DRS_SLOPESCALEDEPTHBIAS);
     if (type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
         for (uint32_t i = 0; i < primitiveCount; ++i) {
             SetupVertex corners[4];
@@ -148,8 +149,14 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
             }
             // Two triangles, never culled: points and lines have no facing.
             Triangle t;
-            if (SetupTriangle(&corners[0], &corners[1], &corners[2], D3DCULL_NONE, &t)) draw(c, t);
-            if (SetupTriangle(&corners[0], &corners[2], &corners[3], D3DCULL_NONE, &t)) draw(c, t);
+            if (SetupTriangle(&corners[0], &corners[1], &corners[2], D3DCULL_NONE, &t)) {
+                ApplyDepthBias(bias, slopeBias, &t);
+                draw(c, t);
+            }
+            if (SetupTriangle(&corners[0], &corners[2], &corners[3], D3DCULL_NONE, &t)) {
+                ApplyDepthBias(bias, slopeBias, &t);
+                draw(c, t);
+            }
         }
         return D3D_OK;
     }
@@ -169,6 +176,7 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
         } else if (!SetupTriangle(a, b, cc, cull, &t)) {
             continue;
         }
+        ApplyDepthBias(bias, slopeBias, &t);
         draw(c, t);
     }
     return D3D_OK;

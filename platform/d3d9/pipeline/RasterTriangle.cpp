@@ -49,4 +49,16 @@ bool SetupTriangle(const SetupVertex* a, const SetupVertex* b, const SetupVertex
     return true;
 }
 
+void ApplyDepthBias(float bias, float slopeScale, Triangle* t) {
+    if (bias == 0.0f && slopeScale == 0.0f) return;
+    // The plane z = a x + b y + c through the three snapped vertices, per pixel.
+    double x1 = double(t->fx[1] - t->fx[0]) / RASTER_ONE, y1 = double(t->fy[1] - t->fy[0]) / RASTER_ONE;
+    double x2 = double(t->fx[2] - t->fx[0]) / RASTER_ONE, y2 = double(t->fy[2] - t->fy[0]) / RASTER_ONE;
+    double z1 = double(t->v[1]->z) - t->v[0]->z, z2 = double(t->v[2]->z) - t->v[0]->z;
+    double det = x1 * y2 - x2 * y1;
+    double slope = 0;
+    if (det != 0) slope = std::max(std::fabs((z1 * y2 - z2 * y1) / det), std::fabs((x1 * z2 - x2 * z1) / det));
+    t->depthOffset = double(bias) + double(slopeScale) * slope;
+}
+
 }  // namespace d3d9pipe

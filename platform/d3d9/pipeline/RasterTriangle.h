@@ -26,6 +26,7 @@ struct Triangle {
     bool clockwise = false;             // winding on screen before reordering
     bool topLeft[3] = {};               // edge opposite vertex i is a top or left edge
     double rhw[3] = {};
+    double depthOffset = 0;  // D3DRS_DEPTHBIAS plus the slope-scaled part, added to z
 };
 
 // Lanes of a quad: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
@@ -34,6 +35,9 @@ struct Quad {
     uint32_t mask = 0;     // covered lanes
     int64_t w[4][3] = {};  // edge values: the barycentric numerators of each lane
 };
+
+// D3DRS_DEPTHBIAS + D3DRS_SLOPESCALEDEPTHBIAS × the triangle's largest depth slope per pixel.
+void ApplyDepthBias(float bias, float slopeScale, Triangle* tri);
 
 // Snaps and orders the vertices; false when the triangle is degenerate, not finite or culled.
 bool SetupTriangle(const SetupVertex* a, const SetupVertex* b, const SetupVertex* c, DWORD cullMode,
@@ -99,7 +103,7 @@ inline float Interpolate(const double p[3], float a0, float a1, float a2) {
 // Depth interpolates linearly in screen space.
 inline float InterpolateDepth(const Triangle& t, const int64_t w[3]) {
     double z = (double(w[0]) * t.v[0]->z + double(w[1]) * t.v[1]->z + double(w[2]) * t.v[2]->z) / double(t.area);
-    return float(z);
+    return float(z + t.depthOffset);
 }
 
 // Colours are iterated at 8 bits per channel, as the hardware's colour interpolators do.

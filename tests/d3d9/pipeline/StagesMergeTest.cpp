@@ -282,6 +282,17 @@ TEST(Merge, DepthTestAndWriteKeepTheNearestSurface) {
         ASSERT_EQ(DrawFan(s, Quad(0, 0, 4, 4, 0xFFFFFFFF, 0, 0.9f), kind), D3D_OK);
         EXPECT_EQ(rt.Get(0, 0), 0xFFFFFFFFu);
         EXPECT_EQ(ReadDepth(D3DFMT_D16, ds.At(0, 0)), DepthFromFloat(D3DFMT_D16, 0.5f));
+        // A coplanar second pass passes LESS only with a negative depth bias.
+        s.renderStates[D3DRS_ZWRITEENABLE] = TRUE;
+        s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
+        ASSERT_EQ(DrawFan(s, Quad(0, 0, 4, 4, 0xFF00FF00, 0, 0.5f), kind), D3D_OK);
+        EXPECT_EQ(rt.Get(0, 0), 0xFFFFFFFFu);
+        const float bias = -0.01f;
+        std::memcpy(&s.renderStates[D3DRS_DEPTHBIAS], &bias, 4);
+        ASSERT_EQ(DrawFan(s, Quad(0, 0, 4, 4, 0xFF00FF00, 0, 0.5f), kind), D3D_OK);
+        EXPECT_EQ(rt.Get(0, 0), 0xFF00FF00u);
+        EXPECT_EQ(ReadDepth(D3DFMT_D16, ds.At(0, 0)), DepthFromFloat(D3DFMT_D16, 0.49f));
+        s.renderStates[D3DRS_DEPTHBIAS] = 0;
     }
 }
 
