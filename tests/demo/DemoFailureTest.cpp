@@ -1,0 +1,137 @@
+// The demo's failure paths as the user sees them: the message boxes shown (caption, text,
+// icon), in order, and the exit code.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "d3d9/Testing.h"
+#include "demo/DemoHarness.h"
+#include "shell/ShellErrors.h"
+#include "user32/Testing.h"
+
+namespace demo_test {
+namespace {
+
+const std::string EXIT_NOTE = "\n\nThis sample will now exit.";
+const std::string REF_NOTE =
+    "\n\nSwitching to the reference rasterizer,\na software device that implements the entire\nDirect3D "
+    "feature set, but runs very slowly.";
+const std::string MEDIA_TEXT = "Could not load required media.";
+
+class DemoFailureTest : public DemoRun {
+protected:
+    // Runs the real entry point with scripted Esc so that a run that does start also ends.
+    int RunToEnd() {
+        PressKey(VK_ESCAPE);
+        return RunWinMain();
+    }
+};
+
+TEST_F(DemoFailureTest, NoDeviceWithPixelShader2IsFatal) {
+    d3d9::testing::CapsOverride ps14;
+    ps14.pixelShaderVersion = D3DPS_VERSION(1, 4);
+    d3d9::testing::SetCapsOverride(d3d9::testing::ALL_ADAPTERS, D3DDEVTYPE_HAL, ps14);
+    d3d9::testing::SetCapsOverride(d3d9::testing::ALL_ADAPTERS, D3DDEVTYPE_REF, ps14);
+
+    EXPECT_EQ(RunToEnd(), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "main");
+    EXPECT_EQ(boxes[0].text, "Could not find any compatible Direct3D\ndevices." + EXIT_NOTE);
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(user32::testing::TopLevelWindows().empty());
+}
+
+TEST_F(DemoFailureTest, AHalWithoutPixelShader2FallsBackToTheReferenceDevice) {
+    d3d9::testing::CapsOverride ps14;
+    ps14.pixelShaderVersion = D3DPS_VERSION(1, 4);
+    d3d9::testing::SetCapsOverride(d3d9::testing::ALL_ADAPTERS, D3DDEVTYPE_HAL, ps14);
+    ScriptedDemo app;
+    std::string deviceText;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1) {
+            deviceText = a.deviceText;
+            PressKey(VK_ESCAPE);
+        }
+    };
+    EXPECT_EQ(Run(app), 0);
+    EXPECT_EQ(deviceText.rfind("REF", 0), 0u) << deviceText;
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DemoFailureTest, MissingImageReportsMissingMediaWithoutTryingTheReferenceDevice) {
+    RemoveMedia(DEMO_IMAGE_FILE);
+    ScriptedDemo app;
+    EXPECT_EQ(Run(app), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, MEDIA_TEXT + EXIT_NOTE);
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+    // One device, created once and released; no frame was drawn.
+    EXPECT_EQ(app.HookNames(), (std::vector<std::string>{"OnStartup", "OnDeviceCreated", "OnDeviceDestroyed",
+                                                         "OnShutdown"}));
+    EXPECT_EQ(app.framesPresented, 0);
+}
+
+TEST_F(DemoFailureTest, MissingEffectNamesTheFileTracesAndReportsMissingMedia) {
+    RemoveMedia(DEMO_EFFECT_FILE);
+    EXPECT_EQ(RunToEnd(), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "ERROR");
+    EXPECT_NE(boxes[0].text.find("hlsl.fx"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(boxes[1].caption, "main");
+    EXPECT_EQ(boxes[1].text, MEDIA_TEXT + EXIT_NOTE);
+
+    int traces = 0;
+    for (const std::string& line : DebugLines())
+        if (line.find("CreateEffectFromFile") != std::string::npos) ++traces;
+    EXPECT_EQ(traces, 1);
+}
+
+TEST_F(DemoFailureTest, EffectWithASyntaxErrorSwitchesToTheReferenceDeviceThenGivesUp) {
+    WriteMedia(DEMO_EFFECT_FILE, "float4 vSize;\ntechnique TShader { pass P0 { PixelShader = compile ps_2_0 ; } }\n");
+    EXPECT_EQ(RunToEnd(), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    // The compiler's text, on the hardware device and again on the reference device.
+    for (size_t i : {0u, 2u}) {
+        EXPECT_EQ(boxes[i].caption, "ERROR");
+        EXPECT_NE(boxes[i].text.find("hlsl.fx(2,"), std::string::npos) << boxes[i].text;
+        EXPECT_NE(boxes[i].text.find(": error X"), std::string::npos) << boxes[i].text;
+    }
+    EXPECT_EQ(boxes[1].caption, "main");
+    EXPECT_EQ(boxes[1].type, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_NE(boxes[1].text.find(REF_NOTE), std::string::npos) << boxes[1].text;
+    EXPECT_EQ(boxes[3].caption, "main");
+    EXPECT_EQ(boxes[3].type, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(boxes[3].text.substr(boxes[3].text.size() - EXIT_NOTE.size()), EXIT_NOTE);
+}
+
+TEST_F(DemoFailureTest, OutOfVideoMemoryOnTheToggleShowsOneBoxAndRestoresTheWindow) {
+    ScriptedDemo app;
+    app.script = [&](ScriptedDemo&, int presented) {
+        if (presented == 1) {
+            d3d9::testing::FailReset(1, D3DERR_OUTOFVIDEOMEMORY);
+            PressKey(VK_RETURN, host::MOD_ALT_DOWN);
+        }
+        if (presented > 30) PressKey(VK_ESCAPE);  // the toggle did not end the run
+    };
+    EXPECT_EQ(Run(app), 0);
+
+    // The toggle's own fatal report; the handler's second report is silent.
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Not enough video memory." + EXIT_NOTE);
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(app.windowed);
+    EXPECT_TRUE(user32::testing::TopLevelWindows().empty());
+}
+
+}  // namespace
+}  // namespace demo_test

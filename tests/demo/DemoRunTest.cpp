@@ -1,0 +1,256 @@
+// Whole runs of the demo on the headless host: start-up, the window, ending the program,
+// fullscreen toggles, device loss, resizing, minimizing and the statistics texts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <regex>
+
+#include "d3d9/Testing.h"
+#include "demo/DemoHarness.h"
+#include "shell/ShellCommands.h"
+#include "user32/Testing.h"
+
+namespace demo_test {
+namespace {
+
+using Hooks = std::vector<std::string>;
+
+class DemoRunTest : public DemoRun {};
+
+TEST_F(DemoRunTest, StartsPausedRunsTheHooksInOrderAndOpensTheMainWindow) {
+    ScriptedDemo app;
+    EXPECT_EQ(pauseCount, 1);
+    std::string title;
+    RECT client = {};
+    LONG pauseWhileRunning = -1;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented != 2) return;
+        char text[64] = "";
+        GetWindowTextA(a.window, text, sizeof(text));
+        title = text;
+        GetClientRect(a.window, &client);
+        pauseWhileRunning = pauseCount;
+        PressKey(VK_ESCAPE);
+    };
+
+    EXPECT_EQ(Run(app), 0);
+
+    EXPECT_EQ(app.hooks, (Hooks{"OnStartup pause=1", "OnDeviceCreated pause=1", "OnDeviceReset pause=1",
+                                "OnDeviceLost pause=0", "OnDeviceDestroyed pause=0", "OnShutdown pause=0"}));
+    EXPECT_EQ(pauseWhileRunning, 0);
+    EXPECT_EQ(title, "main");
+    EXPECT_EQ(client.right - client.left, 1020);
+    EXPECT_EQ(client.bottom - client.top, 180);
+    EXPECT_EQ(app.paints, 1) << "the loading notice is painted once";
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().text;  // no leak report either
+    EXPECT_EQ(app.window, nullptr);
+    EXPECT_TRUE(user32::testing::TopLevelWindows().empty());
+}
+
+TEST_F(DemoRunTest, DescribesTheDeviceAndTheFrameRate) {
+    ScriptedDemo app;
+    app.frameMilliseconds = 100;
+    std::string deviceText, firstStats, laterStats;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1) {
+            deviceText = a.deviceText;
+            firstStats = a.frameRateText;  // the first frame already rebuilt it
+        }
+        if (presented == 6) {
+            EXPECT_EQ(a.frameRateText, firstStats) << "at most once a second";
+        }
+        if (presented == 14) {
+            laterStats = a.frameRateText;
+            PressKey(VK_ESCAPE);
+        }
+    };
+    ASSERT_EQ(Run(app), 0);
+
+    // "HAL", the vertex processing the device was created with, ": " and the adapter.
+    const DWORD flags = app.behaviorFlags;
+    const char* note = (flags & D3DCREATE_PUREDEVICE)                  ? " (pure hw vp)"
+                       : (flags & D3DCREATE_HARDWARE_VERTEXPROCESSING) ? " (hw vp)"
+                       : (flags & D3DCREATE_MIXED_VERTEXPROCESSING)    ? " (mixed vp)"
+                                                                       : " (sw vp)";
+    EXPECT_EQ(deviceText.rfind(std::string("HAL") + note + ": ", 0), 0u) << deviceText;
+    EXPECT_GT(deviceText.size(), std::strlen("HAL: ") + std::strlen(note));
+    EXPECT_LE(deviceText.size(), 89u);
+    RecordProperty("device_text", deviceText);
+
+    const std::regex statsPattern(R"(^\d+\.\d\d fps \(1020x180\), X8R8G8B8 \(D\w+\)$)");
+    EXPECT_TRUE(std::regex_match(firstStats, statsPattern)) << firstStats;
+    // Eleven frames of 100 ms of virtual time: exactly 10 frames per second.
+    EXPECT_EQ(laterStats.rfind("10.00 fps (1020x180), X8R8G8B8 (D", 0), 0u) << laterStats;
+}
+
+// Every way of ending the program closes it with exit code 0 and tears everything down.
+TEST_F(DemoRunTest, EscAltXAndTheFileMenuEndTheProgram) {
+    const std::vector<std::pair<const char*, std::function<void(HWND)>>> routes = {
+        {"Esc", [](HWND) { user32::testing::QueueKey(VK_ESCAPE); }},
+        {"Alt+X", [](HWND) { user32::testing::QueueKey('X', host::MOD_ALT_DOWN); }},
+        {"File menu", [](HWND) {
+             // Open "&File" with the keyboard and choose "E&xit".
+             user32::testing::QueueKey('F', host::MOD_ALT_DOWN);
+             user32::testing::QueueKey('X');
+         }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.first);
+        user32::testing::Reset();
+        d3d9::testing::ResetAll();
+        ScriptedDemo app;
+        app.script = [&](ScriptedDemo& a, int presented) {
+            if (presented == 1) route.second(a.window);
+            if (presented > 50) SendMessageA(a.window, WM_CLOSE, 0, 0);  // the route did nothing
+        };
+        EXPECT_EQ(Run(app), 0);
+        EXPECT_LE(app.framesPresented, 5);
+        const Hooks names = app.HookNames();
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(Hooks(names.end() - 3, names.end()), (Hooks{"OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_TRUE(user32::testing::TopLevelWindows().empty());
+        EXPECT_TRUE(user32::testing::Failures().empty());
+    }
+}
+
+TEST_F(DemoRunTest, WinMainReturnsZeroAfterEsc) {
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(user32::testing::TopLevelWindows().empty());
+}
+
+TEST_F(DemoRunTest, AltEnterTogglesFullscreenAndBackWithResets) {
+    ScriptedDemo app;
+    D3DSURFACE_DESC fullscreenBuffer = {}, windowedBuffer = {};
+    bool wasFullscreen = false;
+    DWORD fullscreenStyle = 0;
+    bool menuWhileFullscreen = true, menuAfter = false;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1) PressKey(VK_RETURN, host::MOD_ALT_DOWN);
+        if (presented == 3) {
+            wasFullscreen = !a.windowed;
+            fullscreenBuffer = a.backBufferDesc;
+            fullscreenStyle = static_cast<DWORD>(GetWindowLongA(a.window, GWL_STYLE));
+            menuWhileFullscreen = GetMenu(a.window) != nullptr;
+            PressKey(VK_RETURN, host::MOD_ALT_DOWN);
+        }
+        if (presented == 5) {
+            windowedBuffer = a.backBufferDesc;
+            menuAfter = GetMenu(a.window) != nullptr;
+            PressKey(VK_ESCAPE);
+        }
+    };
+    ASSERT_EQ(Run(app), 0);
+
+    EXPECT_TRUE(wasFullscreen);
+    EXPECT_EQ(fullscreenStyle & WS_POPUP, static_cast<DWORD>(WS_POPUP));
+    EXPECT_FALSE(menuWhileFullscreen);
+    EXPECT_TRUE(menuAfter);
+    EXPECT_EQ(fullscreenBuffer.Width, app.settings.fullscreenDisplayMode.Width);
+    EXPECT_EQ(fullscreenBuffer.Height, app.settings.fullscreenDisplayMode.Height);
+    EXPECT_EQ(windowedBuffer.Width, 1020u);
+    EXPECT_EQ(windowedBuffer.Height, 180u);
+    // Both halves use the same adapter and device type: resets, no re-creation.
+    EXPECT_EQ(app.HookNames(), (Hooks{"OnStartup", "OnDeviceCreated", "OnDeviceReset", "OnDeviceLost",
+                                      "OnDeviceReset", "OnDeviceLost", "OnDeviceReset", "OnDeviceLost",
+                                      "OnDeviceDestroyed", "OnShutdown"}));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DemoRunTest, AFullscreenDeviceLostWithTheFocusIsResetAfterReactivation) {
+    ScriptedDemo app;
+    int lostPolls = 0;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1) PressKey(VK_RETURN, host::MOD_ALT_DOWN);
+        if (presented == 3) QueueWindowEvent(a.window, host::EventType::FocusLost);
+        if (presented == 6) PressKey(VK_ESCAPE);
+    };
+    // The shell sleeps while the device is lost: the user comes back after a while.
+    headless->onSleep = [&](uint32_t) {
+        if (++lostPolls == 3) QueueWindowEvent(app.window, host::EventType::FocusGained);
+    };
+    ASSERT_EQ(Run(app), 0);
+
+    EXPECT_GE(lostPolls, 3);
+    EXPECT_GE(app.framesPresented, 6) << "frames resume after the reset";
+    // The toggle resets once; the recovery resets once more.
+    EXPECT_EQ(app.HookNames(), (Hooks{"OnStartup", "OnDeviceCreated", "OnDeviceReset", "OnDeviceLost",
+                                      "OnDeviceReset", "OnDeviceLost", "OnDeviceReset", "OnDeviceLost",
+                                      "OnDeviceDestroyed", "OnShutdown"}));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DemoRunTest, ResizingTheWindowResizesTheBackBuffer) {
+    ScriptedDemo app;
+    D3DSURFACE_DESC after = {};
+    RECT client = {};
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1) QueueWindowEvent(a.window, host::EventType::Resized, 700, 300);
+        if (presented == 3) {
+            after = a.backBufferDesc;
+            GetClientRect(a.window, &client);
+            PressKey(VK_ESCAPE);
+        }
+    };
+    ASSERT_EQ(Run(app), 0);
+    EXPECT_EQ(client.right, 700);
+    EXPECT_EQ(after.Width, 700u);
+    EXPECT_EQ(after.Height, static_cast<UINT>(client.bottom));
+    EXPECT_EQ(app.presentParams.BackBufferWidth, 700u);
+    EXPECT_EQ(app.presentParams.BackBufferHeight, static_cast<UINT>(client.bottom));
+    // Reset, not re-created.
+    EXPECT_EQ(app.HookNames(), (Hooks{"OnStartup", "OnDeviceCreated", "OnDeviceReset", "OnDeviceLost",
+                                      "OnDeviceReset", "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DemoRunTest, MinimizeAndRestoreReturnThePauseCount) {
+    ScriptedDemo app;
+    std::vector<std::pair<bool, LONG>> sizes;  // (minimized, pause count) after each WM_SIZE
+    app.onSize = [&](ScriptedDemo& a) { sizes.push_back({a.minimized, pauseCount}); };
+    app.script = [&](ScriptedDemo& a, int presented) {
+        EXPECT_EQ(pauseCount, 0) << "frames run only unpaused";
+        if (presented == 1) {
+            QueueWindowEvent(a.window, host::EventType::Minimized);
+            QueueWindowEvent(a.window, host::EventType::Restored);
+        }
+        if (presented == 3) PressKey(VK_ESCAPE);
+    };
+    ASSERT_EQ(Run(app), 0);
+    ASSERT_GE(sizes.size(), 2u);
+    EXPECT_EQ(sizes[sizes.size() - 2], std::make_pair(true, LONG(1)));
+    EXPECT_EQ(sizes.back(), std::make_pair(false, LONG(0)));
+    EXPECT_TRUE(user32::testing::Failures().empty());
+}
+
+// Alt+Enter toward a half that was never chosen changes nothing and the program runs on.
+class WindowedOnlyDemo : public ScriptedDemo {
+public:
+    WindowedOnlyDemo() { enumerator.windowedOnly = true; }
+};
+
+TEST_F(DemoRunTest, TogglingTowardAnUnchosenHalfChangesNothing) {
+    WindowedOnlyDemo app;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1) {
+            ASSERT_EQ(a.settings.fullscreenCombination, nullptr);
+            PressKey(VK_RETURN, host::MOD_ALT_DOWN);
+        }
+        if (presented == 4) {
+            EXPECT_TRUE(a.windowed);
+            PressKey(VK_ESCAPE);
+        }
+    };
+    ASSERT_EQ(Run(app), 0);
+    EXPECT_GE(app.framesPresented, 4);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(app.HookNames(), (Hooks{"OnStartup", "OnDeviceCreated", "OnDeviceReset", "OnDeviceLost",
+                                      "OnDeviceDestroyed", "OnShutdown"}));
+}
+
+}  // namespace
+}  // namespace demo_test
