@@ -143,6 +143,15 @@ void QuadMachine::Fetch(const ShaderSource& s, uint32_t lane, Vec& v) const {
 void QuadMachine::Write(const ShaderInstruction& ins, uint32_t lane, Vec& v) {
     const ShaderDest& d = ins.dest;
     uint32_t mask = d.mask;
+    if (d.file == SHADER_FILE_TEMP && !ins.predicated) {  // the common case, without per-component dispatch
+        float* t = temp_[d.index][lane].data();
+        for (int i = 0; i < 4; ++i) {
+            float x = v[i];
+            if (d.saturate) x = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+            if (mask & (1u << i)) t[i] = x;
+        }
+        return;
+    }
     if (ins.predicated) {
         Vec p = Fetch(ins.predicate, lane);
         for (int i = 0; i < 4; ++i)
