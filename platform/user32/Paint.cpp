@@ -63,8 +63,11 @@ void PresentStore(Window* w) {
 }
 
 void InvalidateWindow(Window* w, bool erase) {
+    // Painting a window paints over its children, so they are due again too.
     w->needsPaint = true;
     if (erase) w->needsErase = true;
+    for (HWND c : w->children)
+        if (Window* child = FindWindowRecord(c)) InvalidateWindow(child, true);
 }
 
 }  // namespace user32

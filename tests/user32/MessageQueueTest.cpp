@@ -61,6 +61,21 @@ TEST_F(MessageQueueTest, QuitAndPaintComeOnlyWhenNothingElseIsQueued) {
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+TEST_F(MessageQueueTest, InvalidatingAParentRepaintsItsChildrenAfterIt) {
+    HWND parent = Create();
+    HWND child = CreateWindowExA(0, "Test Window", "child", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, parent, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(child);
+    Pump();
+    seen.clear();
+    InvalidateRect(parent, nullptr, TRUE);
+    Pump();
+    std::vector<HWND> painted;
+    for (const Seen& s : seen)
+        if (s.message == WM_PAINT) painted.push_back(s.hwnd);
+    EXPECT_EQ(painted, (std::vector<HWND>{parent, child}));
+}
+
 TEST_F(MessageQueueTest, PeekWithoutRemovingLeavesTheMessageAndFiltersByWindowAndRange) {
     HWND a = Create(), b = Create();
     Pump();
