@@ -230,7 +230,7 @@ static bool AllValue(const std::vector<Comp>& a, float v) {
 std::vector<Comp> Lowerer::Op3(IrOp op, const std::vector<Comp>& a, const std::vector<Comp>& b,
                                const std::vector<Comp>& c, const Location& loc) {
     size_t n = a.size();
-    int count = op == OP_MOV || op == OP_FRC || op == OP_ABS || ScalarOnly(op) ? 1
+    int count = op == OP_MOV || op == OP_FRC || op == OP_ABS || op == OP_DSX || op == OP_DSY || ScalarOnly(op) ? 1
                 : op == OP_MAD || op == OP_CMP || op == OP_LRP ? 3 : 2;
     if (op == OP_POW) count = 2;
     const std::vector<Comp>* in[3] = {&a, &b, &c};

@@ -61,6 +61,9 @@ protected:
         ASSERT_EQ(device->EndScene(), D3D_OK);
     }
 
+    // Renders PRELUDE + Main returning expr for target and compares pixel (2, 2).
+    void Check(const char* target, const char* expr, Rgb expected, float tolerance);
+
     uint32_t Pixel(UINT x, UINT y) {
         UINT w, h;
         std::vector<uint32_t> px = ReadBack(w, h);
@@ -115,6 +118,23 @@ float4 Kill(float2 v, float edge) { clip(v.x - edge); return float4(1, 1, 1, 1);
 float4 Discard(float2 v) { if (v.y > 0.5) discard; return float4(1, 1, 1, 1); }
 )";
 
+void EffectRenderTest::Check(const char* target, const char* expr, Rgb expected, float tolerance) {
+    std::string src = std::string(PRELUDE) + "float4 Main(float2 t : TEXCOORD0) : COLOR { return " + expr +
+                      "; }\ntechnique T { pass P { PixelShader = compile " + target + " Main(); } }\n";
+    std::string errors;
+    ID3DXEffect* fx = Make(src, &errors);
+    ASSERT_NE(fx, nullptr) << target << ": " << expr << "\n" << errors;
+    D3DXVECTOR4 k(0.5f, 2, -1, 0.125f);
+    ASSERT_EQ(fx->SetVector("k", &k), D3D_OK);
+    DrawConstant(fx, 0.25f, 0.75f);
+    Rgb got = Unpack(Pixel(2, 2));
+    float tol = tolerance / 255.0f + 0.5f / 255.0f;
+    EXPECT_NEAR(got.r, Clamp01(expected.r), tol) << target << ": " << expr;
+    EXPECT_NEAR(got.g, Clamp01(expected.g), tol) << target << ": " << expr;
+    EXPECT_NEAR(got.b, Clamp01(expected.b), tol) << target << ": " << expr;
+    EXPECT_EQ(fx->Release(), 0u);
+}
+
 struct FeatureCase {
     const char* expr;  // evaluated with t = (0.25, 0.75) and k as above
     Rgb expected;
@@ -158,22 +178,13 @@ TEST_F(EffectRenderTest, LanguageFeaturesAndIntrinsicsRenderTheirValues) {
         {"Discard(t)", Unpack(CLEAR), 0.5f},
         {"Discard(t.yx)", {1, 1, 1}, 0.5f},
     };
-    for (const FeatureCase& c : cases) {
-        std::string src = std::string(PRELUDE) + "float4 Main(float2 t : TEXCOORD0) : COLOR { return " + c.expr +
-                          "; }\ntechnique T { pass P { PixelShader = compile ps_2_0 Main(); } }\n";
-        std::string errors;
-        ID3DXEffect* fx = Make(src, &errors);
-        ASSERT_NE(fx, nullptr) << c.expr << "\n" << errors;
-        D3DXVECTOR4 k(0.5f, 2, -1, 0.125f);
-        ASSERT_EQ(fx->SetVector("k", &k), D3D_OK);
-        DrawConstant(fx, tx, ty);
-        Rgb got = Unpack(Pixel(2, 2));
-        float tol = c.tolerance / 255.0f + 0.5f / 255.0f;
-        EXPECT_NEAR(got.r, Clamp01(c.expected.r), tol) << c.expr;
-        EXPECT_NEAR(got.g, Clamp01(c.expected.g), tol) << c.expr;
-        EXPECT_NEAR(got.b, Clamp01(c.expected.b), tol) << c.expr;
-        EXPECT_EQ(fx->Release(), 0u);
-    }
+    for (const char* target : {"ps_2_0", "ps_3_0"})
+        for (const FeatureCase& c : cases) Check(target, c.expr, c.expected, c.tolerance);
+}
+
+TEST_F(EffectRenderTest, Ps30OnlyIntrinsics) {
+    // The coordinate is constant over the quad, so its gradients are zero.
+    Check("ps_3_0", "float4(ddx(t.x) + 0.5, ddy(t.y) + 0.25, abs(ddx(t.y)), 1)", {0.5f, 0.25f, 0}, 1.5f);
 }
 
 // Catmull-Rom weights, as the fixture effect computes them.
