@@ -73,7 +73,8 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
                          D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDCURRENTALPHA;
     caps.MaxTextureBlendStages = d3d9pipe::TEXTURE_STAGE_COUNT;
     caps.MaxSimultaneousTextures = d3d9pipe::TEXTURE_STAGE_COUNT;
-    caps.MaxPointSize = 1.0f;
+    caps.LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP;
+    caps.MaxPointSize = 64.0f;  // D3DRS_POINTSIZE squares and point sprites; no per-vertex size
     caps.MaxPrimitiveCount = 0xFFFFF;
     caps.MaxVertexIndex = 0xFFFFF;
     caps.MaxStreams = 1;

@@ -96,13 +96,12 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const u
     if (!renderTarget_) return D3DERR_INVALIDCALL;
     if (position == D3DFVF_XYZ) {
         // Software vertex processing turns them into pre-transformed triangles.
-        ProcessedTriangles processed;
-        HRESULT hr = ProcessTriangles(state_, type, primitiveCount, vertices, stride, processed);
-        if (FAILED(hr) || cooperation_ != Cooperation::Operational || processed.triangleCount == 0) return hr;
+        ProcessedPrimitives processed;
+        HRESULT hr = ProcessPrimitives(state_, type, primitiveCount, vertices, stride, processed);
+        if (FAILED(hr) || cooperation_ != Cooperation::Operational || processed.count == 0) return hr;
         d3d9pipe::DrawState& s = PrepareDraw();
         s.fvf = processed.fvf;
-        hr = d3d9pipe::Draw(s, kind_, D3DPT_TRIANGLELIST, processed.triangleCount, processed.vertices.data(),
-                            processed.stride);
+        hr = d3d9pipe::Draw(s, kind_, processed.type, processed.count, processed.vertices.data(), processed.stride);
         s.fvf = fvf;
         return hr;
     }

@@ -85,14 +85,35 @@ std::vector<ClipVertex> ClipPolygon(std::vector<ClipVertex> poly) {
     return poly;
 }
 
+bool Inside(const ClipVertex& v) {
+    for (int p = 0; p < 6; ++p)
+        if (Distance(v, p) < 0) return false;
+    return true;
+}
+
+// Parametric clipping of a segment against the six planes; false when nothing is left.
+bool ClipSegment(ClipVertex& a, ClipVertex& b) {
+    float t0 = 0, t1 = 1;
+    for (int p = 0; p < 6; ++p) {
+        float da = Distance(a, p), db = Distance(b, p);
+        if (da < 0 && db < 0) return false;
+        if (da < 0) t0 = std::max(t0, da / (da - db));
+        else if (db < 0) t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 > t1) return false;
+    ClipVertex ca = Lerp(a, b, t0), cb = Lerp(a, b, t1);
+    a = ca;
+    b = cb;
+    return true;
+}
+
 }  // namespace
 
-HRESULT ProcessTriangles(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices,
-                         UINT stride, ProcessedTriangles& out) {
+HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices,
+                          UINT stride, ProcessedPrimitives& out) {
     const DWORD fvf = state.draw.fvf;
     if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ) return D3DERR_INVALIDCALL;
-    if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN)
-        return D3DERR_INVALIDCALL;
+    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     const UINT vertexSize = FvfVertexSize(fvf);
     UINT offset = 12;
     if (fvf & D3DFVF_NORMAL) offset += 12;
@@ -144,7 +165,7 @@ HRESULT ProcessTriangles(const DeviceState& state, D3DPRIMITIVETYPE type, UINT p
         return c;
     };
 
-    out = ProcessedTriangles();
+    out = ProcessedPrimitives();
     out.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | (fvf & (D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u));
     out.stride = 24 + texBytes;
     const D3DVIEWPORT9& vp = state.draw.viewport;
@@ -160,6 +181,24 @@ HRESULT ProcessTriangles(const DeviceState& state, D3DPRIMITIVETYPE type, UINT p
         std::memcpy(&out.vertices[at + 16], colors, 8);
         std::memcpy(&out.vertices[at + 24], c.tex, texBytes);
     };
+    if (type == D3DPT_POINTLIST) {
+        out.type = D3DPT_POINTLIST;
+        for (UINT i = 0; i < primitiveCount; ++i) {
+            ClipVertex v = load(i);
+            if (Inside(v)) emit(v), ++out.count;  // a point outside the view volume is dropped
+        }
+        return D3D_OK;
+    }
+    if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
+        out.type = D3DPT_LINELIST;
+        for (UINT i = 0; i < primitiveCount; ++i) {
+            UINT i0 = type == D3DPT_LINELIST ? 2 * i : i;
+            ClipVertex a = load(i0), b = load(i0 + 1);
+            if (ClipSegment(a, b)) emit(a), emit(b), ++out.count;
+        }
+        return D3D_OK;
+    }
+    out.type = D3DPT_TRIANGLELIST;
     for (UINT t = 0; t < primitiveCount; ++t) {
         UINT i0, i1, i2;
         if (type == D3DPT_TRIANGLELIST) i0 = 3 * t, i1 = 3 * t + 1, i2 = 3 * t + 2;
@@ -171,7 +210,7 @@ HRESULT ProcessTriangles(const DeviceState& state, D3DPRIMITIVETYPE type, UINT p
             emit(poly[0]);
             emit(poly[k]);
             emit(poly[k + 1]);
-            ++out.triangleCount;
+            ++out.count;
         }
     }
     return D3D_OK;

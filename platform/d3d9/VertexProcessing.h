@@ -1,7 +1,7 @@
-// Software vertex processing: untransformed (D3DFVF_XYZ) triangles are transformed by
+// Software vertex processing: untransformed (D3DFVF_XYZ) primitives are transformed by
 // world·view·projection, lit by the model of a device without lights (emissive plus global
 // ambient), clipped against the view volume and mapped to the viewport, giving the
-// pre-transformed triangle list the pipeline draws.
+// pre-transformed point, line or triangle list the pipeline draws.
 #pragma once
 
 #include <vector>
@@ -10,15 +10,16 @@
 
 namespace d3d9 {
 
-struct ProcessedTriangles {
+struct ProcessedPrimitives {
     std::vector<uint8_t> vertices;  // D3DFVF_XYZRHW | DIFFUSE | SPECULAR and the input's texture sets
     DWORD fvf = 0;
     UINT stride = 0;
-    UINT triangleCount = 0;
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;  // strips and fans come out as lists
+    UINT count = 0;                              // primitives left after clipping
 };
 
-// D3DERR_INVALIDCALL for point and line primitives and for blended positions (XYZB*, XYZW).
-HRESULT ProcessTriangles(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices,
-                         UINT stride, ProcessedTriangles& out);
+// D3DERR_INVALIDCALL for blended positions (XYZB*, XYZW) and unknown primitive types.
+HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount,
+                          const uint8_t* vertices, UINT stride, ProcessedPrimitives& out);
 
 }  // namespace d3d9

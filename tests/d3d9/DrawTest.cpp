@@ -332,10 +332,29 @@ TEST_F(DrawTest, SoftwareVertexProcessingTransformsLightsAndClips) {
                 ASSERT_EQ(pixels[y * w + x] & 0x00FFFFFFu, inside ? c.color : 0u) << c.what << " " << x << "," << y;
             }
     }
-    V line[2] = {{0, 0, 0.5f, red}, {1, 1, 0.5f, red}};
+    // Points outside the view volume are dropped; lines are cut at its edges. Screen positions
+    // sit a quarter pixel off the pixel centres so that the covered pixels are unambiguous.
+    D3DMATRIX identity = {};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1;
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    V points[2] = {{8.25f / 16 - 1, 1 - 8.25f / 16, 0.5f, red}, {0.5f, 0.5f, -0.5f, red}};
+    V line[2] = {{-3, 1 - 20.25f / 16, 0.5f, red}, {3, 1 - 20.25f / 16, 0.5f, red}};
     device->BeginScene();
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(V)), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, 2, points, sizeof(V)), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(V)), D3D_OK);
     device->EndScene();
+    UINT w, h;
+    std::vector<uint32_t> pixels = ReadBack(w, h);
+    int onLine = 0;
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x) {
+            bool lit = (pixels[y * w + x] & 0x00FFFFFFu) == 0xFF0000u;
+            if (y == 20) onLine += lit;
+            else ASSERT_EQ(lit, x == 8 && y == 8) << x << "," << y;
+        }
+    EXPECT_GE(onLine, 31);  // the whole row, cut at the viewport's edges
 }
 
 // ps_2_0: def c0, 1, 0, 0, 1; mov oC0, c0.
