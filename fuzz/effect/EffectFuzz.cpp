@@ -1,9 +1,11 @@
 // libFuzzer target for the effect compiler: any bytes as effect source, with one include
-// file available, then the disassembler over whatever bytecode came out.
+// file available. Whatever compiles must pass the runtime's shader validator and
+// disassemble; whatever fails must say why.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "Pipeline.h"
 #include "hlslc/Hlslc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const hlslc::Shader& s : r.effect.shaders) {
         std::string listing = hlslc::Disassemble(s.tokens.data(), s.tokens.size());
         if (listing.empty() || s.tokens.back() != 0x0000FFFFu) __builtin_trap();
+        d3d9pipe::ShaderProgramPtr program;
+        size_t count = 0;
+        std::string error;
+        d3d9pipe::ShaderLimits limits;
+        limits.maxVersion = 0xFFFF0300;
+        if (FAILED(d3d9pipe::TranslatePixelShader(reinterpret_cast<const DWORD*>(s.tokens.data()), limits, &program,
+                                                  &count, &error)) ||
+            count != s.tokens.size())
+            __builtin_trap();
     }
     if (!r.ok && r.messages.empty()) __builtin_trap();  // every failure says why
     return 0;
