@@ -114,6 +114,13 @@ float4 Structs(float2 v) {
     float arr[3] = {0.1, 0.2, 0.3};
     return float4(p.b - p.a, arr[2], (float)(int)(v.y * 5) * 0.125, 1);
 }
+float4 Trig(float2 v) {
+    float s, c;
+    sincos(v.x, s, c);
+    float ip;
+    float fp = modf(v.y * 3, ip);
+    return float4(s, c, fp + ip * 0.125, 1);
+}
 float4 Kill(float2 v, float edge) { clip(v.x - edge); return float4(1, 1, 1, 1); }
 float4 Discard(float2 v) { if (v.y > 0.5) discard; return float4(1, 1, 1, 1); }
 )";
@@ -173,6 +180,7 @@ TEST_F(EffectRenderTest, LanguageFeaturesAndIntrinsicsRenderTheirValues) {
         {"Masks(t)", {0.625f, 0.375f, 0.25f}, 1.5f},
         {"Ret(t)", {0.1f, 0.2f, 0.3f}, 1.5f},
         {"Structs(t)", {0.5f, 0.3f, 0.375f}, 1.5f},
+        {"Trig(t)", {std::sin(tx), std::cos(tx), 0.5f}, 3},
         {"Kill(t, 0.1)", {1, 1, 1}, 1.5f},
         {"Kill(t, 0.5)", Unpack(CLEAR), 0.5f},
         {"Discard(t)", Unpack(CLEAR), 0.5f},
@@ -293,7 +301,12 @@ TEST_F(EffectRenderTest, SamplerStateTexturesAndUniformArguments) {
         "texture image;\n"
         "sampler2D s = sampler_state { Texture = <image>; MinFilter = POINT; MagFilter = POINT; AddressU = WRAP; };\n"
         "float4 Main(float2 t : TEXCOORD0, uniform float gain) : COLOR { return tex2D(s, t + 1.0) * gain; }\n"
-        "technique T { pass P { PixelShader = compile ps_2_0 Main(2.0); } }\n",
+        "float4 Forms(float2 t : TEXCOORD0) : COLOR {\n"
+        "  return (tex2Dproj(s, float4(t * 2, 0, 2)) + tex2Dbias(s, float4(t, 0, 0))) * 0.5; }\n"
+        "float4 Lod(float2 t : TEXCOORD0) : COLOR { return tex2Dlod(s, float4(t, 0, 0)); }\n"
+        "technique T { pass P { PixelShader = compile ps_2_0 Main(2.0); } }\n"
+        "technique Projected { pass P { PixelShader = compile ps_2_0 Forms(); } }\n"
+        "technique Level { pass P { PixelShader = compile ps_3_0 Lod(); } }\n",
         &errors);
     ASSERT_NE(fx, nullptr) << errors;
     ASSERT_EQ(fx->SetTexture("image", tex), D3D_OK);
@@ -311,6 +324,19 @@ TEST_F(EffectRenderTest, SamplerStateTexturesAndUniformArguments) {
     EXPECT_EQ(v, DWORD(D3DTADDRESS_CLAMP));
     device->GetSamplerState(0, D3DSAMP_MAGFILTER, &v);
     EXPECT_EQ(v, DWORD(D3DTEXF_LINEAR));
+    // tex2Dproj divides by w, tex2Dbias (no mip levels) and tex2Dlod read level 0: texel 1.
+    for (const char* name : {"Projected", "Level"}) {
+        ASSERT_EQ(fx->SetTechnique(name), D3D_OK);
+        d3d9test::TexturedVertex quad[4] = {{0, 0, 0, 1, 0.75f, 0.5f}, {24, 0, 0, 1, 0.75f, 0.5f},
+                                            {24, 12, 0, 1, 0.75f, 0.5f}, {0, 12, 0, 1, 0.75f, 0.5f}};
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(fx->Begin(nullptr, 0), D3D_OK);
+        ASSERT_EQ(fx->Pass(0), D3D_OK);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]);
+        ASSERT_EQ(fx->End(), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0xC08060u) << name << std::hex << " " << Pixel(1, 1);
+    }
     EXPECT_EQ(fx->Release(), 0u);  // releases its reference to the texture
     EXPECT_EQ(tex->Release(), 0u);
 }
