@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "d3d9/D3D9Fixture.h"
 #include "d3dx9/compiler/CubicEffect.h"
@@ -443,13 +447,49 @@ TEST_F(EffectRenderTest, CreationFailuresReturnTheCompilerText) {
     EXPECT_EQ(err->GetBufferSize(), text.size() + 1);  // zero-terminated
     err->Release();
 
-    // Macros from the caller, and a file compiled from disk with its include beside it.
+    // Macros from the caller.
     D3DXMACRO defines[] = {{"COLOUR", "float4(1, 1, 1, 1)"}, {nullptr, nullptr}};
     std::string ok = "float4 Main() : COLOR {\n  return COLOUR;\n}\ntechnique T { pass P { PixelShader = compile ps_2_0 Main(); } }\n";
     EXPECT_EQ(D3DXCreateEffect(device, ok.data(), UINT(ok.size()), defines, nullptr, 0, nullptr, &fx, nullptr), D3D_OK);
     ASSERT_NE(fx, nullptr);
     fx->Release();
     EXPECT_EQ(D3DXCreateEffect(nullptr, ok.data(), UINT(ok.size()), nullptr, nullptr, 0, nullptr, &fx, nullptr), D3DERR_INVALIDCALL);
+}
+
+// Files from disk: #include is read beside the including file, and a mistake in the
+// included file is reported with that file's name.
+TEST_F(EffectRenderTest, FileEffectsReadIncludesBesideThem) {
+    char dirTemplate[] = "/tmp/effecttestXXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    std::string dir = dirTemplate;
+    auto write = [&](const std::string& name, const std::string& text) {
+        FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    write("main.fx", "#include \"common.fxh\"\nfloat4 Main() : COLOR { return Colour(); }\n"
+                     "technique T { pass P { PixelShader = compile ps_2_0 Main(); } }\n");
+    write("common.fxh", "float4 Colour() { return float4(0.5, 0.5, 0.5, 1); }\n");
+    ID3DXEffect* fx = nullptr;
+    ID3DXBuffer* err = nullptr;
+    EXPECT_EQ(D3DXCreateEffectFromFileA(device, (dir + "/main.fx").c_str(), nullptr, nullptr, D3DXSHADER_DEBUG, nullptr, &fx, &err),
+              D3D_OK);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(err, nullptr);  // no warnings, no buffer
+    DrawConstant(fx, 0, 0);
+    EXPECT_NEAR(int(Pixel(1, 1) & 0xFF), 0x80, 1);
+    fx->Release();
+
+    write("common.fxh", "float4 Colour() {\n  return float4(0.5, 0.5, 0.5, 1) * missing;\n}\n");
+    EXPECT_EQ(D3DXCreateEffectFromFileA(device, (dir + "/main.fx").c_str(), nullptr, nullptr, 0, nullptr, &fx, &err), E_FAIL);
+    ASSERT_NE(err, nullptr);
+    std::string text(static_cast<const char*>(err->GetBufferPointer()));
+    EXPECT_EQ(text, dir + "/common.fxh(2,37): error X3004: undeclared identifier 'missing'\n");
+    err->Release();
+    std::remove((dir + "/main.fx").c_str());
+    std::remove((dir + "/common.fxh").c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace
