@@ -38,6 +38,38 @@ TEST_F(HostEventTest, DragResizeRunsTheSizeMoveLoop) {
     EXPECT_FALSE(SawMessage(WM_ENTERSIZEMOVE));
 }
 
+TEST_F(HostEventTest, APopupResizedByTheHostGetsWmSizeWithoutASizeMoveLoop) {
+    HWND w = Create(WS_POPUP | WS_SYSMENU | WS_VISIBLE);
+    Pump();
+    seen.clear();
+    host::Event e = Ev(host::EventType::Resized, user32::HostSurfaceOf(w));
+    e.width = 1280;
+    e.height = 1024;
+    headless->QueueEvent(e);
+    Pump();
+    EXPECT_FALSE(SawMessage(WM_ENTERSIZEMOVE));
+    ASSERT_GE(IndexOf(WM_SIZE), 0);
+    RECT c;
+    GetClientRect(w, &c);
+    EXPECT_EQ(c.right, 1280);
+    EXPECT_EQ(c.bottom, 1024);
+}
+
+TEST_F(HostEventTest, MouseOverTheClientAreaSetsTheClassCursor) {
+    HWND w = Create();
+    Pump();
+    SetCursor(nullptr);
+    user32::testing::QueueMouseMove(w, 10, 10);
+    Pump();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+    int set = IndexOf(WM_SETCURSOR), move = IndexOf(WM_MOUSEMOVE);
+    ASSERT_GE(set, 0);
+    EXPECT_LT(set, move);
+    EXPECT_EQ(LOWORD(seen[set].lParam), HTCLIENT);
+    EXPECT_EQ(LOWORD(seen[move].lParam), 10);
+    EXPECT_EQ(HIWORD(seen[move].lParam), 10);
+}
+
 TEST_F(HostEventTest, MinimizeMaximizeAndRestoreGiveTheirSizeTypes) {
     HWND w = Create();
     host::SurfaceId id = user32::HostSurfaceOf(w);
