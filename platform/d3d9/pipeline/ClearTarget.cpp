@@ -2,6 +2,7 @@
 #include "Pipeline.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace d3d9pipe {
 namespace {
@@ -17,7 +18,7 @@ ClearBox Intersect(ClearBox a, ClearBox b) {
 template <class Fill>
 void ForEachPixel(const SurfaceView& surface, ClearBox box, Fill fill) {
     uint32_t bpp = BytesPerPixel(surface.format);
-    if (!surface.bits || bpp == 0) return;
+    if (!surface.bits || bpp == 0 || surface.pitch < int64_t(surface.width) * bpp) return;
     box = Intersect(box, {0, 0, LONG(surface.width), LONG(surface.height)});
     for (LONG y = box.y1; y < box.y2; ++y) {
         uint8_t* row = surface.bits + ptrdiff_t(y) * surface.pitch;
@@ -40,7 +41,8 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
     uint8_t texel[4] = {};
     const SurfaceView& rt = state.renderTarget;
     uint32_t rtBytes = BytesPerPixel(rt.format);
-    if (IsColorFormat(rt.format)) EncodeD3DColor(rt.format, color, texel);
+    bool rtUsable = IsColorFormat(rt.format) && rt.pitch >= int64_t(rt.width) * rtBytes;
+    if (rtUsable) EncodeD3DColor(rt.format, color, texel);
 
     const SurfaceView& ds = state.depthStencil;
     uint32_t depth = DepthFromFloat(ds.format, z);
@@ -50,8 +52,16 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
     auto clearBox = [&](ClearBox box) {
         box = Intersect(box, limit);
         if (box.x1 >= box.x2 || box.y1 >= box.y2) return;
-        if ((flags & D3DCLEAR_TARGET) && IsColorFormat(rt.format)) {
-            ForEachPixel(rt, box, [&](uint8_t* p) { std::copy(texel, texel + rtBytes, p); });
+        if ((flags & D3DCLEAR_TARGET) && rtUsable && rt.bits) {
+            // Fill the box's first row texel by texel, then copy that row down.
+            ClearBox b = Intersect(box, {0, 0, LONG(rt.width), LONG(rt.height)});
+            if (b.x1 < b.x2 && b.y1 < b.y2) {
+                size_t rowBytes = size_t(b.x2 - b.x1) * rtBytes;
+                uint8_t* first = rt.bits + ptrdiff_t(b.y1) * rt.pitch + size_t(b.x1) * rtBytes;
+                for (size_t x = 0; x < rowBytes; x += rtBytes) std::memcpy(first + x, texel, rtBytes);
+                for (LONG y = b.y1 + 1; y < b.y2; ++y)
+                    std::memcpy(first + ptrdiff_t(y - b.y1) * rt.pitch, first, rowBytes);
+            }
         }
         if (clearDepth || clearStencil) {
             ForEachPixel(ds, box, [&](uint8_t* p) {

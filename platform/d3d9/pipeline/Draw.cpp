@@ -113,7 +113,10 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
     if (primitiveCount == 0) return D3D_OK;
     if (!vertices || primitiveCount > DRAW_MAX_PRIMITIVES) return D3DERR_INVALIDCALL;
     const SurfaceView& rt = state.renderTarget;
-    if (!rt.bits || !IsColorFormat(rt.format)) return D3DERR_INVALIDCALL;
+    if (!rt.bits || !IsColorFormat(rt.format) || rt.pitch < int64_t(rt.width) * BytesPerPixel(rt.format))
+        return D3DERR_INVALIDCALL;
+    const SurfaceView& ds = state.depthStencil;
+    if (ds.bits && ds.pitch < int64_t(ds.width) * BytesPerPixel(ds.format)) return D3DERR_INVALIDCALL;
     VertexLayout layout;
     if (!DescribeFvf(state.fvf, &layout, nullptr) || stride < layout.size) return D3DERR_INVALIDCALL;
 

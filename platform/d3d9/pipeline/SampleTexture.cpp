@@ -69,6 +69,7 @@ bool IsSampleable(const TextureView* t) {
     for (uint32_t i = 0; i < t->levelCount; ++i) {
         const SurfaceView& l = t->levels[i];
         if (!l.bits || l.width == 0 || l.height == 0 || !IsColorFormat(l.format)) return false;
+        if (l.pitch < int64_t(l.width) * BytesPerPixel(l.format)) return false;  // rows would overlap
     }
     return true;
 }

@@ -122,6 +122,12 @@ TEST(Clear, RectanglesClipAndDepthStencilClearSeparately) {
     Clear(s, 0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     EXPECT_EQ(ReadDepth(D3DFMT_D24S8, ds.At(2, 1)), 0xFFFFFFu);
     EXPECT_EQ(ReadStencil(D3DFMT_D24S8, ds.At(0, 0)), 7u);
+    // A rectangle outside a smaller colour target still clears the depth buffer under it.
+    OwnedSurface small(2, 2, D3DFMT_A8R8G8B8);
+    s.renderTarget = small.view;
+    const D3DRECT corner = {3, 3, 4, 4};
+    Clear(s, 1, &corner, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+    EXPECT_EQ(ReadDepth(D3DFMT_D24S8, ds.At(3, 3)), 0u);
 }
 
 TEST(DefaultStates, FollowTheDocumentedValues) {
