@@ -260,6 +260,30 @@ TEST(CompilerEffect, ParametersDefaultsAndStates) {
     EXPECT_EQ(states[4].kind, hlslc::SK_PIXEL_SHADER);
 }
 
+TEST(CompilerEffect, EntryPointForms) {
+    hlslc::Result r = Compile(
+        "sampler s0;\n"
+        "struct Out { float4 a : COLOR0; float4 b : COLOR1; float d : DEPTH; };\n"
+        "float4 Fetch(sampler2D ss, float2 t) { return tex2D(ss, t); }\n"
+        "Out Main(float2 t : TEXCOORD0, float4 c : COLOR0) { Out o; o.a = Fetch(s0, t); o.b = c; o.d = t.x; return o; }\n"
+        "void Other(float2 t : TEXCOORD1, out float4 c : COLOR) { c = float4(t, 0, 1); }\n"
+        "technique T { pass P { PixelShader = compile ps_2_0 Main(); } pass Q { PixelShader = compile ps_2_0 Other(); } }\n");
+    ASSERT_TRUE(r.ok) << r.messages;
+    ASSERT_EQ(r.effect.shaders.size(), 2u);
+    const std::string& a = r.effect.shaders[0].listing;
+    EXPECT_NE(a.find("mov oC0, r"), std::string::npos) << a;
+    EXPECT_NE(a.find("mov oC1, r"), std::string::npos) << a;
+    EXPECT_NE(a.find("mov oDepth, r"), std::string::npos) << a;
+    EXPECT_NE(a.find("dcl v0"), std::string::npos) << a;  // COLOR0 arrives in v0 on ps_2_0
+    EXPECT_NE(r.effect.shaders[1].listing.find("dcl t1"), std::string::npos) << r.effect.shaders[1].listing;
+    EXPECT_EQ(r.effect.techniques[0].passes.size(), 2u);
+
+    hlslc::Result none = Compile("void Main(float2 t : TEXCOORD0) { }" + Technique());
+    EXPECT_NE(none.messages.find("error X4576"), std::string::npos) << none.messages;
+    hlslc::Result noSemantic = Compile("float4 Main(float2 t) : COLOR { return 1; }" + Technique());
+    EXPECT_NE(noSemantic.messages.find("error X4502"), std::string::npos) << noSemantic.messages;
+}
+
 TEST(CompilerEffect, Ps30InputsGradientsAndWarnings) {
     hlslc::Result r = Compile(
         "float4 Main(float2 t : TEXCOORD3, float4 c : COLOR1) : COLOR { float2 g = ddx(t) + ddy(t);"
