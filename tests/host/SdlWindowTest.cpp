@@ -1,6 +1,7 @@
 // The SDL backend on a real X server (run under Xvfb): a window appears with the asked
 // title and client size, a key sent to it arrives as the right message, and a message box
 // appears as its own window and closes on Enter.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "host/Host.h"
+#include "user32/Presentation.h"
 #include "user32/Testing.h"
 
 namespace host {
@@ -105,6 +107,43 @@ TEST_F(SdlWindowTest, WindowKeysAndMessageBox) {
     EXPECT_FALSE(boxId.empty()) << "the message box was not a window of its own";
     EXPECT_NE(boxId, id);
     EXPECT_TRUE(user32::testing::Failures().empty());
+    DestroyWindow(w);
+}
+
+TEST_F(SdlWindowTest, StyleChangesReachTheSdlWindowAndFullscreenUsesADisplayMode) {
+    host::Backend& h = host::Current();
+    ASSERT_GE(h.DisplayCount(), 1);
+    host::DisplayInfo d = h.Display(0);
+    EXPECT_EQ(d.bounds.width, 1280);
+    EXPECT_EQ(d.bounds.height, 1024);
+    EXPECT_EQ(d.desktop.width, 1280u);
+    EXPECT_FALSE(d.modes.empty());
+
+    HWND w = CreateWindowExA(0, "Xvfb Window", "xvfb style test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    // The backend's surfaces are SDL windows; the style decides their frame and sizing.
+    SDL_Window* sdlWindow = SDL_GetWindowFromID(user32::HostSurfaceOf(w));
+    ASSERT_TRUE(sdlWindow);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_RESIZABLE);
+    SetWindowLongA(w, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
+    EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_BORDERLESS);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_RESIZABLE);
+    SetWindowLongA(w, GWL_STYLE, static_cast<LONG>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_BORDERLESS);
+    SetWindowPos(w, nullptr, 60, 70, 400, 300, SWP_NOZORDER);
+    RECT client;
+    GetClientRect(w, &client);
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(sdlWindow, &cw, &ch);
+    EXPECT_EQ(cw, client.right);
+    EXPECT_EQ(ch, client.bottom);
+
+    host::SurfaceId surface = user32::HostSurfaceOf(w);
+    EXPECT_TRUE(h.EnterFullscreen(surface, 0, d.desktop));
+    host::DisplayMode impossible{12345, 77, 60, host::PixelFormat::X8R8G8B8};
+    EXPECT_FALSE(h.EnterFullscreen(surface, 0, impossible));
+    h.LeaveFullscreen(surface);
     DestroyWindow(w);
 }
 
