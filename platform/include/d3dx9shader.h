@@ -36,3 +36,9 @@ struct ID3DXInclude {
     STDMETHOD(Close)(LPCVOID pData) PURE;
 };
 typedef ID3DXInclude* LPD3DXINCLUDE;
+
+// Writes a text listing of shader bytecode (pComments, when given, opens it) to a new buffer.
+extern "C" HRESULT WINAPI D3DXDisassembleShader(const DWORD* pShader, BOOL EnableColorCode, LPCSTR pComments,
+                                                LPD3DXBUFFER* ppDisassembly);
+// The highest pixel shader profile the device runs ("ps_2_0", "ps_3_0"), or null.
+extern "C" LPCSTR WINAPI D3DXGetPixelShaderProfile(LPDIRECT3DDEVICE9 pDevice);

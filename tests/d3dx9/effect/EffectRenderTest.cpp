@@ -411,6 +411,18 @@ TEST_F(EffectRenderTest, ParametersByNameAndHandle) {
     INT n = 0;
     EXPECT_EQ(fx->GetInt("n", &n), D3D_OK);
     EXPECT_EQ(n, 3);
+    // The pass's compiled shader, and its listing through D3DXDisassembleShader.
+    D3DXPASS_DESC pass;
+    ASSERT_EQ(fx->GetPassDesc(fx->GetPass(fx->GetTechnique(0), 0), &pass), D3D_OK);
+    ASSERT_NE(pass.pPixelShaderFunction, nullptr);
+    EXPECT_EQ(pass.pPixelShaderFunction[0], D3DPS_VERSION(2, 0));
+    ID3DXBuffer* listing = nullptr;
+    ASSERT_EQ(D3DXDisassembleShader(pass.pPixelShaderFunction, FALSE, "pass P", &listing), D3D_OK);
+    std::string text(static_cast<const char*>(listing->GetBufferPointer()));
+    EXPECT_EQ(text.rfind("// pass P\nps_2_0\n", 0), 0u) << text;
+    EXPECT_NE(text.find("mov oC0"), std::string::npos) << text;
+    listing->Release();
+    EXPECT_STREQ(D3DXGetPixelShaderProfile(device), "ps_3_0");
     D3DXPARAMETER_DESC desc;
     EXPECT_EQ(fx->GetParameterDesc("m", &desc), D3D_OK);
     EXPECT_EQ(desc.Class, D3DXPC_MATRIX_COLUMNS);
