@@ -3,6 +3,7 @@
 #include "DrawContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -254,8 +255,9 @@ void DrawTriangleFast(const DrawContext& c, const Triangle& t) {
         DrawBand(c, t, c.clip);
         return;
     }
-    // Band edges fall on even rows so that every quad lies in exactly one band.
-    int64_t step = ((rows + threads - 1) / threads + 1) & ~int64_t(1);
+    // Bands of a few quad rows, taken in turn by the workers so that wide and narrow parts of the
+    // triangle spread evenly. Band edges fall on even rows: every quad lies in exactly one band.
+    const int64_t step = 8;
     std::vector<RasterRect> bands;
     for (int64_t y = y0 & ~int64_t(1); y < y1; y += step) {
         RasterRect b = c.clip;
@@ -263,14 +265,17 @@ void DrawTriangleFast(const DrawContext& c, const Triangle& t) {
         b.y1 = int32_t(std::min<int64_t>(y + step, c.clip.y1));
         if (b.y0 < b.y1) bands.push_back(b);
     }
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t i = next++; i < bands.size(); i = next++) DrawBand(c, t, bands[i]);
+    };
     std::vector<std::thread> workers;
-    size_t started = 0;
     try {
-        for (; started + 1 < bands.size(); ++started) workers.emplace_back(DrawBand, std::cref(c), std::cref(t), bands[started]);
+        for (uint32_t i = 1; i < threads; ++i) workers.emplace_back(work);
     } catch (const std::system_error&) {
-        // No more threads: the remaining bands run here.
+        // Fewer threads than asked: the ones started and this one share the bands.
     }
-    for (size_t i = started; i < bands.size(); ++i) DrawBand(c, t, bands[i]);
+    work();
     for (std::thread& w : workers) w.join();
 }
 

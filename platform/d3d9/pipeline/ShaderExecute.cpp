@@ -76,7 +76,8 @@ float Dot(const Vec& a, const Vec& b, int n) {
 
 Vec Splat(float x) { return {x, x, x, x}; }
 
-const float* QuadMachine::Register(uint32_t file, int32_t index, uint32_t lane, Vec& scratch) const {
+__attribute__((always_inline)) inline const float* QuadMachine::Register(uint32_t file, int32_t index, uint32_t lane,
+                                                                         Vec& scratch) const {
     static const float ZERO[4] = {0, 0, 0, 0};
     auto splat = [&scratch](float x) {
         scratch = {x, x, x, x};
@@ -119,7 +120,9 @@ const float* QuadMachine::Register(uint32_t file, int32_t index, uint32_t lane, 
     }
 }
 
-void QuadMachine::Fetch(const ShaderSource& s, uint32_t lane, Vec& v) const {
+// Inlined into each caller so that fetched values stay in registers (a call returning them
+// through memory stalls on store forwarding).
+__attribute__((always_inline)) inline void QuadMachine::Fetch(const ShaderSource& s, uint32_t lane, Vec& v) const {
     int32_t index = int32_t(s.index) + (s.relative ? loop_ : 0);
     Vec scratch;
     const float* r = Register(s.file, index, lane, scratch);
@@ -140,7 +143,7 @@ void QuadMachine::Fetch(const ShaderSource& s, uint32_t lane, Vec& v) const {
     }
 }
 
-void QuadMachine::Write(const ShaderInstruction& ins, uint32_t lane, Vec& v) {
+__attribute__((always_inline)) inline void QuadMachine::Write(const ShaderInstruction& ins, uint32_t lane, Vec& v) {
     const ShaderDest& d = ins.dest;
     uint32_t mask = d.mask;
     if (d.file == SHADER_FILE_TEMP && !ins.predicated) {  // the common case, without per-component dispatch
