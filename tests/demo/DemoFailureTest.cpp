@@ -133,5 +133,55 @@ TEST_F(DemoFailureTest, OutOfVideoMemoryOnTheToggleShowsOneBoxAndRestoresTheWind
     EXPECT_TRUE(user32::testing::TopLevelWindows().empty());
 }
 
+TEST_F(DemoFailureTest, AFailedHardwareDeviceFallsBackToAWindowedReferenceDevice) {
+    d3d9::testing::FailCreateDevice(1, D3DERR_NOTAVAILABLE);
+    ScriptedDemo app;
+    std::string deviceText;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1) {
+            deviceText = a.deviceText;
+            PressKey(VK_ESCAPE);
+        }
+    };
+    EXPECT_EQ(Run(app), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(boxes[0].text,
+              "Generic application error. Enable\ndebug output for detailed information." + REF_NOTE);
+    EXPECT_EQ(deviceText.rfind("REF", 0), 0u) << deviceText;
+    // No hook ran for the device that was never created.
+    EXPECT_EQ(app.HookNames(), (std::vector<std::string>{"OnStartup", "OnDeviceCreated", "OnDeviceReset",
+                                                         "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
+}
+
+// A demo that keeps a reference to its device past the end.
+class LeakingDemo : public ScriptedDemo {
+public:
+    HRESULT OnDeviceCreated() override {
+        device->AddRef();
+        leaked = device;
+        return ScriptedDemo::OnDeviceCreated();
+    }
+    IDirect3DDevice9* leaked = nullptr;
+};
+
+TEST_F(DemoFailureTest, AReferenceLeftOnTheDeviceIsReportedAtTheEnd) {
+    LeakingDemo app;
+    app.script = [&](ScriptedDemo&, int presented) {
+        if (presented == 1) PressKey(VK_ESCAPE);
+    };
+    EXPECT_EQ(Run(app), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "A D3D object has a non-zero reference\ncount (meaning things were not properly\ncleaned up)." +
+                  EXIT_NOTE);
+    EXPECT_EQ(app.device, nullptr);
+    EXPECT_EQ(app.leaked->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace demo_test

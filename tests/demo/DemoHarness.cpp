@@ -61,20 +61,20 @@ HRESULT ScriptedDemo::OnShutdown() {
 }
 
 HRESULT ScriptedDemo::AdvanceFrame() {
+    ++advances;
+    return FilterDemo::AdvanceFrame();
+}
+
+HRESULT ScriptedDemo::DrawScene() {
+    if (!active) return FilterDemo::DrawScene();  // a repaint while paused
     if (script) script(*this, framesPresented);
     if (framesPresented == FRAME_LIMIT) {
         ADD_FAILURE() << "the run did not end within " << FRAME_LIMIT << " frames";
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
-    return FilterDemo::AdvanceFrame();
-}
-
-HRESULT ScriptedDemo::DrawScene() {
     HRESULT hr = FilterDemo::DrawScene();
-    if (active) {
-        ++framesPresented;  // RenderFrame presents right after
-        if (host::HeadlessBackend* h = host::Headless()) h->AdvanceClockMilliseconds(frameMilliseconds);
-    }
+    ++framesPresented;  // RenderFrame presents right after
+    if (host::HeadlessBackend* h = host::Headless()) h->AdvanceClockMilliseconds(frameMilliseconds);
     return hr;
 }
 

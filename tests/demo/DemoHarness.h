@@ -19,13 +19,14 @@
 namespace demo_test {
 
 // The demo with every hook logged ("OnDeviceReset pause=1") and a script run at the start
-// of every frame, with the number of frames presented before it.
+// of every frame's drawing, with the number of frames presented before it.
 class ScriptedDemo : public FilterDemo {
 public:
     std::vector<std::string> hooks;
     std::function<void(ScriptedDemo&, int framesPresented)> script;
     std::function<void(ScriptedDemo&)> onSize;  // after each WM_SIZE has been handled
     int framesPresented = 0;
+    int advances = 0;  // AdvanceFrame calls
     uint32_t frameMilliseconds = 16;  // virtual time each frame takes
     int paints = 0;  // WM_PAINT messages seen while the loading notice was armed
 

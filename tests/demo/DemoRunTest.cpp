@@ -227,6 +227,67 @@ TEST_F(DemoRunTest, MinimizeAndRestoreReturnThePauseCount) {
     EXPECT_TRUE(user32::testing::Failures().empty());
 }
 
+TEST_F(DemoRunTest, WindowMessagesAnswerAsTheShellDecides) {
+    ScriptedDemo app;
+    struct Answer {
+        const char* what;
+        LRESULT got, expected;
+    };
+    std::vector<Answer> answers;
+    POINT minTrack = {};
+    app.script = [&](ScriptedDemo& a, int presented) {
+        HWND w = a.window;
+        if (presented == 1) {
+            MINMAXINFO info = {};
+            SendMessageA(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+            minTrack = info.ptMinTrackSize;
+            answers.push_back({"query suspend", SendMessageA(w, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), TRUE});
+            answers.push_back({"resume", SendMessageA(w, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0), TRUE});
+            PressKey(VK_RETURN, host::MOD_ALT_DOWN);
+        }
+        if (presented == 3) {
+            ASSERT_FALSE(a.windowed);
+            answers.push_back({"fullscreen hit test", SendMessageA(w, WM_NCHITTEST, 0, 0), HTCLIENT});
+            for (WPARAM command : {SC_KEYMENU, SC_MOVE, SC_SIZE, SC_MAXIMIZE, SC_MONITORPOWER})
+                answers.push_back({"swallowed system command", SendMessageA(w, WM_SYSCOMMAND, command | 0x3, 0), 1});
+            PressKey(VK_ESCAPE);
+        }
+    };
+    ASSERT_EQ(Run(app), 0);
+    EXPECT_EQ(minTrack.x, 100);
+    EXPECT_EQ(minTrack.y, 100);
+    ASSERT_EQ(answers.size(), 8u);
+    for (const Answer& answer : answers) EXPECT_EQ(answer.got, answer.expected) << answer.what;
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// An application whose time stands still advances its scene once after each reset.
+class FrozenTimeDemo : public ScriptedDemo {
+public:
+    FrozenTimeDemo() { timeAdvancing = false; }
+};
+
+TEST_F(DemoRunTest, WithTimeFrozenAResetAdvancesTheSceneExactlyOnce) {
+    FrozenTimeDemo app;
+    int advancesBeforeResize = -1;
+    std::vector<float> timesAfterReset;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 2) {
+            advancesBeforeResize = a.advances;
+            QueueWindowEvent(a.window, host::EventType::Resized, 800, 300);
+        }
+        if (presented >= 4) timesAfterReset.push_back(FrameTimer(TimerCommand::RunningTime));
+        if (presented == 6) PressKey(VK_ESCAPE);
+    };
+    ASSERT_EQ(Run(app), 0);
+    EXPECT_EQ(advancesBeforeResize, 0);
+    EXPECT_EQ(app.advances, 1);
+    // The reset left application time stopped: frames go by, it stays where it was.
+    ASSERT_EQ(timesAfterReset.size(), 3u);
+    EXPECT_EQ(timesAfterReset[0], timesAfterReset[2]);
+    EXPECT_EQ(app.time, timesAfterReset[0]);
+}
+
 // Alt+Enter toward a half that was never chosen changes nothing and the program runs on.
 class WindowedOnlyDemo : public ScriptedDemo {
 public:
