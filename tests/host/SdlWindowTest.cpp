@@ -97,8 +97,9 @@ TEST_F(SdlWindowTest, WindowKeysAndMessageBox) {
     // The box answers when Enter reaches it; a helper finds its window and presses Enter.
     std::string found = ::testing::TempDir() + "xvfb_box_window";
     std::remove(found.c_str());
-    Shell("(timeout 20 xdotool search --sync --name '^Box Caption$' > " + found +
-        "; sleep 0.3; xdotool search --name '^Box Caption$' windowfocus --sync key Return) >/dev/null 2>&1 &");
+    Shell("(for i in $(seq 200); do id=$(xdotool search --name '^Box Caption$' 2>/dev/null | head -n1); "
+          "[ -n \"$id\" ] && break; sleep 0.05; done; echo $id > " + found +
+          "; [ -n \"$id\" ] && xdotool windowfocus --sync $id key Return) >/dev/null 2>&1 &");
     int answer = MessageBoxA(w, "First line\nSecond line", "Box Caption", MB_OK | MB_ICONWARNING);
     EXPECT_EQ(answer, IDOK);
     std::ifstream in(found);
