@@ -146,6 +146,8 @@ void FailReset(unsigned nth, HRESULT result) {
     Config().failResetResult = result;
 }
 
+void SetRuntimeAvailable(bool available) { Config().runtimeAvailable = available; }
+
 void ResetAll() {
     LoadConfigFromEnvironment();  // so that a later first runtime does not read it back in
     Config() = RuntimeConfig();

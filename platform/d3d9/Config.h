@@ -21,6 +21,7 @@ struct RuntimeConfig {
     unsigned failResetCountdown = 0;
     HRESULT failResetResult = D3DERR_DEVICELOST;
     unsigned loseAtPresent = 0;  // lose a device at its nth Present; 0 = never
+    bool runtimeAvailable = true;  // false: Direct3DCreate9 returns null
 };
 
 RuntimeConfig& Config();

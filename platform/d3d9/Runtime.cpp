@@ -229,5 +229,6 @@ STDMETHODIMP Runtime::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFo
 
 extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     if (SDKVersion != D3D_SDK_VERSION) return nullptr;
+    if (!d3d9::Config().runtimeAvailable) return nullptr;
     return new d3d9::Runtime();
 }

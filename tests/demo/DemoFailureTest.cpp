@@ -27,6 +27,25 @@ protected:
     }
 };
 
+TEST_F(DemoFailureTest, NoRuntimeShowsOneBoxAndNoWindow) {
+    d3d9::testing::SetRuntimeAvailable(false);
+    ScriptedDemo app;
+    EXPECT_EQ(Run(app), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "main");
+    EXPECT_EQ(boxes[0].text,
+              "Could not initialize Direct3D. You may\nwant to check that the latest version of\nDirectX is "
+              "correctly installed on your\nsystem.  Also make sure that this program\nwas compiled with header "
+              "files that match\nthe installed DirectX DLLs." +
+                  EXIT_NOTE);
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(app.window, nullptr);
+    EXPECT_TRUE(app.hooks.empty());
+    EXPECT_TRUE(user32::testing::TopLevelWindows().empty());
+}
+
 TEST_F(DemoFailureTest, NoDeviceWithPixelShader2IsFatal) {
     d3d9::testing::CapsOverride ps14;
     ps14.pixelShaderVersion = D3DPS_VERSION(1, 4);

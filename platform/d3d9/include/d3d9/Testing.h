@@ -34,6 +34,8 @@ void FailReset(unsigned nth, HRESULT result);
 HRESULT LoseDevice(IDirect3DDevice9* device, unsigned lostPolls = 1);
 // Video memory the device's resources use now, in bytes.
 uint64_t VideoMemoryInUse(IDirect3DDevice9* device);
+// False: Direct3DCreate9 returns null, as on a machine without the runtime.
+void SetRuntimeAvailable(bool available);
 // Back to the implemented behaviour with no faults (also clears the environment's settings).
 void ResetAll();
 
