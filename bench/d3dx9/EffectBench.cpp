@@ -87,7 +87,8 @@ void BM_CubicPanelThroughPipeline(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * PW * PH);
 }
-BENCHMARK(BM_CubicPanelThroughPipeline)->Unit(benchmark::kMillisecond);
+// Wall time: the fast path may spread a large triangle over several threads.
+BENCHMARK(BM_CubicPanelThroughPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same filter by hand: 16 clamped taps weighted with Catmull-Rom weights.
 void BM_CubicPanelHandWritten(benchmark::State& state) {
