@@ -161,6 +161,23 @@ TEST_F(DemoRunTest, AltEnterTogglesFullscreenAndBackWithResets) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(DemoRunTest, ClosingInFullscreenDestroysTheDetachedMenuToo) {
+    ScriptedDemo app;
+    HMENU menu = nullptr;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 0) menu = GetMenu(a.window);
+        if (presented == 1) PressKey(VK_RETURN, host::MOD_ALT_DOWN);
+        if (presented == 3) {
+            EXPECT_EQ(a.hiddenMenu, menu);
+            PressKey(VK_ESCAPE);
+        }
+    };
+    ASSERT_EQ(Run(app), 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(IsMenu(menu));
+    EXPECT_EQ(app.hiddenMenu, nullptr);
+}
+
 TEST_F(DemoRunTest, AFullscreenDeviceLostWithTheFocusIsResetAfterReactivation) {
     ScriptedDemo app;
     int lostPolls = 0;
