@@ -99,6 +99,7 @@ void BuildDrawContext(const DrawState& state, PipelineKind kind, DrawContext* co
     } else {
         c.stages = ReadFixedStages(state);
     }
+    c.fog = ReadFog(state, state.pixelShader && state.pixelShader->version >= D3DPS_VERSION(3, 0));
     if (kind == PipelineKind::Fast) PrepareFast(c);
 }
 

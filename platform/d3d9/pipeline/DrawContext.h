@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MergeOutput.h"
+#include "PixelFog.h"
 #include "RasterTriangle.h"
 #include "ShaderProgram.h"
 #include "StagesFixed.h"
@@ -50,6 +51,7 @@ struct DrawContext {
     FixedStages stages;                    // used when shader is null
     std::unique_ptr<ShaderContext> shader;  // null = fixed-function stages
     MergeSettings merge;
+    FogSettings fog;
     FastSetup fast;
 };
 

@@ -58,7 +58,7 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
     if (stage.colorOp == D3DTOP_DISABLE) return false;
     if (!StageSource(stage.alphaOp, stage.alphaArg, FAST_SOURCE_DIFFUSE, &f->key.alphaSource)) return false;
     if (m.target.format != D3DFMT_A8R8G8B8 && m.target.format != D3DFMT_X8R8G8B8) return false;
-    if (m.depthTest || m.stencil || m.colorWriteMask != 0xF) return false;
+    if (m.depthTest || m.stencil || m.colorWriteMask != 0xF || c.fog.enabled) return false;
     if (m.blend) {
         bool srcAlpha = m.srcBlend == D3DBLEND_SRCALPHA && m.destBlend == D3DBLEND_INVSRCALPHA &&
                         m.blendOp == D3DBLENDOP_ADD && m.srcBlendAlpha == m.srcBlend &&
@@ -185,6 +185,7 @@ void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& 
         for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
             if (!(live & (1u << lane))) continue;
             float depth = out.depthWritten ? out.depth[lane] : in.depth[lane];
+            if (c.fog.enabled) ApplyFog(c.fog, in.specular[lane][3], in.depth[lane], out.color[lane]);
             MergePixel(c.merge, q.x + int32_t(lane & 1), q.y + int32_t(lane >> 1), out.color[lane], depth,
                        t.clockwise);
         }
@@ -202,7 +203,7 @@ void PrepareFast(DrawContext& c) {
     f.key = FastKey{};
     if (c.shader) {
         f.texSetMask = c.shader->program->texCoordMask;
-        f.colors = c.shader->program->colorMask != 0;
+        f.colors = c.shader->program->colorMask != 0 || c.fog.enabled;
     } else {
         f.texSetMask = 0;
         for (uint32_t i = 0; i < c.stages.count; ++i)

@@ -46,6 +46,7 @@ void DrawTriangleReference(const DrawContext& c, const Triangle& t) {
         for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
             if (!(q.mask & (1u << lane)) || (out.killMask & (1u << lane))) continue;
             float depth = out.depthWritten ? out.depth[lane] : in.depth[lane];
+            if (c.fog.enabled) ApplyFog(c.fog, in.specular[lane][3], in.depth[lane], out.color[lane]);
             MergePixel(c.merge, q.x + int32_t(lane & 1), q.y + int32_t(lane >> 1), out.color[lane], depth,
                        t.clockwise);
         }

@@ -158,6 +158,45 @@ TEST(Stages, TempResultSecondStageAndSpecularAdd) {
     EXPECT_EQ(got, 0x40162738u);
 }
 
+TEST(Fog, VertexAndTableFogBlendTowardsTheFogColour) {
+    struct Case {
+        DWORD tableMode;
+        uint32_t specularAlpha;
+        float z;
+        double f;  // expected fog factor
+    };
+    const Case cases[] = {
+        {D3DFOG_NONE, 0x40, 0.5f, 0x40 / 255.0},
+        {D3DFOG_NONE, 0xFF, 0.5f, 1.0},
+        {D3DFOG_LINEAR, 0x00, 0.25f, (0.75 - 0.25) / (0.75 - 0.0)},
+        {D3DFOG_LINEAR, 0x00, 0.9f, 0.0},
+        {D3DFOG_EXP, 0x00, 0.5f, std::exp(-2.0 * 0.5)},
+        {D3DFOG_EXP2, 0x00, 0.5f, std::exp(-1.0)},
+    };
+    for (const Case& c : cases) {
+        for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+            OwnedSurface rt(2, 2, D3DFMT_X8R8G8B8);
+            DrawState s = MakeState(rt);
+            s.fvf = FULL_FVF;
+            s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+            s.textureStageStates[0][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
+            s.renderStates[D3DRS_FOGENABLE] = TRUE;
+            s.renderStates[D3DRS_FOGTABLEMODE] = c.tableMode;
+            s.renderStates[D3DRS_FOGCOLOR] = 0xFF00FF00;
+            const float end = 0.75f, density = 2.0f;
+            std::memcpy(&s.renderStates[D3DRS_FOGEND], &end, 4);
+            std::memcpy(&s.renderStates[D3DRS_FOGDENSITY], &density, 4);
+            ASSERT_EQ(DrawFan(s, Quad(0, 0, 2, 2, 0xFFC08040, c.specularAlpha << 24, c.z), kind), D3D_OK);
+            D3DCOLOR got = rt.Get(1, 1);
+            const double colour[3] = {0xC0, 0x80, 0x40}, fog[3] = {0, 0xFF, 0};
+            for (int i = 0; i < 3; ++i) {
+                double exact = colour[i] * c.f + fog[i] * (1 - c.f);
+                EXPECT_LE(std::fabs(Channel(got, 16 - 8 * i) - exact), 0.5 + 1e-3) << "mode " << c.tableMode << " channel " << i;
+            }
+        }
+    }
+}
+
 TEST(Merge, BlendFactorsAndOperations) {
     // Source (from the texture factor) and destination, in 8-bit units.
     const D3DCOLOR SRC = 0x40996633, DST = 0x80C86432, BF = 0x20406080;
