@@ -40,7 +40,6 @@ bool StageSource(DWORD op, const DWORD* args, DWORD disabledCurrentIs, uint8_t* 
 }
 
 bool TexturedKey(const DrawContext& c, FastSetup* f) {
-    const DrawState& s = *c.state;
     const FixedStages& st = c.stages;
     const MergeSettings& m = c.merge;
     if (c.shader || st.count != 1 || st.specularAdd) return false;
@@ -73,7 +72,6 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
     f->texSet = stage.texCoordSet;
     f->level = &stage.texture->levels[std::min(sm.maxMipLevel, stage.texture->levelCount - 1)];
     f->sampler = sm;
-    (void)s;
     return true;
 }
 

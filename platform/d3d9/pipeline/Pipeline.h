@@ -105,7 +105,7 @@ struct DrawState {
 };
 
 // Sets every render, texture-stage and sampler state to the platform's documented default.
-// renderTargetHasDepth selects D3DRS_ZENABLE's default (TRUE with an automatic depth buffer).
+// autoDepthStencil selects D3DRS_ZENABLE's default (TRUE with an automatic depth buffer).
 void SetDefaultStates(DrawState& state, bool autoDepthStencil);
 
 enum class PipelineKind {
@@ -113,8 +113,11 @@ enum class PipelineKind {
     Reference,  // the REF device's plain, obviously correct path
 };
 
-// Draws pre-transformed (D3DFVF_XYZRHW) or untransformed vertices laid out by state.fvf.
-// vertices points at the first vertex; primitiveCount primitives of the given type.
+// Draws pre-transformed (D3DFVF_XYZRHW) vertices laid out by state.fvf: triangle lists, strips
+// and fans, point lists and line lists/strips. vertices points at the first vertex;
+// primitiveCount primitives of the given type. Returns D3DERR_INVALIDCALL for untransformed
+// vertices (the snapshot carries no transforms), a stride shorter than the vertex, a missing
+// or unreadable render target, or an unknown primitive type. Nothing is drawn then.
 HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
              const uint8_t* vertices, uint32_t stride);
 
