@@ -2,6 +2,8 @@
 // glyph placement on the render target, and the measured extents.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "text/TextTestDevice.h"
 #include "text/TextureFont.h"
 
@@ -11,7 +13,7 @@ class FontDrawTest : public TextTestDevice {
 protected:
     void SetUp() override {
         TextTestDevice::SetUp();
-        CreateDevice();
+        CreateDevice(TARGET_WIDTH, 64);
         ASSERT_EQ(font.AttachDevice(device), S_OK);
     }
     void TearDown() override {
@@ -25,6 +27,7 @@ protected:
         return (cell.right - cell.left) * font.AtlasWidth() - 2.0f * font.GlyphSpacing();
     }
 
+    static constexpr int TARGET_WIDTH = 1024;
     TextureFont font{"Arial", 12, FONT_BOLD};
 };
 
@@ -70,7 +73,7 @@ TEST_F(FontDrawTest, InkStartsAtThePenAndOnlyGlyphPixelsChange) {
         return reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x] & 0xFFFFFF;
     };
     int firstInk = -1, lastInk = -1, fullInk = 0;
-    for (int x = 0; x < 320; ++x)
+    for (int x = 0; x < TARGET_WIDTH; ++x)
         for (int y = 0; y < 64; ++y) {
             const DWORD p = pixel(x, y);
             if (p == 0) continue;
@@ -86,6 +89,40 @@ TEST_F(FontDrawTest, InkStartsAtThePenAndOnlyGlyphPixelsChange) {
     // The second "I" starts two spaces and one "I" further along.
     EXPECT_NEAR(lastInk, 40 + Advance('I') + 2 * Advance(' ') + Advance('I') - 1, 1.0);
     EXPECT_GT(fullInk, 0);
+}
+
+TEST_F(FontDrawTest, LongTextIsDrawnInBatchesWithoutLosingGlyphs) {
+    ASSERT_EQ(font.CreateDrawObjects(), S_OK);
+    // 50 glyphs fill one batch exactly; 51 need a second, 100 two full ones, 101 a third.
+    for (int count : {50, 51, 100, 101}) {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(device->BeginScene(), S_OK);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        const std::string text(static_cast<size_t>(count), '.');
+        EXPECT_EQ(font.DrawText(0, 0, 0xFFFFFFFF, text.c_str(), 0), S_OK);
+        device->EndScene();
+
+        IDirect3DSurface9* backBuffer = nullptr;
+        ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), S_OK);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+        // Each glyph's span of columns holds ink.
+        const float advance = Advance('.');
+        int glyphsWithInk = 0;
+        for (int glyph = 0; glyph < count; ++glyph) {
+            const int from = static_cast<int>(glyph * advance), to = static_cast<int>((glyph + 1) * advance);
+            bool ink = false;
+            for (int y = 0; y < 64 && !ink; ++y) {
+                const DWORD* row = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
+                for (int x = from; x < to && x < TARGET_WIDTH && !ink; ++x) ink = (row[x] & 0xFFFFFF) != 0;
+            }
+            glyphsWithInk += ink;
+        }
+        backBuffer->UnlockRect();
+        backBuffer->Release();
+        ASSERT_LT(count * advance, TARGET_WIDTH);
+        EXPECT_EQ(glyphsWithInk, count);
+    }
 }
 
 TEST_F(FontDrawTest, MeasuresTheWidestRowAndEveryLine) {
