@@ -18,6 +18,10 @@ Color4 Texel(const SurfaceView& level, const SamplerSettings& s, int64_t i, int6
     int64_t x, y;
     if (!AddressTexel(s.addressU, i, level.width, &x) || !AddressTexel(s.addressV, j, level.height, &y))
         return s.border;
+    if (level.format == D3DFMT_A8R8G8B8 || level.format == D3DFMT_X8R8G8B8) {  // DecodeColor, inlined
+        const uint8_t* p = level.bits + ptrdiff_t(y) * level.pitch + size_t(x) * 4;
+        return {Unorm8(p[2]), Unorm8(p[1]), Unorm8(p[0]), level.format == D3DFMT_A8R8G8B8 ? Unorm8(p[3]) : 1.0f};
+    }
     const uint8_t* p = level.bits + ptrdiff_t(y) * level.pitch + size_t(x) * BytesPerPixel(level.format);
     return DecodeColor(level.format, p);
 }
