@@ -10,6 +10,7 @@
 #include "d3d9/Testing.h"
 #include "demo/DemoHarness.h"
 #include "shell/ShellCommands.h"
+#include "user32/Presentation.h"
 #include "user32/Testing.h"
 
 namespace demo_test {
@@ -206,7 +207,16 @@ TEST_F(DemoRunTest, ResizingTheWindowResizesTheBackBuffer) {
     D3DSURFACE_DESC after = {};
     RECT client = {};
     app.script = [&](ScriptedDemo& a, int presented) {
-        if (presented == 1) QueueWindowEvent(a.window, host::EventType::Resized, 700, 300);
+        if (presented == 1) {
+            // A move leaves the client size alone: no reset for it.
+            host::Event move;
+            move.type = host::EventType::Moved;
+            move.surface = user32::HostSurfaceOf(a.window);
+            move.x = 40;
+            move.y = 60;
+            user32::testing::QueueHostEvent(move);
+            QueueWindowEvent(a.window, host::EventType::Resized, 700, 300);
+        }
         if (presented == 3) {
             after = a.backBufferDesc;
             GetClientRect(a.window, &client);
