@@ -2,6 +2,7 @@
 // compile every shader a pass names.
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "Emit.h"
 #include "Lower.h"
@@ -80,16 +81,32 @@ public:
         }
         ShaderIR ir;
         Lowerer low(scope, diag, ir, version);
-        if (!low.LowerEntry(*fn, args)) return -1;
+        checked.insert(fn);
+        bool lowered = low.LowerEntry(*fn, args);
+        checked.insert(low.called.begin(), low.called.end());
+        if (!lowered) return -1;
         Shader sh;
         if (!EmitShader(ir, fn->loc, fn->name, diag, sh)) return -1;
         fx.shaders.push_back(std::move(sh));
         return static_cast<int>(fx.shaders.size() - 1);
     }
 
+    // Type-checks the functions no pass compiled, so their mistakes are reported too.
+    void CheckUnused() {
+        for (auto& f : prog.functions) {
+            if (!f->body || checked.count(f.get()) || diag.TooMany()) continue;
+            ShaderIR ir;
+            Lowerer low(scope, diag, ir, 0xFFFF0300);
+            low.CheckFunction(*f);
+            checked.insert(f.get());
+            checked.insert(low.called.begin(), low.called.end());
+        }
+    }
+
     EffectScope scope;
 
 private:
+    std::set<const Function*> checked;
     const Program& prog;
     Diagnostics& diag;
     const CompileOptions& options;
@@ -279,6 +296,7 @@ Result CompileEffect(const std::string& source, const CompileOptions& options) {
     if (Front(source, options, diag, prog)) {
         EffectBuilder b(prog, diag, options, fx);
         b.Build();
+        b.CheckUnused();
     }
     return Finish(diag, std::move(fx));
 }

@@ -8,23 +8,29 @@ std::string Diagnostics::Where(const Location& at) const {
     return file + "(" + std::to_string(at.line) + "," + std::to_string(at.col) + ")";
 }
 
+bool Diagnostics::Add(const std::string& line) {
+    if (!seen.insert(line).second) return false;
+    text += line;
+    return true;
+}
+
 void Diagnostics::Error(const Location& at, int code, const std::string& message) {
+    if (seen.count(Where(at) + ": error X" + std::to_string(code) + ": " + message + "\n")) return;
     ++errorCount;
     if (errorCount > 100) return;  // keep the buffer bounded for pathological input
-    text += Where(at) + ": error X" + std::to_string(code) + ": " + message + "\n";
+    Add(Where(at) + ": error X" + std::to_string(code) + ": " + message + "\n");
     if (errorCount == 100) text += Where(at) + ": error X" + std::to_string(DIAG_LIMIT) + ": too many errors, stopping\n";
 }
 
 void Diagnostics::Warning(const Location& at, int code, const std::string& message) {
-    ++warningCount;
-    if (warningCount > 100) return;
-    text += Where(at) + ": warning X" + std::to_string(code) + ": " + message + "\n";
+    if (warningCount >= 100) return;
+    if (Add(Where(at) + ": warning X" + std::to_string(code) + ": " + message + "\n")) ++warningCount;
 }
 
 void Diagnostics::ErrorAt(const std::string& file, int code, const std::string& message) {
     ++errorCount;
     if (errorCount > 100) return;
-    text += file + ": error X" + std::to_string(code) + ": " + message + "\n";
+    Add(file + ": error X" + std::to_string(code) + ": " + message + "\n");
 }
 
 }  // namespace hlslc

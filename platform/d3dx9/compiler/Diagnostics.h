@@ -2,6 +2,7 @@
 // and the one table of error and warning numbers the compiler uses.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
 
 private:
     std::string Where(const Location& at) const;
+    bool Add(const std::string& line);  // false for a message already reported (inlined code)
+    std::set<std::string> seen;
 };
 
 }  // namespace hlslc

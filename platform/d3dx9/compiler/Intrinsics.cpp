@@ -361,7 +361,7 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
             return Bad();
         }
         if (!arity(2)) return Bad();
-        if (args[0].type.base != Type::Sampler || args[0].sampler < 0) {
+        if (args[0].type.base != Type::Sampler || args[0].sampler == -1) {
             diag.Error(loc, DIAG_NO_OVERLOAD, "'" + name + "': no matching 2 parameter intrinsic function (the first argument must be a sampler)");
             return Bad();
         }

@@ -778,7 +778,7 @@ Value Lowerer::CallFunction(const Expr& call) {
         aborted = true;
         return Bad();
     }
-    for (const Frame& f : st.frames) (void)f;
+    called.push_back(best);
     Frame frame;
     frame.scopes.emplace_back();
     frame.returned = Lit(0);
@@ -1011,12 +1011,16 @@ void Lowerer::ExecLoop(const Stmt& s) {
             Value c = Eval(*s.expr);
             if (c.bad) break;
             Comp cond = c.type.base == Type::Bool ? c.c[0] : ToBool({c.c[0]}, s.loc)[0];
-            if (!cond.lit) {
+            if (!cond.lit && checkOnly && iterations == 0) {
+                // checking only: look at the body once
+            } else if (!cond.lit && checkOnly) {
+                break;
+            } else if (!cond.lit) {
                 diag.Error(s.expr->loc, DIAG_UNROLL,
                            "unable to unroll loop, loop does not appear to terminate in a timely manner; the condition must be known at compile time on this target");
                 break;
             }
-            if (cond.v == 0) break;
+            if (cond.lit && cond.v == 0) break;
         }
         first = false;
         Comp brk = st.frames.back().loops.back().first;
@@ -1215,6 +1219,33 @@ bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& 
         ir.outputs.push_back({depth ? RF_DEPTHOUT : RF_COLOROUT, depth ? 0 : name[5] - '0', t});
     }
     return !aborted && diag.errorCount == errorsBefore;
+}
+
+void Lowerer::CheckFunction(const Function& fn) {
+    checkOnly = true;
+    Frame frame;
+    frame.scopes.emplace_back();
+    frame.returned = Lit(0);
+    frame.ret.type = fn.returnType;
+    frame.ret.c.assign(std::max(0, fn.returnType.Components()), Lit(0));
+    st.killed = Lit(0);
+    for (const VarDecl& p : fn.params) {
+        Var v;
+        v.val.type = p.type;
+        if (p.type.base == Type::Sampler) {
+            v.val.sampler = -2;  // an unknown sampler
+        } else {
+            // Unknown values: components of a temporary nothing writes.
+            RegRef t = NewTemp();
+            for (int k = 0; k < p.type.Components(); ++k)
+                v.val.c.push_back(Comp{false, 0, t, static_cast<uint8_t>(k % 4), false});
+        }
+        v.initialized = p.isIn;
+        frame.scopes.back()[p.name] = v;
+    }
+    st.frames.push_back(std::move(frame));
+    if (fn.body) ExecBlock(fn.body->body);
+    st.frames.pop_back();
 }
 
 bool Lowerer::ConstantInitializer(const Expr& init, const Type& type, std::vector<float>& out) {

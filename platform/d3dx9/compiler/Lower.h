@@ -71,6 +71,10 @@ public:
         : scope(scope), diag(diag), ir(ir), version(version) {}
 
     bool LowerEntry(const Function& entry, const std::vector<const Expr*>& uniformArgs);
+    // Type-checks a function no pass compiles: parameters are unknown values, loops whose
+    // condition depends on them run once. Reports errors; emits nothing anyone uses.
+    void CheckFunction(const Function& fn);
+    std::vector<const Function*> called;  // user functions inlined so far
     // Evaluates a global initializer; literals only.
     bool ConstantInitializer(const Expr& init, const Type& type, std::vector<float>& out);
 
@@ -80,6 +84,7 @@ public:
     ShaderIR& ir;
     uint32_t version;
     bool constantOnly = false;
+    bool checkOnly = false;
     bool aborted = false;
     ExecState st;
     int callDepth = 0;

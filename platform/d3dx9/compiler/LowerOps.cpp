@@ -450,6 +450,7 @@ std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int 
 }
 
 int Lowerer::SamplerRegister(int param, const Location& loc) {
+    if (param < 0) return 0;  // an unknown sampler while checking a function
     auto it = samplerOfParam.find(param);
     if (it != samplerOfParam.end()) return it->second;
     const VarDecl* g = nullptr;

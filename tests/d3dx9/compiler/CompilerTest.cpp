@@ -73,6 +73,20 @@ TEST(CompilerErrors, SemanticErrorsInOneFunctionAreAllReported) {
     EXPECT_NE(r.messages.find("(3,13): error X3004: undeclared identifier 'y'"), std::string::npos) << r.messages;
 }
 
+TEST(CompilerErrors, UnusedFunctionsAreCheckedAndInlinedMistakesReportedOnce) {
+    hlslc::Result r = Compile(
+        "float4 Helper(float x) {\n  return x * nothing;\n}\n"
+        "float4 Unused(float2 t, sampler2D s) {\n  for (int i = 0; i < t.x; i++) t += 1;\n  return tex2D(s, t) + bad;\n}\n"
+        "float4 Main() : COLOR { return Helper(1) + Helper(2); }" + Technique());
+    EXPECT_NE(r.messages.find("t.fx(2,14): error X3004: undeclared identifier 'nothing'"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("t.fx(6,24): error X3004: undeclared identifier 'bad'"), std::string::npos) << r.messages;
+    EXPECT_EQ(r.errorCount, 2) << r.messages;  // Helper is inlined twice, reported once
+    // A correct unused function with parameter-dependent loops is no error.
+    EXPECT_TRUE(Compile("float4 Unused(float n) { float a = 0; for (int i = 0; i < n; i++) a += i; return a; }\n"
+                        "float4 Main() : COLOR { return 1; }" + Technique())
+                    .ok);
+}
+
 // n dependent additions of texture reads: each tex2D adds a texture slot, each mad an
 // arithmetic one.
 std::string ManyOps(int arithmetic, int textures) {
