@@ -565,6 +565,8 @@ STDMETHODIMP Effect::CloneEffect(LPDIRECT3DDEVICE9 d, ID3DXEffect** out) {
     *out = nullptr;
     Effect* e = new Effect(d, fx);
     e->values = values;
+    e->strings = strings;
+    for (size_t i = 0; i < textures.size(); ++i) e->SetTexture(fx.parameters[i].name.c_str(), textures[i]);
     HRESULT hr = e->Create(nullptr);
     if (FAILED(hr)) {
         e->Release();

@@ -436,6 +436,12 @@ TEST_F(EffectRenderTest, ParametersByNameAndHandle) {
     d->Release();
     EXPECT_EQ(fx->OnLostDevice(), D3D_OK);
     EXPECT_EQ(fx->OnResetDevice(), D3D_OK);
+    // A clone starts with the values of its original.
+    ID3DXEffect* clone = nullptr;
+    ASSERT_EQ(fx->CloneEffect(device, &clone), D3D_OK);
+    EXPECT_EQ(clone->GetVector("v", &got), D3D_OK);
+    EXPECT_EQ(got.y, 6.0f);
+    EXPECT_EQ(clone->Release(), 0u);
     EXPECT_EQ(fx->Release(), 0u);
 }
 
