@@ -172,14 +172,11 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
             // Odd triangles swap their first two vertices to keep the strip's winding.
             a = &v[i + (i & 1)], b = &v[i + 1 - (i & 1)], cc = &v[i + 2];
         } else {
+            // Fan triangles run (i + 1, i + 2, 0): the first of them provokes flat shading.
             a = &v[i + 1], b = &v[i + 2], cc = &v[0];
         }
         Triangle t;
-        if (type == D3DPT_TRIANGLEFAN) {
-            if (!SetupTriangle(cc, a, b, cull, &t)) continue;
-        } else if (!SetupTriangle(a, b, cc, cull, &t)) {
-            continue;
-        }
+        if (!SetupTriangle(a, b, cc, cull, &t)) continue;
         ApplyDepthBias(bias, slopeBias, &t);
         draw(c, t);
     }

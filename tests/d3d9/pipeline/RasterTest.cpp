@@ -134,6 +134,37 @@ TEST(Raster, ListStripAndFanOfOneQuadMatchAndClipToViewportAndScissor) {
     }
 }
 
+TEST(Raster, FlatShadingTakesTheFirstVertexOfEachTriangle) {
+    const D3DCOLOR RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, WHITE = 0xFFFFFFFF;
+    struct Case {
+        D3DPRIMITIVETYPE type;
+        std::vector<ColorTexVertex> v;
+        std::pair<int, int> pixelA, pixelB;
+        D3DCOLOR colourA, colourB;
+    };
+    const Case cases[] = {
+        // Fan triangles are (1, 2, 0) and (2, 3, 0).
+        {D3DPT_TRIANGLEFAN,
+         {{0, 0, 0, 1, RED, 0, 0}, {8, 0, 0, 1, GREEN, 0, 0}, {8, 8, 0, 1, BLUE, 0, 0}, {0, 8, 0, 1, WHITE, 0, 0}},
+         {6, 2}, {2, 6}, GREEN, BLUE},
+        // Strip triangles are (0, 1, 2) and (2, 1, 3).
+        {D3DPT_TRIANGLESTRIP,
+         {{0, 0, 0, 1, RED, 0, 0}, {8, 0, 0, 1, GREEN, 0, 0}, {0, 8, 0, 1, BLUE, 0, 0}, {8, 8, 0, 1, WHITE, 0, 0}},
+         {1, 1}, {6, 6}, RED, BLUE},
+    };
+    for (const Case& c : cases) {
+        OwnedSurface rt(8, 8, D3DFMT_X8R8G8B8);
+        DrawState s = MakeState(rt);
+        s.fvf = COLOR_TEX_FVF;
+        s.renderStates[D3DRS_SHADEMODE] = D3DSHADE_FLAT;
+        ASSERT_EQ(Draw(s, PipelineKind::Reference, c.type, 2, reinterpret_cast<const uint8_t*>(c.v.data()),
+                       sizeof(ColorTexVertex)),
+                  D3D_OK);
+        EXPECT_EQ(rt.Get(uint32_t(c.pixelA.first), uint32_t(c.pixelA.second)), c.colourA) << c.type;
+        EXPECT_EQ(rt.Get(uint32_t(c.pixelB.first), uint32_t(c.pixelB.second)), c.colourB) << c.type;
+    }
+}
+
 TEST(Raster, TextureCoordinatesInterpolatePerspectiveCorrectly) {
     // A 256-texel ramp: the texel index shows which u each pixel received.
     OwnedTexture tex(256, 1, D3DFMT_L8);
