@@ -24,7 +24,7 @@ TEST_F(DemoRunTest, StartsPausedRunsTheHooksInOrderAndOpensTheMainWindow) {
     ScriptedDemo app;
     EXPECT_EQ(pauseCount, 1);
     std::string title;
-    RECT client = {};
+    RECT client = {}, outer = {};
     LONG pauseWhileRunning = -1;
     app.script = [&](ScriptedDemo& a, int presented) {
         if (presented != 2) return;
@@ -32,6 +32,7 @@ TEST_F(DemoRunTest, StartsPausedRunsTheHooksInOrderAndOpensTheMainWindow) {
         GetWindowTextA(a.window, text, sizeof(text));
         title = text;
         GetClientRect(a.window, &client);
+        GetWindowRect(a.window, &outer);
         pauseWhileRunning = pauseCount;
         PressKey(VK_ESCAPE);
     };
@@ -44,6 +45,10 @@ TEST_F(DemoRunTest, StartsPausedRunsTheHooksInOrderAndOpensTheMainWindow) {
     EXPECT_EQ(title, "main");
     EXPECT_EQ(client.right - client.left, 1020);
     EXPECT_EQ(client.bottom - client.top, 180);
+    RECT expected = {0, 0, 1020, 180};
+    AdjustWindowRect(&expected, WS_OVERLAPPEDWINDOW | WS_VISIBLE, TRUE);
+    EXPECT_EQ(outer.right - outer.left, expected.right - expected.left);
+    EXPECT_EQ(outer.bottom - outer.top, expected.bottom - expected.top);
     EXPECT_EQ(app.paints, 1) << "the loading notice is painted once";
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().text;  // no leak report either
     EXPECT_EQ(app.window, nullptr);
