@@ -16,6 +16,8 @@ const DWORD WINDOW_STYLE_FULLSCREEN = WS_POPUP | WS_SYSMENU | WS_VISIBLE;
 }  // namespace
 
 LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A message for a window that outlived the application object gets default handling.
+    if (AppShell::instance == NULL) return DefWindowProcA(window, message, wParam, lParam);
     return AppShell::instance->HandleMessage(window, message, wParam, lParam);
 }
 
