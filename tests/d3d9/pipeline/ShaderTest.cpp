@@ -272,6 +272,41 @@ TEST(ShaderInstructions, Ps30LoopCounterAddressingSubroutinesAndExplicitLod) {
     EXPECT_EQ(out.color[2][3], 1.0f);
 }
 
+TEST(ShaderInstructions, Ps30GradientLoadAndFaceRegister) {
+    ShaderProgramPtr p = Translate(
+        "ps_3_0\ndef c0, 0, 0, 0, 0\ndef c1, 1, 0, 0, 0\ndcl_texcoord0 v0\ndcl_2d s0\ndcl vFace\n"
+        "texldd r0, v0, s0, c1, c0\n"  // one whole texture width per pixel along x
+        "mov r0.w, vFace\nmov oC0, r0\n");
+    ASSERT_TRUE(p);
+    // Levels 4x4 red, 2x2 green, 1x1 blue: a derivative of one texture width is 4 texels, lod 2.
+    OwnedSurface l0(4, 4, D3DFMT_X8R8G8B8), l1(2, 2, D3DFMT_X8R8G8B8), l2(1, 1, D3DFMT_X8R8G8B8);
+    l0.Fill(0xFFFF0000);
+    l1.Fill(0xFF00FF00);
+    l2.Fill(0xFF0000FF);
+    TextureView tex;
+    tex.levelCount = 3;
+    tex.levels[0] = l0.view;
+    tex.levels[1] = l1.view;
+    tex.levels[2] = l2.view;
+    DrawState s;
+    SetDefaultStates(s, false);
+    s.textures[0] = &tex;
+    s.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_POINT;
+    for (DWORD cull : {DWORD(D3DCULL_CCW), DWORD(D3DCULL_CW)}) {
+        for (bool clockwise : {true, false}) {
+            s.renderStates[D3DRS_CULLMODE] = cull;
+            QuadAttributes in;
+            in.frontFacing = clockwise;
+            QuadOutput out = RunQuad(*p, s, in);
+            EXPECT_EQ(out.color[1][2], 1.0f);  // blue: level 2
+            EXPECT_EQ(out.color[1][0], 0.0f);
+            // With CCW culling clockwise triangles face the viewer, and the other way round.
+            bool front = (cull == D3DCULL_CCW) == clockwise;
+            EXPECT_EQ(out.color[1][3], front ? 1.0f : -1.0f) << "cull " << cull << " clockwise " << clockwise;
+        }
+    }
+}
+
 TEST(ShaderDraw, SixteenTapFilterThroughEightCoordinateSetsMatchesTheCpuAverage) {
     // The demo's cubic-panel layout: eight coordinate sets for the two left columns, c0 = d2u for
     // the two right ones; here every tap weighs 1/16 (a 4x4 box filter).
