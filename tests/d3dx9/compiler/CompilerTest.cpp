@@ -127,6 +127,7 @@ TEST(CompilerLimits, TemporariesConstantsAndDependentReads) {
 
     hlslc::Result consts = Compile("float4 big[40];\nfloat4 Main() : COLOR { return big[39]; }" + Technique());
     EXPECT_NE(consts.messages.find("error X4510"), std::string::npos) << consts.messages;
+    EXPECT_TRUE(Compile("float4 big[40];\nfloat4 Main() : COLOR { return big[39]; }" + Technique("ps_3_0")).ok);
 
     std::string chain = "sampler s0;\nfloat4 Main(float2 t : TEXCOORD0) : COLOR {\n  float4 c = tex2D(s0, t);\n";
     for (int i = 0; i < 4; ++i) chain += "  c = tex2D(s0, c.xy);\n";
