@@ -10,8 +10,6 @@
 
 namespace {
 
-const DWORD DEVICE_TEXT_CAPACITY = 90;
-
 // Appends the vertex processing note for the behaviour flags to the device text.
 void AppendVertexProcessingNote(char* text, bool hal, DWORD flags) {
     if ((flags & D3DCREATE_HARDWARE_VERTEXPROCESSING) && (flags & D3DCREATE_PUREDEVICE))
@@ -95,7 +93,7 @@ HRESULT AppShell::CreateEnvironment() {
             char szDescription[512];
             CopyStringBounded(szDescription, adapterRecord->adapterIdentifier.Description, 512);
             lstrcatA(deviceText, ": ");
-            const int left = static_cast<int>(DEVICE_TEXT_CAPACITY) - 1 - lstrlenA(deviceText);
+            const int left = SHELL_STATS_TEXT_LENGTH - 1 - lstrlenA(deviceText);
             if (left > 0) lstrcpynA(deviceText + lstrlenA(deviceText), szDescription, left + 1);
         }
 
