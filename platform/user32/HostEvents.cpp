@@ -8,7 +8,18 @@ using namespace user32;
 namespace {
 
 uint32_t buttonsDown = 0;  // MK_* bits of the mouse buttons held
-bool appDeactivationPending = false;
+HWND focusLossPending = nullptr;  // lost the host focus; deactivated unless it comes back in this pump
+
+// Menus and other tool popups take the host's keyboard focus on some hosts but are never
+// active windows: their owner stays active, and their keys are its keys.
+Window* ActivationTarget(Window* w) {
+    while (w && (w->style & WS_POPUP) && (w->exStyle & WS_EX_TOOLWINDOW) && w->owner) {
+        Window* owner = TopLevelOf(FindWindowRecord(w->owner));
+        if (!owner) break;
+        w = owner;
+    }
+    return w;
+}
 
 WPARAM MouseKeys(uint32_t modifiers) {
     WPARAM mk = buttonsDown;
@@ -206,8 +217,13 @@ void Translate(const host::Event& ev) {
             }
             break;
         case host::EventType::FocusGained:
-            appDeactivationPending = false;
+            w = ActivationTarget(w);
             if (!w) break;
+            if (focusLossPending == w->handle) {
+                focusLossPending = nullptr;  // the focus went to its own popup and back: no change
+                break;
+            }
+            focusLossPending = nullptr;
             if (!AcceptsInput(w)) {
                 if (Window* popup = EnabledOwnedPopup(w)) {
                     host::Current().Raise(popup->surface);
@@ -218,10 +234,8 @@ void Translate(const host::Event& ev) {
             }
             break;
         case host::EventType::FocusLost:
-            if (w && S().active == w->handle) {
-                DeactivateWindow(w, false);
-                appDeactivationPending = true;
-            }
+            w = ActivationTarget(w);
+            if (w && S().active == w->handle) focusLossPending = w->handle;
             break;
         case host::EventType::Exposed:
             if (w) {
@@ -260,9 +274,10 @@ void PumpHost(int timeoutMs) {
         first = false;
         Translate(ev);
     }
-    if (appDeactivationPending && !S().active) {
-        appDeactivationPending = false;
-        DeactivateWindow(nullptr, true);
+    if (focusLossPending) {
+        Window* lost = FindWindowRecord(focusLossPending);
+        focusLossPending = nullptr;
+        if (lost && S().active == lost->handle) DeactivateWindow(lost, true);
     }
 }
 

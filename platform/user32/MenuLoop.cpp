@@ -124,7 +124,11 @@ void HighlightBar(Tracking& t, int index) {
 }
 
 void ClosePopup(Tracking& t) {
-    if (t.popupWindow) DestroyWindow(t.popupWindow);
+    if (t.popupWindow) {
+        DestroyWindow(t.popupWindow);
+        // Hosts that gave the popup the keyboard hand it back to the menu's window.
+        if (Window* w = FindWindowRecord(t.window)) host::Current().Raise(w->surface);
+    }
     t.popupWindow = nullptr;
     t.popup = nullptr;
     t.popupItem = -1;

@@ -23,7 +23,9 @@ namespace {
 std::vector<std::pair<UINT, WPARAM>> received;
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_CHAR) received.push_back({m, w});
+    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_CHAR || m == WM_ENTERMENULOOP ||
+        m == WM_EXITMENULOOP || m == WM_COMMAND)
+        received.push_back({m, m == WM_COMMAND ? LOWORD(w) : w});
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -145,6 +147,32 @@ TEST_F(SdlWindowTest, StyleChangesReachTheSdlWindowAndFullscreenUsesADisplayMode
     host::DisplayMode impossible{12345, 77, 60, host::PixelFormat::X8R8G8B8};
     EXPECT_FALSE(h.EnterFullscreen(surface, 0, impossible));
     h.LeaveFullscreen(surface);
+    DestroyWindow(w);
+}
+
+TEST_F(SdlWindowTest, TheMenuOpensWithAltAndAMnemonicChoosesItsItem) {
+    received.clear();
+    HWND w = CreateWindowExA(0, "Xvfb Window", "xvfb menu test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 200,
+                             nullptr, LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(141)), nullptr, nullptr);
+    ASSERT_TRUE(w);
+    std::string id = Shell("timeout 10 xdotool search --sync --name '^xvfb menu test$' | head -n1");
+    ASSERT_FALSE(id.empty());
+    id.erase(id.find_last_not_of("\n") + 1);
+    // The menu loop is modal, so a helper types while it runs: Alt+F opens "&File", Esc twice
+    // leaves the menu; then Alt+F and X choose "E&xit".
+    auto saw = [](UINT m, WPARAM v) {
+        for (auto& [rm, rv] : received)
+            if (rm == m && rv == v) return true;
+        return false;
+    };
+    Shell("(xdotool windowfocus --sync " + id +
+          " key alt+f; sleep 0.4; xdotool key Escape; sleep 0.2; xdotool key Escape) >/dev/null 2>&1 &");
+    ASSERT_TRUE(PumpUntil([&] { return saw(WM_EXITMENULOOP, FALSE); })) << "the menu loop did not run and end";
+    EXPECT_TRUE(saw(WM_ENTERMENULOOP, FALSE));
+    EXPECT_FALSE(saw(WM_COMMAND, 40006));
+    received.clear();
+    Shell("(xdotool windowfocus --sync " + id + " key alt+f; sleep 0.4; xdotool key x) >/dev/null 2>&1 &");
+    EXPECT_TRUE(PumpUntil([&] { return saw(WM_COMMAND, 40006); })) << "E&xit did not send its command";
     DestroyWindow(w);
 }
 

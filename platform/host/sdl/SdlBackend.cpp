@@ -188,7 +188,11 @@ public:
     }
 
     void Raise(SurfaceId id) override {
-        if (SDL_Window* w = Find(id)) SDL_RaiseWindow(w);
+        SDL_Window* w = Find(id);
+        if (!w || !(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) return;
+        SDL_RaiseWindow(w);
+        // Without a window manager raising does not move the keyboard focus; ask for it.
+        SDL_SetWindowInputFocus(w);
     }
 
     bool WaitEvent(Event& event, int timeoutMs) override {
