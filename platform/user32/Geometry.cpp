@@ -81,13 +81,14 @@ void ApplyWindowRect(Window* w, const RECT& rect, bool notify) {
     bool moved = origin.x != oldOrigin.x || origin.y != oldOrigin.y;
     if (resized || oldMenu != MenuBarHeight(w)) InvalidateWindow(w, true);
     if (!notify || !w->created) return;
+    HWND handle = w->handle;  // the handlers below may destroy the window
     if (moved) {
         POINT p = w->parent ? POINT{rect.left, rect.top} : origin;
-        SendMessageA(w->handle, WM_MOVE, 0, MAKELPARAM(p.x, p.y));
+        SendMessageA(handle, WM_MOVE, 0, MAKELPARAM(p.x, p.y));
     }
-    if (resized && FindWindowRecord(w->handle)) {
+    if (resized && (w = FindWindowRecord(handle))) {
         WPARAM type = w->minimized ? SIZE_MINIMIZED : w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        SendMessageA(w->handle, WM_SIZE, type, MAKELPARAM(client.right - client.left, client.bottom - client.top));
+        SendMessageA(handle, WM_SIZE, type, MAKELPARAM(client.right - client.left, client.bottom - client.top));
     }
 }
 

@@ -159,13 +159,18 @@ int NextSelectable(Menu* m, int from, int step) {
 void OpenPopup(Tracking& t, bool selectFirst) {
     ClosePopup(t);
     if (t.barItem < 0) return;
-    const MenuItem& title = t.bar->items[t.barItem];
-    Menu* m = FindMenuRecord(title.popup);
-    if (!m || !Selectable(title)) return;
+    if (static_cast<size_t>(t.barItem) >= t.bar->items.size()) return;
+    const MenuItem title = t.bar->items[t.barItem];
+    if (!FindMenuRecord(title.popup) || !Selectable(title)) return;
     t.popup = title.popup;
     SendMessageA(t.window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(t.popup), MAKELPARAM(t.barItem, FALSE));
+    // The handler may have changed or destroyed the menus.
     Window* w = FindWindowRecord(t.window);
-    if (!w || !FindMenuRecord(t.popup)) return;
+    Menu* m = FindMenuRecord(t.popup);
+    if (!w || !m || !FindMenuRecord(t.bar->handle)) {
+        t.popup = nullptr;
+        return;
+    }
     // Size from the widest label and the widest accelerator text.
     int labelWidth = 0, accelWidth = 0, height = 4;
     {

@@ -1,6 +1,7 @@
 // Painting: each top-level window's backing store (menu bar rows, then the client area),
 // device contexts over it, invalidation, WM_PAINT validation and hand-over to the host.
 #include <map>
+#include <vector>
 
 #include "WindowSystem.h"
 #include "gdi32/Surface.h"
@@ -12,6 +13,13 @@ namespace {
 std::map<HDC, HWND>& WindowDCs() {
     static std::map<HDC, HWND> dcs;
     return dcs;
+}
+
+// Backing stores replaced while device contexts still drew into them; freed once the last
+// window DC is released, so a DC never writes into freed memory.
+std::vector<std::vector<uint32_t>>& RetiredStores() {
+    static std::vector<std::vector<uint32_t>> stores;
+    return stores;
 }
 
 // The client area of w inside its top-level window's backing store.
@@ -52,6 +60,8 @@ void ResizeStore(Window* w) {
     if (sr.width == w->storeWidth && sr.height == w->storeHeight) return;
     w->storeWidth = sr.width;
     w->storeHeight = sr.height;
+    if (!WindowDCs().empty() && !w->pixels.empty()) RetiredStores().push_back(std::move(w->pixels));
+    w->pixels = std::vector<uint32_t>();
     w->pixels.assign(static_cast<size_t>(sr.width) * sr.height, 0x00FFFFFF & GetSysColor(COLOR_WINDOW));
     w->menuBarDirty = true;
 }
@@ -128,6 +138,7 @@ int WINAPI ReleaseDC(HWND window, HDC dc) {
     HWND owner = it != WindowDCs().end() ? it->second : nullptr;
     if (it != WindowDCs().end()) WindowDCs().erase(it);
     DeleteDC(dc);
+    if (WindowDCs().empty()) RetiredStores().clear();
     // What was drawn becomes visible at once, as drawing into a window DC does.
     if (Window* w = FindWindowRecord(owner ? owner : window)) PresentStore(TopLevelOf(w));
     return 1;

@@ -298,12 +298,13 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     switch (command) {
         case SW_HIDE:
             ShowInternal(w, false);
-            if (S().active == window) DeactivateWindow(w, false);
+            if ((w = FindWindowRecord(window)) && S().active == window) DeactivateWindow(w, false);
             break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
         case SW_SHOWMINNOACTIVE:
             ShowInternal(w, true);
+            if (!(w = FindWindowRecord(window))) return wasVisible;  // WM_SHOWWINDOW may destroy it
             if (w->surface && !w->minimized) {
                 w->minimized = true;
                 w->style |= WS_MINIMIZE;
@@ -313,6 +314,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
             break;
         case SW_MAXIMIZE:
             ShowInternal(w, true);
+            if (!(w = FindWindowRecord(window))) return wasVisible;  // WM_SHOWWINDOW may destroy it
             if (w->surface && !w->maximized) {
                 w->maximized = true;
                 w->minimized = false;
@@ -322,12 +324,13 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
                 GetClientRect(window, &c);
                 SendMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(c.right, c.bottom));
             }
-            ActivateWindow(w);
+            if ((w = FindWindowRecord(window))) ActivateWindow(w);
             break;
         case SW_RESTORE:
         case SW_SHOWNORMAL:
         case SW_SHOWDEFAULT:
             ShowInternal(w, true);
+            if (!(w = FindWindowRecord(window))) return wasVisible;  // WM_SHOWWINDOW may destroy it
             if (w->surface && (w->minimized || w->maximized)) {
                 w->minimized = w->maximized = false;
                 w->style &= ~static_cast<DWORD>(WS_MINIMIZE | WS_MAXIMIZE);
@@ -336,7 +339,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
                 GetClientRect(window, &c);
                 SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
             }
-            if (!w->parent) ActivateWindow(w);
+            if ((w = FindWindowRecord(window)) && !w->parent) ActivateWindow(w);
             break;
         case SW_SHOWNOACTIVATE:
         case SW_SHOWNA:
@@ -344,7 +347,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
             break;
         default:  // SW_SHOW and anything else
             ShowInternal(w, true);
-            if (!w->parent) {
+            if ((w = FindWindowRecord(window)) && !w->parent) {
                 ActivateWindow(w);
                 if (w->surface) h.Raise(w->surface);
             }
