@@ -21,6 +21,10 @@ std::unique_ptr<Backend>& Slot() {
 std::unique_ptr<Backend> Choose() {
     const char* wanted = std::getenv("FILTERDEMO_HOST");
     if (wanted && std::strcmp(wanted, "headless") == 0) return std::make_unique<HeadlessBackend>();
+    if (wanted && *wanted && std::strcmp(wanted, "sdl") != 0) {
+        std::fprintf(stderr, "filterdemo: FILTERDEMO_HOST=%s is neither sdl nor headless; choosing by display\n", wanted);
+        wanted = nullptr;
+    }
     std::unique_ptr<Backend> sdl = CreateSdlBackend();
     if (sdl) return sdl;
     if (wanted && std::strcmp(wanted, "sdl") == 0)

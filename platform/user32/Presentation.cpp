@@ -3,6 +3,7 @@
 // FILTERDEMO_SNAPSHOT, which count the frames presented here.
 #include "user32/Presentation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -66,11 +67,15 @@ void CopyIntoClient(Window* top, Window* w, int width, int height, int pitchByte
         if (dy < 0 || dy >= top->storeHeight) continue;
         const auto* src = reinterpret_cast<const uint32_t*>(base + static_cast<size_t>(sy) * pitchBytes);
         uint32_t* dst = top->pixels.data() + static_cast<size_t>(dy) * top->storeWidth;
+        if (cw == width && ox >= 0 && ox + cw <= top->storeWidth) {
+            std::copy(src, src + cw, dst + ox);  // same width: whole rows
+            continue;
+        }
         for (int x = 0; x < cw; ++x) {
             int dx = ox + x;
             if (dx < 0 || dx >= top->storeWidth) continue;
             int sx = (cw == width) ? x : static_cast<int>(static_cast<int64_t>(x) * width / cw);
-            dst[dx] = src[sx] & 0x00FFFFFF;
+            dst[dx] = src[sx];
         }
     }
 }
