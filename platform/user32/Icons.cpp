@@ -21,6 +21,7 @@ std::map<uintptr_t, IconRecord>& Icons() {
 struct CursorState {
     HCURSOR current = nullptr;
     HCURSOR applied = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(-1));
+    host::Backend* appliedTo = nullptr;  // the host that shows `applied`
     int showCount = 0;
     bool clipped = false;
     RECT clip{};
@@ -144,9 +145,10 @@ std::vector<uint32_t> IconToBgra(const IconRecord& icon) {
 
 void ApplyCursor(HCURSOR h) {
     cursor.current = h;
-    if (cursor.applied == h) return;
-    cursor.applied = h;
     host::Backend& b = host::Current();
+    if (cursor.applied == h && cursor.appliedTo == &b) return;
+    cursor.applied = h;
+    cursor.appliedTo = &b;
     IconRecord* icon = FindIcon(h);
     if (!icon) {
         b.ShowCursor(false);

@@ -93,11 +93,26 @@ TEST_F(CursorIconTest, CursorClipAndPositionFollowTheHost) {
     EXPECT_EQ(p.x, 100 - origin.x);
     RECT clip{10, 10, 50, 50};
     ClipCursor(&clip);
+    ASSERT_TRUE(headless->CursorConfinement());
+    EXPECT_EQ(headless->CursorConfinement()->width, 40);
     SetCursorPos(200, 5);
     GetCursorPos(&p);
     EXPECT_EQ(p.x, 49);
     EXPECT_EQ(p.y, 10);
     ClipCursor(nullptr);
+    EXPECT_EQ(headless->CursorConfinement(), nullptr);
+}
+
+TEST_F(CursorIconTest, SetCursorShowsTheArrowImageOnTheHostAndNullHidesIt) {
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_TRUE(headless->CursorVisible());
+    ASSERT_EQ(headless->CursorWidth(), 32);
+    const auto& px = headless->CursorPixels();
+    EXPECT_EQ(px[0], 0xFF000000u);              // outline: opaque black
+    EXPECT_EQ(px[3 * 32 + 1], 0xFFFFFFFFu);     // body: opaque white
+    EXPECT_EQ(px[20 * 32 + 20] >> 24, 0u);      // elsewhere: transparent
+    EXPECT_EQ(SetCursor(nullptr), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_FALSE(headless->CursorVisible());
 }
 
 }  // namespace

@@ -182,9 +182,17 @@ bool HeadlessBackend::WaitEvent(Event& event, int timeoutMs) {
 }
 
 void HeadlessBackend::ShowCursor(bool visible) { cursorVisible_ = visible; }
-void HeadlessBackend::SetCursorImage(int, int, const uint32_t*, int, int) {}
+void HeadlessBackend::SetCursorImage(int width, int height, const uint32_t* bgra, int, int) {
+    if (width <= 0 || height <= 0 || !bgra) return;
+    cursorWidth_ = width;
+    cursorHeight_ = height;
+    cursorPixels_.assign(bgra, bgra + static_cast<size_t>(width) * height);
+}
 void HeadlessBackend::WarpCursor(int x, int y) { cursorX_ = x, cursorY_ = y; }
-void HeadlessBackend::ConfineCursor(const Rect*) {}
+void HeadlessBackend::ConfineCursor(const Rect* rect) {
+    confined_ = rect != nullptr;
+    if (rect) confinement_ = *rect;
+}
 void HeadlessBackend::CursorPosition(int& x, int& y) { x = cursorX_, y = cursorY_; }
 
 bool HeadlessBackend::HasPerformanceCounter() { return counterAvailable_; }

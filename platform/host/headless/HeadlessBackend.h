@@ -85,6 +85,13 @@ public:
     const SurfaceState* Surface(SurfaceId id) const;
     std::vector<SurfaceId> Surfaces() const;
 
+    // Cursor as the program last set it.
+    bool CursorVisible() const { return cursorVisible_; }
+    int CursorWidth() const { return cursorWidth_; }
+    int CursorHeight() const { return cursorHeight_; }
+    const std::vector<uint32_t>& CursorPixels() const { return cursorPixels_; }
+    const Rect* CursorConfinement() const { return confined_ ? &confinement_ : nullptr; }
+
 private:
     std::vector<DisplayInfo> displays_;
     std::map<SurfaceId, SurfaceState> surfaces_;
@@ -96,6 +103,10 @@ private:
     uint64_t virtualTicks_ = 0;
     bool cursorVisible_ = true;
     int cursorX_ = 0, cursorY_ = 0;
+    int cursorWidth_ = 0, cursorHeight_ = 0;
+    std::vector<uint32_t> cursorPixels_;
+    bool confined_ = false;
+    Rect confinement_;
 };
 
 // Parses a display list "WxH[@HZ[:BITS]];WxH..." (FILTERDEMO_DISPLAYS): each display gets
