@@ -106,6 +106,12 @@ bool AddressTexel(DWORD mode, int64_t i, int64_t n, int64_t* out) {
     }
 }
 
+bool LodMatters(const TextureView& t, const SamplerSettings& s) {
+    bool sameFilter = (s.minFilter == D3DTEXF_POINT || s.minFilter == D3DTEXF_NONE) ==
+                      (s.magFilter == D3DTEXF_POINT || s.magFilter == D3DTEXF_NONE);
+    return !sameFilter || (s.mipFilter != D3DTEXF_NONE && t.levelCount > 1);
+}
+
 float QuadLod(const TextureView& t, const float u[4], const float v[4]) {
     double w = t.levels[0].width, h = t.levels[0].height;
     double dudx = (double(u[1]) - u[0]) * w, dvdx = (double(v[1]) - v[0]) * h;

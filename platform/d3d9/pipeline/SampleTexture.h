@@ -22,6 +22,10 @@ SamplerSettings ReadSampler(const DWORD* samplerStates);
 // True when the view can be sampled (at least one level of a readable colour format).
 bool IsSampleable(const TextureView* texture);
 
+// False when the level of detail cannot change a sample (equal min and mag filters and no mip
+// level choice), so callers may skip computing it.
+bool LodMatters(const TextureView& texture, const SamplerSettings& s);
+
 // Level of detail of a 2x2 quad from the differences of its texture coordinates.
 float QuadLod(const TextureView& texture, const float u[4], const float v[4]);
 

@@ -260,7 +260,7 @@ void QuadMachine::Texture(const ShaderInstruction& ins) {
             Vec dx = Fetch(ins.source[2], 0), dy = Fetch(ins.source[3], 0);
             float du[4] = {0.0f, dx[0], dy[0], 0.0f}, dv[4] = {0.0f, dx[1], dy[1], 0.0f};
             lod = QuadLod(*tex, du, dv);
-        } else if (ins.opcode != D3DSIO_TEXLDL) {
+        } else if (ins.opcode != D3DSIO_TEXLDL && LodMatters(*tex, c_.samplers[sampler])) {
             lod = QuadLod(*tex, u, v);
         }
     }

@@ -109,7 +109,7 @@ void RunFixedStages(const FixedStages& f, const QuadAttributes& in, QuadOutput* 
                     v[lane] /= tc[s.projectComponent];
                 }
             }
-            float lod = QuadLod(*s.texture, u, v);
+            float lod = LodMatters(*s.texture, s.sampler) ? QuadLod(*s.texture, u, v) : 0.0f;
             for (uint32_t lane = 0; lane < QUAD_LANES; ++lane)
                 texel[lane] = SampleAtLod(*s.texture, s.sampler, u[lane], v[lane], lod);
         }
