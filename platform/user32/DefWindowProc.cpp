@@ -125,16 +125,9 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_NCLBUTTONDOWN:
             if (wParam == HTMENU) SendMessageA(window, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
             return 0;
-        case WM_KEYDOWN:
-            s.menuKeyPending = false;
-            return 0;
+        case WM_KEYDOWN: return 0;
         case WM_SYSKEYDOWN:
-            if (wParam == VK_MENU || wParam == VK_F10) {
-                if (!(lParam & (1 << 30))) s.menuKeyPending = true;
-            } else {
-                s.menuKeyPending = false;
-                if (wParam == VK_F4 && (lParam & (1 << 29))) PostMessageA(TopLevelOf(w)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-            }
+            if (wParam == VK_F4 && (lParam & (1 << 29))) PostMessageA(TopLevelOf(w)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
         case WM_SYSKEYUP:
             if ((wParam == VK_MENU || wParam == VK_F10) && s.menuKeyPending) {

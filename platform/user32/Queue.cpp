@@ -41,9 +41,17 @@ void ApplyKeyState(const QueuedMessage& q) {
     if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
         if (!(s.keys[vk] & 0x80)) s.keys[vk] ^= 1;  // toggle on a fresh press
         set(vk, true);
+        // Alt or F10 released with no other key in between opens the menu bar; any other
+        // key counts, also one an accelerator consumes before DefWindowProc sees it.
+        if (vk == VK_MENU || vk == VK_F10) {
+            if (!(m.lParam & (1 << 30))) s.menuKeyPending = true;
+        } else {
+            s.menuKeyPending = false;
+        }
     } else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
         set(vk, false);
     } else if (m.message >= WM_LBUTTONDOWN && m.message <= WM_MBUTTONDBLCLK) {
+        s.menuKeyPending = false;
         set(VK_LBUTTON, m.wParam & MK_LBUTTON);
         set(VK_RBUTTON, m.wParam & MK_RBUTTON);
         set(VK_MBUTTON, m.wParam & MK_MBUTTON);

@@ -44,6 +44,17 @@ TEST_F(AcceleratorMenuTest, ShellKeysBecomeTheirCommands) {
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(AcceleratorMenuTest, AltEnterDoesNotOpenTheMenuWhenAltIsReleased) {
+    user32::testing::QueueKeyDown(VK_MENU, host::MOD_ALT_DOWN);
+    user32::testing::QueueKeyDown(VK_RETURN, host::MOD_ALT_DOWN);
+    user32::testing::QueueKeyUp(VK_MENU);
+    user32::testing::QueueKeyUp(VK_RETURN);
+    Pump(window, table);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{40003});
+    EXPECT_FALSE(SawMessage(WM_ENTERMENULOOP));
+    EXPECT_TRUE(user32::testing::Failures().empty());
+}
+
 TEST_F(AcceleratorMenuTest, AltThenArrowAndEnterRunTheMenuLoopAndSendTheCommand) {
     user32::testing::QueueKeyDown(VK_MENU, host::MOD_ALT_DOWN);
     user32::testing::QueueKeyUp(VK_MENU);
