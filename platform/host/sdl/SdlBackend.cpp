@@ -154,6 +154,8 @@ public:
         SDL_Rect bounds;
         SDL_GetDisplayBounds(display, &bounds);
         SDL_SetWindowPosition(w, bounds.x, bounds.y);
+        // The window covers the mode even where no window manager carries out the request.
+        SDL_SetWindowSize(w, got.w, got.h);
         if (SDL_SetWindowDisplayMode(w, &got) != 0) return false;
         return SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0;
     }
