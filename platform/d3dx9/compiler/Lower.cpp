@@ -10,6 +10,8 @@ namespace hlslc {
 
 namespace {
 
+constexpr int MAX_LOCAL_COMPONENTS = 4096;
+
 bool IsSwizzleChar(char c, int& index, int& set) {
     const char* xyzw = "xyzw";
     const char* rgba = "rgba";
@@ -134,6 +136,11 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
     const VarDecl& g = scope.program->globals[gi->second];
     *found = true;
     if (g.isStatic) {
+        if (g.type.Components() > MAX_LOCAL_COMPONENTS) {
+            diag.Error(g.loc, DIAG_CANNOT_MAP, "'" + g.name + "': static variable is too large (" +
+                                                   std::to_string(g.type.Components()) + " components)");
+            return Bad();
+        }
         // First use of a static global in this shader: evaluate its initializer.
         Var var;
         var.isConst = g.isConst;
@@ -896,6 +903,12 @@ void Lowerer::Declare(const VarDecl& d, bool) {
     v.val.type = d.type;
     if (d.type.base == Type::Void) {
         diag.Error(d.loc, DIAG_TYPE_MISMATCH, "'" + d.name + "': void variables are not allowed");
+        v.val = Bad();
+    } else if (d.type.Components() > MAX_LOCAL_COMPONENTS) {
+        // Locals live in registers: anything this large cannot run, and would only make
+        // the compiler slow.
+        diag.Error(d.loc, DIAG_CANNOT_MAP, "'" + d.name + "': local variable is too large (" +
+                                               std::to_string(d.type.Components()) + " components)");
         v.val = Bad();
     } else if (d.init) {
         Value init = Eval(*d.init);

@@ -306,7 +306,14 @@ private:
                 n = 1;
             }
             ++pos;
-            if (d.type.arraySize) n *= d.type.arraySize;  // multi-dimensional arrays flatten
+            if (d.type.arraySize) {  // multi-dimensional arrays flatten
+                if (static_cast<long long>(n) * d.type.arraySize > 65536) {
+                    diag.Error(toks[pos - 1].loc, DIAG_INVALID_SUBSCRIPT, "array has more than 65536 elements");
+                    n = 1;
+                } else {
+                    n *= d.type.arraySize;
+                }
+            }
             d.type.arraySize = n;
             if (!Expect("]")) return;
         }

@@ -187,6 +187,8 @@ TEST(CompilerInput, PathologicalSourcesFailCleanly) {
     EXPECT_FALSE(Compile("float4 Main() : COLOR { float a = 0; for (;;) a += 1; return a; }" + Technique()).ok);
     EXPECT_FALSE(Compile("float4 F(); float4 F() { return F(); }\nfloat4 Main() : COLOR { return F(); }" + Technique()).ok);
     EXPECT_FALSE(Compile("/* unterminated").ok);
+    EXPECT_NE(Compile("float4 a[65536][65536];").messages.find("error X3018: array has more than 65536 elements"),
+              std::string::npos);
     // Nested constant loops would run 2^30 times: the shader-wide unrolling budget stops them.
     EXPECT_NE(Compile("float4 Main() : COLOR { float a = 0;\n"
                       " for (int i = 0; i < 1024; i++) for (int j = 0; j < 1024; j++) for (int k = 0; k < 1024; k++) a = 1;\n"
