@@ -84,6 +84,30 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// Breaks every line that is wider than width at its last space that fits (or anywhere, for
+// a word wider than the line).
+std::vector<std::string> WrapLines(Painter& p, const std::vector<std::string>& lines, int width) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        std::string rest = line;
+        while (p.Measure(rest).cx > width && rest.size() > 1) {
+            // The longest prefix that fits, by halving (text width grows with length).
+            size_t fit = 1, hi = rest.size();
+            while (fit + 1 < hi) {
+                size_t mid = (fit + hi) / 2;
+                if (p.Measure(rest.substr(0, mid)).cx <= width) fit = mid;
+                else hi = mid;
+            }
+            size_t cut = rest.rfind(' ', fit);
+            if (cut == std::string::npos || cut == 0) cut = fit;
+            out.push_back(rest.substr(0, cut));
+            rest = rest.substr(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+        }
+        out.push_back(rest);
+    }
+    return out;
+}
+
 void Finish(Box& b, int answer) {
     b.answer = answer;
     b.done = true;
@@ -207,15 +231,20 @@ int RunBox(HWND owner, const std::string& text, const std::string& caption, UINT
     b.escapeAnswer = EscapeAnswer(b.buttons);
     int defaultAnswer = b.buttons[b.focused].answer;
 
-    // Layout in client coordinates.
+    // Layout in client coordinates; lines wider than a share of the screen wrap at spaces.
     int textWidth = 0, lh = 14;
+    const int wrapWidth = std::max(200, std::min(900, GetSystemMetrics(SM_CXSCREEN) * 3 / 4));
     {
         HDC measure = GetDC(nullptr);
         Painter p(measure);
         lh = p.LineHeight();
+        b.lines = WrapLines(p, b.lines, wrapWidth);
         for (const std::string& line : b.lines) textWidth = std::max(textWidth, static_cast<int>(p.Measure(line).cx));
         ReleaseDC(nullptr, measure);
     }
+    // A box never grows past the screen; text beyond it is cut off.
+    const int maxLines = std::max(1, (GetSystemMetrics(SM_CYSCREEN) - 160) / std::max(1, lh));
+    if (static_cast<int>(b.lines.size()) > maxLines) b.lines.resize(static_cast<size_t>(maxLines));
     int n = static_cast<int>(b.buttons.size());
     int buttonsWidth = n * BOX_BUTTON_W + (n - 1) * BOX_BUTTON_GAP;
     int contentWidth = (b.icon ? BOX_ICON + BOX_MARGIN : 0) + textWidth;

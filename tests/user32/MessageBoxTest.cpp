@@ -85,6 +85,25 @@ TEST_F(InteractiveBoxTest, OutOfScriptedInputFailsAtOnceWithTheDefaultAnswer) {
     EXPECT_NE(user32::testing::Failures()[0].find("message box"), std::string::npos);
 }
 
+TEST_F(InteractiveBoxTest, LongTextWrapsAndTheBoxStaysOnTheScreen) {
+    std::string longText;
+    for (int i = 0; i < 4000; ++i) longText += "word ";
+    RECT box{};
+    handler = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_APP) {
+            for (const auto& info : user32::testing::TopLevelWindows())
+                if (info.className == "MessageBox") GetWindowRect(info.handle, &box);
+            user32::testing::QueueKey(VK_RETURN);
+        }
+        return false;
+    };
+    PostMessageA(main, WM_APP, 0, 0);
+    EXPECT_EQ(MessageBoxA(main, longText.c_str(), "main", MB_OK), IDOK);
+    EXPECT_GT(box.right - box.left, 150);
+    EXPECT_LE(box.right - box.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(box.bottom - box.top, GetSystemMetrics(SM_CYSCREEN));
+}
+
 TEST_F(InteractiveBoxTest, TheBoxShowsItsIconAndText) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
