@@ -17,7 +17,7 @@ using namespace user32;
 namespace {
 
 constexpr int RUN_SNAPSHOT_DEFAULT_FRAMES = 5;    // frames before a snapshot when only the file is asked
-constexpr int RUN_HEADLESS_DEFAULT_FRAMES = 300;  // a headless run with no limit ends after these
+constexpr int RUN_HEADLESS_DEFAULT_FRAMES = 60;  // a headless run with no limit ends after these
 
 struct RunLimits {
     bool loaded = false;
