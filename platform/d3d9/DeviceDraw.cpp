@@ -59,13 +59,13 @@ STDMETHODIMP Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DC
     if (Flags == 0 || (Flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
     if ((Count && !pRects) || (!Count && pRects)) return D3DERR_INVALIDCALL;
     if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
-    if ((Flags & D3DCLEAR_STENCIL) && !HasStencil(depthStencil_->Spec().format)) return D3DERR_INVALIDCALL;
+    if ((Flags & D3DCLEAR_STENCIL) && !HasStencil(depthStencil_->Layout().format)) return D3DERR_INVALIDCALL;
     if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
     if (cooperation_ != Cooperation::Operational || !renderTarget_) return D3D_OK;
 
     const D3DVIEWPORT9& v = state_.draw.viewport;
     RECT clip = {LONG(v.X), LONG(v.Y), LONG(v.X + v.Width), LONG(v.Y + v.Height)};
-    clip = Intersect(clip, {0, 0, LONG(renderTarget_->Spec().width), LONG(renderTarget_->Spec().height)});
+    clip = Intersect(clip, {0, 0, LONG(renderTarget_->Layout().width), LONG(renderTarget_->Layout().height)});
     if (state_.draw.renderStates[D3DRS_SCISSORTESTENABLE]) clip = Intersect(clip, state_.draw.scissorRect);
     std::vector<D3DRECT> rects;
     if (Count == 0) {

@@ -153,14 +153,14 @@ HRESULT Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& p, const D3DDISPLAYM
     if (p.EnableAutoDepthStencil) bytes += SurfaceBytes(p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat);
     if (!ReserveVideoMemory(bytes)) return D3DERR_OUTOFVIDEOMEMORY;
     for (UINT i = 0; i < p.BackBufferCount; ++i) {
-        SurfaceSpec spec{p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, D3DPOOL_DEFAULT,
+        SurfaceLayout layout{p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, D3DPOOL_DEFAULT,
                          D3DUSAGE_RENDERTARGET, (p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0};
-        backBuffers_.push_back(new Surface(this, SurfaceKind::Implicit, spec, nullptr, nullptr));
+        backBuffers_.push_back(new Surface(this, SurfaceKind::Implicit, layout, nullptr, nullptr));
     }
     if (p.EnableAutoDepthStencil) {
-        SurfaceSpec spec{p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat, D3DPOOL_DEFAULT,
+        SurfaceLayout layout{p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat, D3DPOOL_DEFAULT,
                          D3DUSAGE_DEPTHSTENCIL, IsLockableDepthFormat(p.AutoDepthStencilFormat)};
-        autoDepthStencil_ = new Surface(this, SurfaceKind::Implicit, spec, nullptr, nullptr);
+        autoDepthStencil_ = new Surface(this, SurfaceKind::Implicit, layout, nullptr, nullptr);
     }
     Rebind(renderTarget_, backBuffers_[0]);
     Rebind(depthStencil_, autoDepthStencil_);

@@ -70,7 +70,7 @@ STDMETHODIMP Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWN
     }
     PacePresent();
     const int width = source.right - source.left, height = source.bottom - source.top;
-    const D3DFORMAT format = back->Spec().format;
+    const D3DFORMAT format = back->Layout().format;
     const uint32_t* pixels;
     int pitch;
     if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8) {
@@ -112,8 +112,8 @@ STDMETHODIMP Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDire
     Surface* source = pRenderTarget ? SurfaceOf(pRenderTarget) : nullptr;
     Surface* dest = pDestSurface ? SurfaceOf(pDestSurface) : nullptr;
     if (!source || !dest || source == dest) return D3DERR_INVALIDCALL;
-    const SurfaceSpec& s = source->Spec();
-    const SurfaceSpec& d = dest->Spec();
+    const SurfaceLayout& s = source->Layout();
+    const SurfaceLayout& d = dest->Layout();
     if (!(s.usage & D3DUSAGE_RENDERTARGET) || d.pool != D3DPOOL_SYSTEMMEM || dest->IsLocked() ||
         s.width != d.width || s.height != d.height || s.format != d.format)
         return D3DERR_INVALIDCALL;
@@ -127,11 +127,11 @@ STDMETHODIMP Device::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9* pDes
     Surface* dest = pDestSurface ? SurfaceOf(pDestSurface) : nullptr;
     if (iSwapChain != 0 || !dest || backBuffers_.empty()) return D3DERR_INVALIDCALL;
     Surface* back = backBuffers_[0];
-    const SurfaceSpec& d = dest->Spec();
-    if (d.format != D3DFMT_A8R8G8B8 || d.pool != D3DPOOL_SYSTEMMEM || d.width != back->Spec().width ||
-        d.height != back->Spec().height || dest->IsLocked())
+    const SurfaceLayout& d = dest->Layout();
+    if (d.format != D3DFMT_A8R8G8B8 || d.pool != D3DPOOL_SYSTEMMEM || d.width != back->Layout().width ||
+        d.height != back->Layout().height || dest->IsLocked())
         return D3DERR_INVALIDCALL;
-    const D3DFORMAT format = back->Spec().format;
+    const D3DFORMAT format = back->Layout().format;
     const uint32_t bpp = d3d9pipe::BytesPerPixel(format);
     for (UINT y = 0; y < d.height; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(dest->Bits() + size_t(y) * dest->Pitch());
@@ -172,7 +172,7 @@ STDMETHODIMP_(UINT) Device::GetNumberOfSwapChains() { return 1; }
 STDMETHODIMP Device::SetCursorProperties(UINT XHotSpot, UINT YHotSpot, IDirect3DSurface9* pCursorBitmap) {
     Surface* surface = pCursorBitmap ? SurfaceOf(pCursorBitmap) : nullptr;
     if (!surface) return D3DERR_INVALIDCALL;
-    const SurfaceSpec& s = surface->Spec();
+    const SurfaceLayout& s = surface->Layout();
     if (s.format != D3DFMT_A8R8G8B8 || !IsPowerOfTwo(s.width) || !IsPowerOfTwo(s.height) || s.width > 256 ||
         s.height > 256 || XHotSpot >= s.width || YHotSpot >= s.height || surface->IsLocked())
         return D3DERR_INVALIDCALL;

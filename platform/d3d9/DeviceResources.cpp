@@ -58,10 +58,10 @@ STDMETHODIMP Device::CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3
 
 namespace {
 
-HRESULT MakeSurface(Device* device, const SurfaceSpec& spec, bool video, IDirect3DSurface9** out) {
-    uint64_t bytes = SurfaceBytes(spec.width, spec.height, spec.format);
+HRESULT MakeSurface(Device* device, const SurfaceLayout& layout, bool video, IDirect3DSurface9** out) {
+    uint64_t bytes = SurfaceBytes(layout.width, layout.height, layout.format);
     if (video && !device->ReserveVideoMemory(bytes)) return D3DERR_OUTOFVIDEOMEMORY;
-    Surface* surface = new Surface(device, SurfaceKind::Standalone, spec, nullptr, nullptr);
+    Surface* surface = new Surface(device, SurfaceKind::Standalone, layout, nullptr, nullptr);
     *out = surface;
     return D3D_OK;
 }
@@ -106,11 +106,11 @@ STDMETHODIMP Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFOR
 STDMETHODIMP Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) {
     Surface* surface = SurfaceOf(pRenderTarget);
     if (RenderTargetIndex != 0 || !surface || surface->OwnerDevice() != this ||
-        !(surface->Spec().usage & D3DUSAGE_RENDERTARGET))
+        !(surface->Layout().usage & D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
     Rebind(renderTarget_, surface);
     // Setting a render target resets the viewport and scissor rectangle to its size.
-    const SurfaceSpec& s = surface->Spec();
+    const SurfaceLayout& s = surface->Layout();
     state_.draw.viewport = {0, 0, s.width, s.height, 0.0f, 1.0f};
     state_.draw.scissorRect = {0, 0, LONG(s.width), LONG(s.height)};
     return D3D_OK;
@@ -130,7 +130,7 @@ STDMETHODIMP Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
     Surface* surface = nullptr;
     if (pNewZStencil) {
         surface = SurfaceOf(pNewZStencil);
-        if (!surface || surface->OwnerDevice() != this || !(surface->Spec().usage & D3DUSAGE_DEPTHSTENCIL))
+        if (!surface || surface->OwnerDevice() != this || !(surface->Layout().usage & D3DUSAGE_DEPTHSTENCIL))
             return D3DERR_INVALIDCALL;
     }
     Rebind(depthStencil_, surface);
@@ -151,11 +151,11 @@ STDMETHODIMP Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT
                                    IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) {
     Surface* source = SurfaceOf(pSourceSurface);
     Surface* dest = SurfaceOf(pDestinationSurface);
-    if (!source || !dest || source == dest || source->Spec().pool != D3DPOOL_SYSTEMMEM ||
-        dest->Spec().pool != D3DPOOL_DEFAULT || source->Spec().format != dest->Spec().format ||
-        IsDepthFormat(dest->Spec().format) || source->IsLocked() || dest->IsLocked())
+    if (!source || !dest || source == dest || source->Layout().pool != D3DPOOL_SYSTEMMEM ||
+        dest->Layout().pool != D3DPOOL_DEFAULT || source->Layout().format != dest->Layout().format ||
+        IsDepthFormat(dest->Layout().format) || source->IsLocked() || dest->IsLocked())
         return D3DERR_INVALIDCALL;
-    RECT r = {0, 0, LONG(source->Spec().width), LONG(source->Spec().height)};
+    RECT r = {0, 0, LONG(source->Layout().width), LONG(source->Layout().height)};
     if (pSourceRect) {
         if (pSourceRect->left < 0 || pSourceRect->top < 0 || pSourceRect->right > r.right ||
             pSourceRect->bottom > r.bottom || pSourceRect->left >= pSourceRect->right ||
@@ -165,9 +165,9 @@ STDMETHODIMP Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT
     }
     POINT at = pDestPoint ? *pDestPoint : POINT{r.left, r.top};
     LONG w = r.right - r.left, h = r.bottom - r.top;
-    if (at.x < 0 || at.y < 0 || at.x + w > LONG(dest->Spec().width) || at.y + h > LONG(dest->Spec().height))
+    if (at.x < 0 || at.y < 0 || at.x + w > LONG(dest->Layout().width) || at.y + h > LONG(dest->Layout().height))
         return D3DERR_INVALIDCALL;
-    const uint32_t bpp = d3d9pipe::BytesPerPixel(source->Spec().format);
+    const uint32_t bpp = d3d9pipe::BytesPerPixel(source->Layout().format);
     for (LONG y = 0; y < h; ++y)
         std::memcpy(dest->Bits() + size_t(at.y + y) * dest->Pitch() + size_t(at.x) * bpp,
                     source->Bits() + size_t(r.top + y) * source->Pitch() + size_t(r.left) * bpp, size_t(w) * bpp);
@@ -204,10 +204,10 @@ STDMETHODIMP Device::StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurfa
 
 STDMETHODIMP Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
     Surface* surface = SurfaceOf(pSurface);
-    if (!surface || surface->Spec().pool != D3DPOOL_DEFAULT || IsDepthFormat(surface->Spec().format) ||
+    if (!surface || surface->Layout().pool != D3DPOOL_DEFAULT || IsDepthFormat(surface->Layout().format) ||
         surface->IsLocked())
         return D3DERR_INVALIDCALL;
-    const SurfaceSpec& s = surface->Spec();
+    const SurfaceLayout& s = surface->Layout();
     RECT r = {0, 0, LONG(s.width), LONG(s.height)};
     if (pRect) {
         r = {std::max<LONG>(pRect->left, 0), std::max<LONG>(pRect->top, 0), std::min<LONG>(pRect->right, r.right),

@@ -307,7 +307,7 @@ STDMETHODIMP Device::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMAT
 
 STDMETHODIMP Device::SetViewport(const D3DVIEWPORT9* pViewport) {
     if (!pViewport || !renderTarget_) return D3DERR_INVALIDCALL;
-    const SurfaceSpec& target = renderTarget_->Spec();
+    const SurfaceLayout& target = renderTarget_->Layout();
     const D3DVIEWPORT9& v = *pViewport;
     if (v.Width == 0 || v.Height == 0 || v.X >= target.width || v.Y >= target.height ||
         v.Width > target.width - v.X || v.Height > target.height - v.Y || !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) ||

@@ -6,16 +6,16 @@
 
 namespace d3d9 {
 
-Surface::Surface(Device* device, SurfaceKind kind, const SurfaceSpec& spec, ChildLifetime* containerLife,
+Surface::Surface(Device* device, SurfaceKind kind, const SurfaceLayout& layout, ChildLifetime* containerLife,
                  IUnknown* container)
-    : ResourceBase(device, D3DRTYPE_SURFACE, spec.pool, kind == SurfaceKind::Standalone && spec.pool == D3DPOOL_DEFAULT,
+    : ResourceBase(device, D3DRTYPE_SURFACE, layout.pool, kind == SurfaceKind::Standalone && layout.pool == D3DPOOL_DEFAULT,
                    kind == SurfaceKind::Standalone),
       kind_(kind),
-      spec_(spec),
+      layout_(layout),
       containerLife_(containerLife),
       container_(container),
-      pitch_(PitchOf(spec.width, spec.format)),
-      bits_(size_t(pitch_) * spec.height, 0) {}
+      pitch_(PitchOf(layout.width, layout.format)),
+      bits_(size_t(pitch_) * layout.height, 0) {}
 
 STDMETHODIMP Surface::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;
@@ -57,29 +57,29 @@ STDMETHODIMP Surface::GetContainer(REFIID riid, void** ppContainer) {
 
 STDMETHODIMP Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
-    pDesc->Format = spec_.format;
+    pDesc->Format = layout_.format;
     pDesc->Type = D3DRTYPE_SURFACE;
-    pDesc->Usage = spec_.usage;
-    pDesc->Pool = spec_.pool;
+    pDesc->Usage = layout_.usage;
+    pDesc->Pool = layout_.pool;
     pDesc->MultiSampleType = D3DMULTISAMPLE_NONE;
     pDesc->MultiSampleQuality = 0;
-    pDesc->Width = spec_.width;
-    pDesc->Height = spec_.height;
+    pDesc->Width = layout_.width;
+    pDesc->Height = layout_.height;
     return D3D_OK;
 }
 
 STDMETHODIMP Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD) {
-    if (!pLockedRect || !spec_.lockable || locked_) return D3DERR_INVALIDCALL;
-    RECT r = {0, 0, LONG(spec_.width), LONG(spec_.height)};
+    if (!pLockedRect || !layout_.lockable || locked_) return D3DERR_INVALIDCALL;
+    RECT r = {0, 0, LONG(layout_.width), LONG(layout_.height)};
     if (pRect) {
         if (pRect->left < 0 || pRect->top < 0 || pRect->left >= pRect->right || pRect->top >= pRect->bottom ||
-            pRect->right > LONG(spec_.width) || pRect->bottom > LONG(spec_.height))
+            pRect->right > LONG(layout_.width) || pRect->bottom > LONG(layout_.height))
             return D3DERR_INVALIDCALL;
         r = *pRect;
     }
     locked_ = true;
     pLockedRect->Pitch = INT(pitch_);
-    pLockedRect->pBits = bits_.data() + size_t(r.top) * pitch_ + size_t(r.left) * d3d9pipe::BytesPerPixel(spec_.format);
+    pLockedRect->pBits = bits_.data() + size_t(r.top) * pitch_ + size_t(r.left) * d3d9pipe::BytesPerPixel(layout_.format);
     return D3D_OK;
 }
 
@@ -101,9 +101,9 @@ d3d9pipe::SurfaceView Surface::View() {
     d3d9pipe::SurfaceView view;
     view.bits = bits_.data();
     view.pitch = int32_t(pitch_);
-    view.width = spec_.width;
-    view.height = spec_.height;
-    view.format = spec_.format;
+    view.width = layout_.width;
+    view.height = layout_.height;
+    view.format = layout_.format;
     return view;
 }
 

@@ -15,7 +15,7 @@ enum class SurfaceKind {
     Implicit,      // back buffer or automatic depth buffer: counts are the device's
 };
 
-struct SurfaceSpec {
+struct SurfaceLayout {
     UINT width = 0;
     UINT height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
@@ -27,7 +27,7 @@ struct SurfaceSpec {
 class Surface final : public ResourceBase<IDirect3DSurface9> {
 public:
     // container: the texture for TextureLevel surfaces, null otherwise.
-    Surface(Device* device, SurfaceKind kind, const SurfaceSpec& spec, ChildLifetime* containerLife,
+    Surface(Device* device, SurfaceKind kind, const SurfaceLayout& layout, ChildLifetime* containerLife,
             IUnknown* container);
 
     STDMETHOD(QueryInterface)(REFIID riid, void** object) override;
@@ -41,7 +41,7 @@ public:
     STDMETHOD(ReleaseDC)(HDC hdc) override;
 
     d3d9pipe::SurfaceView View();
-    const SurfaceSpec& Spec() const { return spec_; }
+    const SurfaceLayout& Layout() const { return layout_; }
     SurfaceKind Kind() const { return kind_; }
     bool IsLocked() const { return locked_; }
     // References the application holds on an implicit surface.
@@ -49,11 +49,11 @@ public:
     uint8_t* Bits() { return bits_.data(); }
     uint32_t Pitch() const { return pitch_; }
     uint64_t Bytes() const { return bits_.size(); }
-    void SetLockable(bool lockable) { spec_.lockable = lockable; }
+    void SetLockable(bool lockable) { layout_.lockable = lockable; }
 
 private:
     SurfaceKind kind_;
-    SurfaceSpec spec_;
+    SurfaceLayout layout_;
     ChildLifetime* containerLife_;
     IUnknown* container_;
     uint32_t pitch_;

@@ -48,8 +48,8 @@ HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DW
     // Default-pool textures are locked only when dynamic; render targets never are.
     bool lockable = pool != D3DPOOL_DEFAULT || ((usage & D3DUSAGE_DYNAMIC) && !(usage & D3DUSAGE_RENDERTARGET));
     for (UINT i = 0, w = width, h = height; i < levels; ++i, w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
-        SurfaceSpec spec{w, h, format, pool, usage, lockable};
-        t->levels_.push_back(new Surface(device, SurfaceKind::TextureLevel, spec, t,
+        SurfaceLayout layout{w, h, format, pool, usage, lockable};
+        t->levels_.push_back(new Surface(device, SurfaceKind::TextureLevel, layout, t,
                                          static_cast<IDirect3DTexture9*>(t)));
     }
     t->BuildView();

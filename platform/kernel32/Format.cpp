@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t WSPRINTF_LIMIT = 1024;  // characters, terminator included
 
-struct Spec {
+struct Conversion {
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = 0;
     int precision = -1;
@@ -18,7 +18,7 @@ struct Spec {
 void Pad(std::string& out, size_t count, char c) { out.append(count, c); }
 
 // Emits a number's digits with sign/prefix, precision and width applied.
-void EmitNumber(std::string& out, const Spec& s, const std::string& prefix, std::string digits) {
+void EmitNumber(std::string& out, const Conversion& s, const std::string& prefix, std::string digits) {
     if (s.precision >= 0) {
         if (s.precision == 0 && digits == "0") digits.clear();
         if (static_cast<int>(digits.size()) < s.precision) digits.insert(0, s.precision - digits.size(), '0');
@@ -67,7 +67,7 @@ int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args) {
             continue;
         }
         const char* start = p++;
-        Spec s;
+        Conversion s;
         for (;; ++p) {
             if (*p == '-') s.left = true;
             else if (*p == '+') s.plus = true;

@@ -26,11 +26,11 @@ uint64_t RealTicks() {
 }  // namespace
 
 HeadlessBackend::HeadlessBackend() {
-    const char* spec = std::getenv("FILTERDEMO_DISPLAYS");
+    const char* list = std::getenv("FILTERDEMO_DISPLAYS");
     std::string error;
-    if (spec && *spec) {
-        if (!ParseDisplays(spec, displays_, error)) {
-            std::fprintf(stderr, "filterdemo: FILTERDEMO_DISPLAYS=%s: %s; using one 1280x1024 display\n", spec,
+    if (list && *list) {
+        if (!ParseDisplays(list, displays_, error)) {
+            std::fprintf(stderr, "filterdemo: FILTERDEMO_DISPLAYS=%s: %s; using one 1280x1024 display\n", list,
                          error.c_str());
             displays_.clear();
         }
@@ -38,13 +38,13 @@ HeadlessBackend::HeadlessBackend() {
     if (displays_.empty()) ParseDisplays("1280x1024@60", displays_, error);
 }
 
-bool ParseDisplays(const std::string& spec, std::vector<DisplayInfo>& displays, std::string& error) {
+bool ParseDisplays(const std::string& list, std::vector<DisplayInfo>& displays, std::string& error) {
     displays.clear();
     int x = 0;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t end = spec.find(';', start);
-        std::string item = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        std::string item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
         unsigned w = 0, h = 0, hz = 60, bits = 32;
         char tail = 0;
         int n = std::sscanf(item.c_str(), "%ux%u@%u:%u%c", &w, &h, &hz, &bits, &tail);

@@ -111,7 +111,7 @@ private:
 
 // Parses a display list "WxH[@HZ[:BITS]];WxH..." (FILTERDEMO_DISPLAYS): each display gets
 // the usual lower modes (640x480 up) and its desktop mode; displays sit side by side.
-bool ParseDisplays(const std::string& spec, std::vector<DisplayInfo>& displays, std::string& error);
+bool ParseDisplays(const std::string& list, std::vector<DisplayInfo>& displays, std::string& error);
 
 // The headless backend if it is the active one, otherwise null.
 HeadlessBackend* Headless();

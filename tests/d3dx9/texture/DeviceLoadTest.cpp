@@ -14,10 +14,10 @@ namespace {
 class DeviceLoad : public d3d9test::D3D9Test {
 protected:
     std::string Bmp24(const std::string& name, uint32_t w, uint32_t h) {
-        BmpSpec spec;
-        spec.width = w;
-        spec.height = int32_t(h);
-        return SaveTemp(name, WriteBmp(spec, Pixels(w, h)));
+        BmpLayout layout;
+        layout.width = w;
+        layout.height = int32_t(h);
+        return SaveTemp(name, WriteBmp(layout, Pixels(w, h)));
     }
     static uint32_t Texel(IDirect3DTexture9* texture, UINT level, UINT x, UINT y) {
         D3DLOCKED_RECT locked{};
@@ -91,7 +91,7 @@ TEST_F(DeviceLoad, FailuresLeaveNoObjectOnTheDevice) {
     std::string missing = testing::TempDir() + "device_missing.bmp";
     std::remove(missing.c_str());
     EXPECT_EQ(D3DXCreateTextureFromFileA(device, missing.c_str(), &texture), HRESULT(0x80070002));
-    fixtures::Bytes truncated = WriteBmp(BmpSpec{}, {0});
+    fixtures::Bytes truncated = WriteBmp(BmpLayout{}, {0});
     truncated.resize(40);
     EXPECT_EQ(D3DXCreateTextureFromFileA(device, SaveTemp("device_cut.bmp", truncated).c_str(), &texture),
               D3DXERR_INVALIDDATA);

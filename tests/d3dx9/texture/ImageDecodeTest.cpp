@@ -47,23 +47,23 @@ class BmpDepths : public testing::TestWithParam<BmpCase> {};
 
 TEST_P(BmpDepths, DecodeToTheSourcePixels) {
     const BmpCase& c = GetParam();
-    BmpSpec spec;
-    spec.width = W;
-    spec.height = int32_t(H) * c.heightSign;
-    spec.bitCount = c.bitCount;
-    spec.compression = c.compression;
-    for (int i = 0; i < 4; ++i) spec.masks[i] = c.masks[i];
-    if (c.masks[3]) spec.headerSize = 108;
+    BmpLayout layout;
+    layout.width = W;
+    layout.height = int32_t(H) * c.heightSign;
+    layout.bitCount = c.bitCount;
+    layout.compression = c.compression;
+    for (int i = 0; i < 4; ++i) layout.masks[i] = c.masks[i];
+    if (c.masks[3]) layout.headerSize = 108;
 
     std::vector<uint32_t> written, expected;
     if (c.bitCount <= 8) {
         uint32_t colors = 1u << c.bitCount;
-        for (uint32_t i = 0; i < colors; ++i) spec.palette.push_back(Color(i, i * 3) & 0xFFFFFF);
+        for (uint32_t i = 0; i < colors; ++i) layout.palette.push_back(Color(i, i * 3) & 0xFFFFFF);
         for (uint32_t y = 0; y < H; ++y)
             for (uint32_t x = 0; x < W; ++x) {
                 uint32_t index = (x * x + y) % colors;
                 written.push_back(index);
-                expected.push_back(0xFF000000u | spec.palette[index]);
+                expected.push_back(0xFF000000u | layout.palette[index]);
             }
     } else {
         written = Image(Color);
@@ -82,7 +82,7 @@ TEST_P(BmpDepths, DecodeToTheSourcePixels) {
     }
 
     d3dx::DecodedImage image;
-    fixtures::Bytes file = WriteBmp(spec, written);
+    fixtures::Bytes file = WriteBmp(layout, written);
     ASSERT_EQ(d3dx::DecodeImage(file.data(), file.size(), image), S_OK);
     EXPECT_EQ(image.info.fileFormat, D3DXIFF_BMP);
     EXPECT_EQ(image.info.width, W);

@@ -84,52 +84,52 @@ Bytes SurfaceToBytes(SDL_Surface* surface, bool jpeg) {
 
 }  // namespace
 
-Bytes WriteBmp(const BmpSpec& spec, const std::vector<uint32_t>& pixels) {
-    uint32_t rows = uint32_t(spec.height < 0 ? -spec.height : spec.height);
-    bool masksAfterHeader = spec.compression == 3 && spec.headerSize == 40;
+Bytes WriteBmp(const BmpLayout& layout, const std::vector<uint32_t>& pixels) {
+    uint32_t rows = uint32_t(layout.height < 0 ? -layout.height : layout.height);
+    bool masksAfterHeader = layout.compression == 3 && layout.headerSize == 40;
     Bytes b;
     b.insert(b.end(), {'B', 'M'});
     Put32(b, 0);  // file size, patched below
     Put32(b, 0);
     Put32(b, 0);  // offset, patched below
-    Put32(b, spec.headerSize);
-    Put32(b, spec.width);
-    Put32(b, uint32_t(spec.height));
+    Put32(b, layout.headerSize);
+    Put32(b, layout.width);
+    Put32(b, uint32_t(layout.height));
     Put16(b, 1);
-    Put16(b, spec.bitCount);
-    Put32(b, spec.compression);
+    Put16(b, layout.bitCount);
+    Put32(b, layout.compression);
     Put32(b, 0);
     Put32(b, 2835);
     Put32(b, 2835);
-    Put32(b, uint32_t(spec.palette.size()));
+    Put32(b, uint32_t(layout.palette.size()));
     Put32(b, 0);
-    if (spec.headerSize > 40) {
-        for (int i = 0; i < 4; ++i) Put32(b, spec.masks[i]);
+    if (layout.headerSize > 40) {
+        for (int i = 0; i < 4; ++i) Put32(b, layout.masks[i]);
         Put32(b, 0x73524742);  // 'sRGB'
-        while (b.size() < 14 + spec.headerSize) b.push_back(0);
+        while (b.size() < 14 + layout.headerSize) b.push_back(0);
     }
     if (masksAfterHeader)
-        for (int i = 0; i < 3; ++i) Put32(b, spec.masks[i]);
-    for (uint32_t color : spec.palette) Put32(b, color & 0xFFFFFF);
+        for (int i = 0; i < 3; ++i) Put32(b, layout.masks[i]);
+    for (uint32_t color : layout.palette) Put32(b, color & 0xFFFFFF);
     Set32(b, 10, uint32_t(b.size()));
 
     for (uint32_t r = 0; r < rows; ++r) {
-        uint32_t y = spec.height < 0 ? r : rows - 1 - r;  // file order
-        const uint32_t* row = &pixels[size_t(y) * spec.width];
-        if (spec.compression == 1) {
-            RleRow8(b, row, spec.width);
+        uint32_t y = layout.height < 0 ? r : rows - 1 - r;  // file order
+        const uint32_t* row = &pixels[size_t(y) * layout.width];
+        if (layout.compression == 1) {
+            RleRow8(b, row, layout.width);
             continue;
         }
-        if (spec.compression == 2) {
-            RleRow4(b, row, spec.width);
+        if (layout.compression == 2) {
+            RleRow4(b, row, layout.width);
             continue;
         }
         Bytes line;
-        if (spec.bitCount <= 8) {
+        if (layout.bitCount <= 8) {
             uint32_t acc = 0, bits = 0;
-            for (uint32_t x = 0; x < spec.width; ++x) {
-                acc = (acc << spec.bitCount) | row[x];
-                bits += spec.bitCount;
+            for (uint32_t x = 0; x < layout.width; ++x) {
+                acc = (acc << layout.bitCount) | row[x];
+                bits += layout.bitCount;
                 if (bits == 8) {
                     line.push_back(uint8_t(acc));
                     acc = bits = 0;
@@ -137,15 +137,15 @@ Bytes WriteBmp(const BmpSpec& spec, const std::vector<uint32_t>& pixels) {
             }
             if (bits) line.push_back(uint8_t(acc << (8 - bits)));
         } else {
-            for (uint32_t x = 0; x < spec.width; ++x) {
+            for (uint32_t x = 0; x < layout.width; ++x) {
                 uint32_t p = row[x];
-                if (spec.bitCount == 24) {
+                if (layout.bitCount == 24) {
                     line.insert(line.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)});
-                } else if (spec.bitCount == 16) {
+                } else if (layout.bitCount == 16) {
                     static const uint32_t RGB555[4] = {0x7C00, 0x03E0, 0x001F, 0};
-                    Put16(line, PackMasked(p, spec.compression == 3 ? spec.masks : RGB555));
-                } else if (spec.compression == 3) {
-                    Put32(line, PackMasked(p, spec.masks));
+                    Put16(line, PackMasked(p, layout.compression == 3 ? layout.masks : RGB555));
+                } else if (layout.compression == 3) {
+                    Put32(line, PackMasked(p, layout.masks));
                 } else {
                     Put32(line, p & 0x00FFFFFF);  // BI_RGB: the fourth byte is unused (zero)
                 }
@@ -154,7 +154,7 @@ Bytes WriteBmp(const BmpSpec& spec, const std::vector<uint32_t>& pixels) {
         while (line.size() % 4) line.push_back(0);
         b.insert(b.end(), line.begin(), line.end());
     }
-    if (spec.compression == 1 || spec.compression == 2) b.insert(b.end(), {0, 1});
+    if (layout.compression == 1 || layout.compression == 2) b.insert(b.end(), {0, 1});
     Set32(b, 2, uint32_t(b.size()));
     return b;
 }

@@ -10,7 +10,7 @@ namespace fixtures {
 
 using Bytes = std::vector<uint8_t>;
 
-struct BmpSpec {
+struct BmpLayout {
     uint32_t width = 1;
     int32_t height = 1;            // negative: top-down rows
     uint16_t bitCount = 24;        // 1, 4, 8, 16, 24, 32
@@ -21,7 +21,7 @@ struct BmpSpec {
 };
 
 // Pixels are palette indices for palettised depths, 0xAARRGGBB otherwise; rows top-down.
-Bytes WriteBmp(const BmpSpec& spec, const std::vector<uint32_t>& pixels);
+Bytes WriteBmp(const BmpLayout& layout, const std::vector<uint32_t>& pixels);
 
 // Uncompressed (type 2) or run-length (type 10) true-colour TGA, 24 or 32 bits, bottom-up.
 Bytes WriteTga(uint32_t width, uint32_t height, uint32_t bits, bool rle, const std::vector<uint32_t>& argb);

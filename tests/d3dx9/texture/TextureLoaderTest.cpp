@@ -13,10 +13,10 @@ using namespace fixtures;
 namespace {
 
 std::string Bmp24(const std::string& name, uint32_t w, uint32_t h) {
-    BmpSpec spec;
-    spec.width = w;
-    spec.height = int32_t(h);
-    return SaveTemp(name, WriteBmp(spec, Pixels(w, h)));
+    BmpLayout layout;
+    layout.width = w;
+    layout.height = int32_t(h);
+    return SaveTemp(name, WriteBmp(layout, Pixels(w, h)));
 }
 
 class Loader : public testing::Test {
@@ -142,10 +142,10 @@ TEST_F(Loader, ExplicitFormatSizeAndPointFilter) {
 }
 
 TEST_F(Loader, ColourKeyBecomesTransparentBlack) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    std::string path = SaveTemp("key.bmp", WriteBmp(spec, {0xFFFF00FFu, 0xFF102030u}));
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 1;
+    std::string path = SaveTemp("key.bmp", WriteBmp(layout, {0xFFFF00FFu, 0xFF102030u}));
     ASSERT_EQ(D3DXCreateTextureFromFileExA(&device, path.c_str(), 0, 0, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
                                            D3DX_FILTER_NONE, D3DX_DEFAULT, 0xFFFF00FFu, nullptr, nullptr, &texture),
               S_OK);
@@ -171,8 +171,8 @@ fixtures::Bytes Truncated(fixtures::Bytes bytes, size_t keep) {
 }
 
 fixtures::Bytes HugeBmp() {
-    BmpSpec spec;
-    fixtures::Bytes b = WriteBmp(spec, {0xFF000000u});
+    BmpLayout layout;
+    fixtures::Bytes b = WriteBmp(layout, {0xFF000000u});
     for (size_t at : {18u, 22u})  // width and height: 100000 x 100000
         for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(100000u >> (8 * i));
     return b;
@@ -206,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Text", [] { std::string s = "just some text, not an image\n"; return fixtures::Bytes(s.begin(), s.end()); },
                 D3DXERR_INVALIDDATA},
         BadCase{"HugeDeclaredBmp", HugeBmp, D3DXERR_INVALIDDATA},
-        BadCase{"TruncatedBmp", [] { BmpSpec s; s.width = 16; s.height = 16;
+        BadCase{"TruncatedBmp", [] { BmpLayout s; s.width = 16; s.height = 16;
                                      return Truncated(WriteBmp(s, Pixels(16, 16)), 300); }, D3DXERR_INVALIDDATA},
-        BadCase{"TruncatedRle8", [] { BmpSpec s; s.width = 16; s.height = 16; s.bitCount = 8; s.compression = 1;
+        BadCase{"TruncatedRle8", [] { BmpLayout s; s.width = 16; s.height = 16; s.bitCount = 8; s.compression = 1;
                                       s.palette.assign(256, 0x123456);
                                       std::vector<uint32_t> idx(256); for (size_t i = 0; i < 256; ++i) idx[i] = i % 7;
                                       fixtures::Bytes b = WriteBmp(s, idx); return Truncated(b, b.size() - 40); },
