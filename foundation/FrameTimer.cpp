@@ -10,19 +10,21 @@ namespace {
 // One tenth of a second as the single-precision constant 0.1 widened to double.
 const double TIMER_ADVANCE_SECONDS = static_cast<double>(0.1f);
 
+// The three instants of one clock source: ticks (counter mode) or seconds (millisecond mode).
+template <typename Instant>
+struct TimerInstants {
+    Instant stopTime = 0;  // 0 = not frozen
+    Instant lastElapsedTime = 0;
+    Instant baseTime = 0;
+};
+
 struct TimerState {
     bool timerInitialised = false;
     bool usePerformanceCounter = false;
     LONGLONG ticksPerSecond = 0;
     bool timerStopped = true;
-    // Counter mode: instants in ticks.
-    LONGLONG stopTimeTicks = 0;
-    LONGLONG lastElapsedTimeTicks = 0;
-    LONGLONG baseTimeTicks = 0;
-    // Millisecond mode: instants in seconds.
-    double stopTimeSeconds = 0.0;
-    double lastElapsedTimeSeconds = 0.0;
-    double baseTimeSeconds = 0.0;
+    TimerInstants<LONGLONG> ticks;   // counter mode
+    TimerInstants<double> seconds;   // millisecond mode
 };
 
 TimerState timer;
@@ -36,91 +38,52 @@ bool ReadsFrozenInstant(TimerCommand command) {
     return command != TimerCommand::Start && command != TimerCommand::ClockTime;
 }
 
-float CounterCommand(TimerCommand command) {
-    LONGLONG now;
-    if (timer.stopTimeTicks != 0 && ReadsFrozenInstant(command)) {
-        now = timer.stopTimeTicks;
-    } else {
-        LARGE_INTEGER reading;
-        reading.QuadPart = 0;
-        QueryPerformanceCounter(&reading);
-        now = reading.QuadPart;
-    }
-    const double frequency = static_cast<double>(timer.ticksPerSecond);
-
-    switch (command) {
-    case TimerCommand::Reset:
-        timer.baseTimeTicks = now;
-        timer.lastElapsedTimeTicks = now;
-        timer.stopTimeTicks = 0;
-        timer.timerStopped = false;
-        return 0.0f;
-    case TimerCommand::Start:
-        if (timer.timerStopped) timer.baseTimeTicks += now - timer.stopTimeTicks;
-        timer.stopTimeTicks = 0;
-        timer.lastElapsedTimeTicks = now;
-        timer.timerStopped = false;
-        return 0.0f;
-    case TimerCommand::Stop:
-        if (!timer.timerStopped) {
-            timer.stopTimeTicks = now;
-            timer.lastElapsedTimeTicks = now;
-            timer.timerStopped = true;
-        }
-        return 0.0f;
-    case TimerCommand::Advance:
-        timer.stopTimeTicks += timer.ticksPerSecond / 10;
-        return 0.0f;
-    case TimerCommand::ClockTime:
-        return static_cast<float>(static_cast<double>(now) / frequency);
-    case TimerCommand::RunningTime:
-        return static_cast<float>(static_cast<double>(now - timer.baseTimeTicks) / frequency);
-    case TimerCommand::FrameDelta: {
-        const double delta = static_cast<double>(now - timer.lastElapsedTimeTicks) / frequency;
-        timer.lastElapsedTimeTicks = now;
-        return static_cast<float>(delta);
-    }
-    }
-    return -1.0f;
+LONGLONG ReadClock(const TimerInstants<LONGLONG>&) {
+    LARGE_INTEGER reading;
+    reading.QuadPart = 0;
+    QueryPerformanceCounter(&reading);
+    return reading.QuadPart;
 }
 
-float MillisecondCommand(TimerCommand command) {
-    double now;
-    if (timer.stopTimeSeconds != 0.0 && ReadsFrozenInstant(command))
-        now = timer.stopTimeSeconds;
-    else
-        now = static_cast<double>(timeGetTime()) * 0.001;
+double ReadClock(const TimerInstants<double>&) { return static_cast<double>(timeGetTime()) * 0.001; }
+
+// Runs one command on one clock source. Differences are taken in the instant type (signed
+// 64-bit for ticks) and converted to double before the division by `unitsPerSecond`.
+template <typename Instant>
+float RunCommand(TimerCommand command, TimerInstants<Instant>& t, Instant advanceStep, double unitsPerSecond) {
+    const Instant now = (t.stopTime != 0 && ReadsFrozenInstant(command)) ? t.stopTime : ReadClock(t);
+    auto seconds = [unitsPerSecond](Instant d) { return static_cast<double>(d) / unitsPerSecond; };
 
     switch (command) {
     case TimerCommand::Reset:
-        timer.baseTimeSeconds = now;
-        timer.lastElapsedTimeSeconds = now;
-        timer.stopTimeSeconds = 0.0;
+        t.baseTime = now;
+        t.lastElapsedTime = now;
+        t.stopTime = 0;
         timer.timerStopped = false;
         return 0.0f;
     case TimerCommand::Start:
-        if (timer.timerStopped) timer.baseTimeSeconds += now - timer.stopTimeSeconds;
-        timer.stopTimeSeconds = 0.0;
-        timer.lastElapsedTimeSeconds = now;
+        if (timer.timerStopped) t.baseTime += now - t.stopTime;
+        t.stopTime = 0;
+        t.lastElapsedTime = now;
         timer.timerStopped = false;
         return 0.0f;
     case TimerCommand::Stop:
         if (!timer.timerStopped) {
-            timer.stopTimeSeconds = now;
-            timer.lastElapsedTimeSeconds = now;
+            t.stopTime = now;
+            t.lastElapsedTime = now;
             timer.timerStopped = true;
         }
         return 0.0f;
     case TimerCommand::Advance:
-        timer.stopTimeSeconds += TIMER_ADVANCE_SECONDS;
+        t.stopTime += advanceStep;
         return 0.0f;
     case TimerCommand::ClockTime:
-        return static_cast<float>(now);
+        return static_cast<float>(seconds(now));
     case TimerCommand::RunningTime:
-        return static_cast<float>(now - timer.baseTimeSeconds);
+        return static_cast<float>(seconds(now - t.baseTime));
     case TimerCommand::FrameDelta: {
-        const double delta = now - timer.lastElapsedTimeSeconds;
-        timer.lastElapsedTimeSeconds = now;
+        const double delta = seconds(now - t.lastElapsedTime);
+        t.lastElapsedTime = now;
         return static_cast<float>(delta);
     }
     }
@@ -139,7 +102,10 @@ float FrameTimer(TimerCommand command) {
         if (timer.usePerformanceCounter) timer.ticksPerSecond = frequency.QuadPart;
     }
     if (!IsKnownCommand(command)) return -1.0f;
-    return timer.usePerformanceCounter ? CounterCommand(command) : MillisecondCommand(command);
+    if (timer.usePerformanceCounter)
+        return RunCommand<LONGLONG>(command, timer.ticks, timer.ticksPerSecond / 10,
+                                    static_cast<double>(timer.ticksPerSecond));
+    return RunCommand<double>(command, timer.seconds, TIMER_ADVANCE_SECONDS, 1.0);
 }
 
 void ResetFrameTimerForTesting() { timer = TimerState(); }
