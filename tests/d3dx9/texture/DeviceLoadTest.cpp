@@ -88,7 +88,7 @@ TEST_F(DeviceLoad, ImagesOverTheAdapterLimitAreScaledToFit) {
 TEST_F(DeviceLoad, FailuresLeaveNoObjectOnTheDevice) {
     CreateWindowed(64, 64);
     IDirect3DTexture9* texture = nullptr;
-    std::string missing = testing::TempDir() + "device_missing.bmp";
+    std::string missing = ProcessTempDir() + "device_missing.bmp";
     std::remove(missing.c_str());
     EXPECT_EQ(D3DXCreateTextureFromFileA(device, missing.c_str(), &texture), HRESULT(0x80070002));
     fixtures::Bytes truncated = WriteBmp(BmpLayout{}, {0});

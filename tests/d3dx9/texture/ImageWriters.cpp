@@ -7,6 +7,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <stdexcept>
 
@@ -238,8 +240,25 @@ Bytes WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& ar
     return SurfaceToBytes(surface, true);
 }
 
+// A folder of this process's own: ctest runs the cases of one binary in parallel processes,
+// which would otherwise rewrite each other's fixture files while they are being read.
+// The path lives until exit (never destroyed) so the exit handler can remove the folder.
+const std::string& ProcessTempDir() {
+    static const std::string* dir = [] {
+        std::string pattern = testing::TempDir() + "filterdemo-fixtures-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder in " + testing::TempDir());
+        auto* path = new std::string(pattern + "/");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ProcessTempDir(), ignored);
+        });
+        return path;
+    }();
+    return *dir;
+}
+
 std::string SaveTemp(const std::string& name, const Bytes& bytes) {
-    std::string path = testing::TempDir() + name;
+    std::string path = ProcessTempDir() + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write " + path);
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -188,7 +188,7 @@ class LoaderRejects : public Loader, public testing::WithParamInterface<BadCase>
 
 TEST_P(LoaderRejects, WithACodeAndNoTexture) {
     const BadCase& c = GetParam();
-    std::string path = testing::TempDir() + "bad_" + c.name;
+    std::string path = ProcessTempDir() + "bad_" + c.name;
     if (c.make) SaveTemp("bad_" + std::string(c.name), c.make());
     else std::remove(path.c_str());
     EXPECT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), c.expected);
