@@ -296,13 +296,13 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
             }
         Comp nl = floatOf(args[0]).c[0], nh = floatOf(args[1]).c[0], m = floatOf(args[2]).c[0];
         Comp diffuse = Op2(OP_MAX, {nl}, {Lit(0)}, loc)[0];
-        Comp spec = Op2(OP_POW, Op2(OP_MAX, {nh}, {Lit(0)}, loc), {m}, loc)[0];
+        Comp specular = Op2(OP_POW, Op2(OP_MAX, {nh}, {Lit(0)}, loc), {m}, loc)[0];
         // specular is 0 when n.l < 0 or n.h < 0
         Comp okL = Op3(OP_CMP, {nl}, {Lit(1)}, {Lit(0)}, loc)[0];
         Comp okH = Op3(OP_CMP, {nh}, {Lit(1)}, {Lit(0)}, loc)[0];
         Comp ok = Op2(OP_MUL, {okL}, {okH}, loc)[0];
-        spec = Op2(OP_MUL, {spec}, {ok}, loc)[0];
-        return result(Type::Vector(Type::Float, 4), {Lit(1), diffuse, spec, Lit(1)});
+        specular = Op2(OP_MUL, {specular}, {ok}, loc)[0];
+        return result(Type::Vector(Type::Float, 4), {Lit(1), diffuse, specular, Lit(1)});
     }
 
     if (name == "modf") {

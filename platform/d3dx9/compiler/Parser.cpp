@@ -324,7 +324,7 @@ private:
                 const Token& r = Peek();
                 if (r.kind != TokenKind::Ident || r.text.size() < 2 ||
                     (r.text[0] != 'c' && r.text[0] != 's' && r.text[0] != 't' && r.text[0] != 'b' && r.text[0] != 'i')) {
-                    diag.Error(r.loc, DIAG_SYNTAX, "invalid register specification '" + r.text + "'");
+                    diag.Error(r.loc, DIAG_SYNTAX, "invalid register binding '" + r.text + "'");
                     panic = true;
                     return;
                 }
