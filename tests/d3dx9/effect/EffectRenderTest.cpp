@@ -125,6 +125,22 @@ float4 Trig(float2 v) {
     float fp = modf(v.y * 3, ip);
     return float4(s, c, fp + ip * 0.125, 1);
 }
+// Integer arithmetic truncates (division, modulus, casts toward zero) although ps_2_0
+// holds integers in float registers; do-while, compound assignment and ++/--.
+float4 Ints(float2 v) {
+    int c = 5;
+    c /= 2;
+    int n = (int)(v.y * 8);
+    float a = 0;
+    int i = 0;
+    do { a += 0.125; i++; } while (i < 3);
+    int j = 3;
+    j--;
+    ++j;
+    j += 1;
+    int neg = (int)(v.x * -6);
+    return float4(c * 0.25 + (n / 4) * 0.25, (n % 4) * 0.125 + a, j * 0.125 + neg * -0.125, 1);
+}
 float4 Kill(float2 v, float edge) { clip(v.x - edge); return float4(1, 1, 1, 1); }
 float4 Discard(float2 v) { if (v.y > 0.5) discard; return float4(1, 1, 1, 1); }
 )";
@@ -185,6 +201,11 @@ TEST_F(EffectRenderTest, LanguageFeaturesAndIntrinsicsRenderTheirValues) {
         {"Ret(t)", {0.1f, 0.2f, 0.3f}, 1.5f},
         {"Structs(t)", {0.5f, 0.3f, 0.375f}, 1.5f},
         {"Trig(t)", {std::sin(tx), std::cos(tx), 0.5f}, 3},
+        // n = 6, n / 4 = 1, n % 4 = 2, j = 4, (int)-1.5 = -1
+        {"Ints(t)", {0.75f, 0.625f, 0.625f}, 1.5f},
+        // % and fmod take the sign of the dividend: -1.25 % 1 = -0.25
+        {"float4((-k.y * 0.625) % 1.0 + 1, fmod(-k.y * 0.625, 1.0) + 1, (k.y * 0.375) % k.x, 1)", {0.75f, 0.75f, 0.25f}, 1.5f},
+
         {"Kill(t, 0.1)", {1, 1, 1}, 1.5f},
         {"Kill(t, 0.5)", Unpack(CLEAR), 0.5f},
         {"Discard(t)", Unpack(CLEAR), 0.5f},
@@ -306,7 +327,7 @@ TEST_F(EffectRenderTest, SamplerStateTexturesAndUniformArguments) {
         "sampler2D s = sampler_state { Texture = <image>; MinFilter = POINT; MagFilter = POINT; AddressU = WRAP; };\n"
         "float4 Main(float2 t : TEXCOORD0, uniform float gain) : COLOR { return tex2D(s, t + 1.0) * gain; }\n"
         "float4 Forms(float2 t : TEXCOORD0) : COLOR {\n"
-        "  return (tex2Dproj(s, float4(t * 2, 0, 2)) + tex2Dbias(s, float4(t, 0, 0))) * 0.5; }\n"
+        "  return (tex2Dproj(s, float4(t * 4, 0, 4)) + tex2Dbias(s, float4(t, 0, 0))) * 0.5; }\n"
         "float4 Lod(float2 t : TEXCOORD0) : COLOR { return tex2Dlod(s, float4(t, 0, 0)); }\n"
         "technique T { pass P { PixelShader = compile ps_2_0 Main(2.0); } }\n"
         "technique Projected { pass P { PixelShader = compile ps_2_0 Forms(); } }\n"
@@ -328,7 +349,8 @@ TEST_F(EffectRenderTest, SamplerStateTexturesAndUniformArguments) {
     EXPECT_EQ(v, DWORD(D3DTADDRESS_CLAMP));
     device->GetSamplerState(0, D3DSAMP_MAGFILTER, &v);
     EXPECT_EQ(v, DWORD(D3DTEXF_LINEAR));
-    // tex2Dproj divides by w, tex2Dbias (no mip levels) and tex2Dlod read level 0: texel 1.
+    // tex2Dproj divides by w (undivided, u = 3 would wrap to texel 0), tex2Dbias (no mip
+    // levels) and tex2Dlod read level 0: texel 1.
     for (const char* name : {"Projected", "Level"}) {
         ASSERT_EQ(fx->SetTechnique(name), D3D_OK);
         d3d9test::TexturedVertex quad[4] = {{0, 0, 0, 1, 0.75f, 0.5f}, {24, 0, 0, 1, 0.75f, 0.5f},

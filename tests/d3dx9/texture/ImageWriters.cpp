@@ -73,11 +73,13 @@ void RleRow4(Bytes& out, const uint32_t* row, uint32_t width) {
 }
 
 Bytes SurfaceToBytes(SDL_Surface* surface, bool jpeg) {
-    SDL_RWops* rw = SDL_RWFromFile((testing::TempDir() + "fixture_tmp").c_str(), "wb");
+    // Through a file of this process's folder: parallel test processes share TempDir().
+    const std::string path = ProcessTempDir() + "fixture_tmp";
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "wb");
     int rc = jpeg ? IMG_SaveJPG_RW(surface, rw, 1, 95) : IMG_SavePNG_RW(surface, rw, 1);
     SDL_FreeSurface(surface);
     if (rc != 0) throw std::runtime_error(SDL_GetError());
-    FILE* f = std::fopen((testing::TempDir() + "fixture_tmp").c_str(), "rb");
+    FILE* f = std::fopen(path.c_str(), "rb");
     Bytes bytes;
     for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
     std::fclose(f);
