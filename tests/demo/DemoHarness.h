@@ -30,7 +30,7 @@ public:
     uint32_t frameMilliseconds = 16;  // virtual time each frame takes
     int paints = 0;  // WM_PAINT messages seen while the loading notice was armed
 
-    static const int FRAME_LIMIT = 400;  // a run still going then fails and is closed
+    static constexpr int FRAME_LIMIT = 400;  // a run still going then fails and is closed
 
     HRESULT OnStartup() override;
     HRESULT OnDeviceCreated() override;
