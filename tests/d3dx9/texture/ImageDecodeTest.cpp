@@ -34,6 +34,26 @@ uint32_t Requantize(uint32_t argb, int rBits, int gBits, int bBits) {
            widen(argb & 0xFF, bBits);
 }
 
+// A pixel stored through 16-bit channel masks and read back: each channel keeps its top
+// bits and is widened by bit replication; a channel without a mask reads as opaque.
+uint32_t ThroughMasks(uint32_t argb, const uint32_t masks[4]) {
+    uint32_t out = 0;
+    const int shifts[4] = {16, 8, 0, 24};
+    for (int c = 0; c < 4; ++c) {
+        uint32_t v = (argb >> shifts[c]) & 0xFF;
+        int bits = __builtin_popcount(masks[c]);
+        uint32_t widened = 0xFF;
+        if (bits) {
+            uint32_t top = v >> (8 - bits);
+            widened = 0;
+            for (int shift = 8 - bits; shift > -bits; shift -= bits) widened |= shift >= 0 ? top << shift : top >> -shift;
+            widened &= 0xFF;
+        }
+        out |= widened << shifts[c];
+    }
+    return out;
+}
+
 struct BmpCase {
     const char* name;
     uint16_t bitCount;
@@ -77,7 +97,7 @@ TEST_P(BmpDepths, DecodeToTheSourcePixels) {
         for (size_t i = 0; i < written.size(); ++i) {
             uint32_t alpha = (i * 40) & 0xFF;
             written[i] = (written[i] & 0xFFFFFF) | alpha << 24;
-            expected[i] = (expected[i] & 0xFFFFFF) | alpha << 24;
+            expected[i] = c.bitCount == 16 ? ThroughMasks(written[i], c.masks) : (expected[i] & 0xFFFFFF) | alpha << 24;
         }
     }
 
@@ -101,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BmpCase{"Rle8", 8, 1, {}, 1, D3DFMT_P8}, BmpCase{"Rgb555", 16, 0, {}, 1, D3DFMT_X1R5G5B5},
                     BmpCase{"Bitfields565", 16, 3, {0xF800, 0x07E0, 0x001F, 0}, 1, D3DFMT_R5G6B5},
                     BmpCase{"Bitfields555", 16, 3, {0x7C00, 0x03E0, 0x001F, 0}, 1, D3DFMT_X1R5G5B5},
+                    BmpCase{"Bitfields1555Alpha", 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}, 1, D3DFMT_A1R5G5B5},
+                    BmpCase{"Bitfields4444Alpha", 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, 1, D3DFMT_A4R4G4B4},
                     BmpCase{"Rgb24", 24, 0, {}, 1, D3DFMT_R8G8B8}, BmpCase{"Rgb24TopDown", 24, 0, {}, -1, D3DFMT_R8G8B8},
                     BmpCase{"Rgb32", 32, 0, {}, 1, D3DFMT_X8R8G8B8},
                     BmpCase{"Bitfields32Alpha", 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, 1, D3DFMT_A8R8G8B8}),
@@ -156,6 +178,37 @@ INSTANTIATE_TEST_SUITE_P(
         OtherCase{"PngGrey", [](const std::vector<uint32_t>& p) { return WritePng(W, H, p, false, true); },
                   D3DXIFF_PNG, D3DFMT_L8, false, true}),
     [](const testing::TestParamInfo<OtherCase>& info) { return std::string(info.param.name); });
+
+// The OS/2 core header (12 bytes, 16-bit sizes) with 24-bit pixels and with a palette of
+// 3-byte entries; 2x2, bottom-up, rows padded to 4 bytes.
+TEST(ImageDecode, Os2CoreHeaderBmp) {
+    const uint32_t pixels[4] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};  // top row first
+    auto header = [](uint16_t bits, uint32_t paletteBytes, uint32_t imageBytes) {
+        uint32_t offset = 14 + 12 + paletteBytes, size = offset + imageBytes;
+        return fixtures::Bytes{'B', 'M', uint8_t(size), uint8_t(size >> 8), 0, 0, 0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8), 0, 0,
+                               12, 0, 0, 0, 2, 0, 2, 0, 1, 0, uint8_t(bits), 0};
+    };
+    auto bgr = [](fixtures::Bytes& b, uint32_t p) { b.insert(b.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)}); };
+
+    fixtures::Bytes rgb = header(24, 0, 16);
+    for (int row : {1, 0}) {
+        bgr(rgb, pixels[row * 2]);
+        bgr(rgb, pixels[row * 2 + 1]);
+        rgb.insert(rgb.end(), {0, 0});
+    }
+    fixtures::Bytes indexed = header(8, 256 * 3, 8);
+    for (uint32_t i = 0; i < 256; ++i) bgr(indexed, i < 4 ? pixels[i] : 0);
+    indexed.insert(indexed.end(), {2, 3, 0, 0, 0, 1, 0, 0});
+
+    for (const fixtures::Bytes* file : {&rgb, &indexed}) {
+        d3dx::DecodedImage image;
+        ASSERT_EQ(d3dx::DecodeImage(file->data(), file->size(), image), S_OK);
+        EXPECT_EQ(image.info.width, 2u);
+        EXPECT_EQ(image.info.height, 2u);
+        EXPECT_EQ(image.info.pixelFormat, file == &rgb ? D3DFMT_R8G8B8 : D3DFMT_P8);
+        EXPECT_EQ(image.pixels, std::vector<uint32_t>(pixels, pixels + 4)) << (file == &rgb ? "24-bit" : "8-bit");
+    }
+}
 
 TEST(ImageDecode, JpegDecodesCloseToTheSource) {
     std::vector<uint32_t> flat(64 * 64, 0xFF4080C0u);
