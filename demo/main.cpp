@@ -223,6 +223,9 @@ HRESULT FilterDemo::OnShutdown() {
 
 LRESULT FilterDemo::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT && loading) {
+        // The shell's paint handling runs first: its BeginPaint may still erase the
+        // background of the newly shown window, which would wipe a notice drawn before it.
+        const LRESULT result = AppShell::HandleMessage(hwnd, message, wParam, lParam);
         HDC dc = GetDC(hwnd);
         char text[260];
         wsprintfA(text, "%s", LOADING_NOTICE);
@@ -230,6 +233,7 @@ LRESULT FilterDemo::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         GetClientRect(hwnd, &client);
         DrawTextA(dc, text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         ReleaseDC(hwnd, dc);
+        return result;
     }
     return AppShell::HandleMessage(hwnd, message, wParam, lParam);
 }

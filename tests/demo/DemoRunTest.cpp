@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -53,6 +54,61 @@ TEST_F(DemoRunTest, StartsPausedRunsTheHooksInOrderAndOpensTheMainWindow) {
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().text;  // no leak report either
     EXPECT_EQ(app.window, nullptr);
     EXPECT_TRUE(user32::testing::TopLevelWindows().empty());
+}
+
+// The loading notice as the user sees it while the device and the media are created: the
+// text in the window's default font, centred in the client area, and nothing else drawn.
+class NoticeWatchingDemo : public ScriptedDemo {
+public:
+    HRESULT OnDeviceCreated() override {
+        if (!seen) {
+            seen = true;
+            int width = 0, height = 0;
+            pixels = user32::testing::ClientPixels(window, width, height);
+            clientWidth = width;
+            clientHeight = height;
+            HDC dc = GetDC(window);
+            GetTextExtentPoint32A(dc, "Loading... Please wait", 22, &textSize);
+            ReleaseDC(window, dc);
+        }
+        return ScriptedDemo::OnDeviceCreated();
+    }
+    bool seen = false;
+    std::vector<uint32_t> pixels;
+    int clientWidth = 0, clientHeight = 0;
+    SIZE textSize = {};
+};
+
+TEST_F(DemoRunTest, TheLoadingNoticeIsCentredInTheClientArea) {
+    NoticeWatchingDemo app;
+    app.script = [&](ScriptedDemo&, int presented) {
+        if (presented == 1) PressKey(VK_ESCAPE);
+    };
+    ASSERT_EQ(Run(app), 0);
+    ASSERT_EQ(app.clientWidth, 1020);
+    ASSERT_EQ(app.clientHeight, 180);
+    ASSERT_GT(app.textSize.cx, 0);
+
+    // The text's cell, centred as DT_CENTER | DT_VCENTER place it.
+    const int left = (1020 - app.textSize.cx) / 2, top = (180 - app.textSize.cy) / 2;
+    const uint32_t background = app.pixels[0] & 0x00FFFFFF;
+    int inkLeft = 1020, inkRight = -1, inkTop = 180, inkBottom = -1;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 1020; ++x) {
+            if ((app.pixels[static_cast<size_t>(y) * 1020 + x] & 0x00FFFFFF) == background) continue;
+            inkLeft = std::min(inkLeft, x);
+            inkRight = std::max(inkRight, x);
+            inkTop = std::min(inkTop, y);
+            inkBottom = std::max(inkBottom, y);
+        }
+    ASSERT_GE(inkRight, 0) << "nothing was painted before the device was created";
+    EXPECT_GE(inkLeft, left - 1);
+    EXPECT_LE(inkRight, left + app.textSize.cx);
+    EXPECT_GE(inkTop, top - 1);
+    EXPECT_LE(inkBottom, top + app.textSize.cy);
+    // The ink spans most of the text's width: the whole line is there, not a part.
+    EXPECT_GT(inkRight - inkLeft, app.textSize.cx * 3 / 4);
+    EXPECT_EQ(app.paints, 1);
 }
 
 TEST_F(DemoRunTest, DescribesTheDeviceAndTheFrameRate) {
