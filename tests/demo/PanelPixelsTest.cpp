@@ -30,6 +30,14 @@ const int LABEL_X[3] = {140, 470, 810};
 const double BILINEAR_TOLERANCE = 1.0;
 const double CUBIC_TOLERANCE = 1.5;
 
+// Where a label may have ink: from a little before its column, over the top rows (the
+// font's line is under 24 pixels high).
+bool InLabelBox(int x, int y) {
+    for (int label = 0; label < 3; ++label)
+        if (x >= LABEL_X[label] - 10 && x < LABEL_X[label] + 120 && y < 24) return true;
+    return false;
+}
+
 bool InPanel(int x, int y, int panel) {
     const int left = DEMO_PANEL_LEFT + DEMO_PANEL_STRIDE * panel;
     return x >= left && x < left + DEMO_PANEL_WIDTH && y >= DEMO_PANEL_TOP && y < DEMO_PANEL_TOP + DEMO_PANEL_HEIGHT;
@@ -62,25 +70,29 @@ protected:
 
 TEST_F(PanelPixelsTest, PanelsFollowTheirFilters) {
     CapturePicture();
-    // Rows below the labels' reach (the font's line is under 24 pixels high).
-    const int firstRow = 24;
+    // Every panel pixel from the panels' top row, except where a label may lie over it.
     int pointChecked = 0;
     double worstBilinear = 0, worstCubic = 0;
-    for (int y = firstRow; y < DEMO_PANEL_TOP + DEMO_PANEL_HEIGHT; ++y) {
+    for (int y = DEMO_PANEL_TOP; y < DEMO_PANEL_TOP + DEMO_PANEL_HEIGHT; ++y) {
         const double v = demo_reference::PanelCoordinate(y, DEMO_PANEL_TOP, DEMO_PANEL_HEIGHT);
         for (int i = 0; i < DEMO_PANEL_WIDTH; ++i) {
             const double u = static_cast<double>(i) / DEMO_PANEL_WIDTH;
             const int xPoint = DEMO_PANEL_LEFT + i;
-            ASSERT_EQ(picture.At(xPoint, y), demo_reference::PointSample(image, u, v) & 0x00FFFFFF)
-                << "point panel at " << xPoint << "," << y;
-            ++pointChecked;
-            worstBilinear = std::max(worstBilinear, demo_reference::ChannelError(picture.At(xPoint + DEMO_PANEL_STRIDE, y),
-                                                                                demo_reference::BilinearSample(image, u, v)));
-            worstCubic = std::max(worstCubic, demo_reference::ChannelError(picture.At(xPoint + 2 * DEMO_PANEL_STRIDE, y),
-                                                                          demo_reference::CubicSample(image, u, v)));
+            const int xBilinear = xPoint + DEMO_PANEL_STRIDE, xCubic = xPoint + 2 * DEMO_PANEL_STRIDE;
+            if (!InLabelBox(xPoint, y)) {
+                ASSERT_EQ(picture.At(xPoint, y), demo_reference::PointSample(image, u, v) & 0x00FFFFFF)
+                    << "point panel at " << xPoint << "," << y;
+                ++pointChecked;
+            }
+            if (!InLabelBox(xBilinear, y))
+                worstBilinear = std::max(worstBilinear, demo_reference::ChannelError(
+                                                            picture.At(xBilinear, y), demo_reference::BilinearSample(image, u, v)));
+            if (!InLabelBox(xCubic, y))
+                worstCubic = std::max(worstCubic, demo_reference::ChannelError(picture.At(xCubic, y),
+                                                                              demo_reference::CubicSample(image, u, v)));
         }
     }
-    EXPECT_GT(pointChecked, 0);
+    EXPECT_GT(pointChecked, DEMO_PANEL_WIDTH * (DEMO_PANEL_HEIGHT - 14));
     EXPECT_LE(worstBilinear, BILINEAR_TOLERANCE);
     EXPECT_LE(worstCubic, CUBIC_TOLERANCE);
     std::printf("worst bilinear error %.3f, worst cubic error %.3f levels\n", worstBilinear, worstCubic);
@@ -124,16 +136,10 @@ TEST_F(PanelPixelsTest, LabelsInkStartsAtTheirColumnsFromRowZero) {
 
 TEST_F(PanelPixelsTest, EverythingOutsidePanelsAndLabelsIsTheClearColour) {
     CapturePicture();
-    // Label boxes: from a little before each label's column, over the top rows.
-    auto inLabelBox = [](int x, int y) {
-        for (int label = 0; label < 3; ++label)
-            if (x >= LABEL_X[label] - 10 && x < LABEL_X[label] + 120 && y < 24) return true;
-        return false;
-    };
     int checked = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
-            if (InPanel(x, y, 0) || InPanel(x, y, 1) || InPanel(x, y, 2) || inLabelBox(x, y)) continue;
+            if (InPanel(x, y, 0) || InPanel(x, y, 1) || InPanel(x, y, 2) || InLabelBox(x, y)) continue;
             ASSERT_EQ(picture.At(x, y), CLEAR_RGB) << "at " << x << "," << y;
             ++checked;
         }
