@@ -266,6 +266,23 @@ private:
     }
 };
 
+bool ReturnsAValue(const Stmt& s) {
+    if (s.kind == Stmt::Return && s.expr) return true;
+    if (s.kind == Stmt::Discard) return true;  // a pixel that is discarded writes nothing
+    for (const StmtPtr& k : s.body)
+        if (k && ReturnsAValue(*k)) return true;
+    return false;
+}
+
+// A function with a result type and no return of a value anywhere would leave its result
+// undefined; the platform's compiler refuses it whether or not a pass uses it.
+void CheckReturns(const Program& prog, Diagnostics& diag) {
+    for (const auto& f : prog.functions)
+        if (f->body && f->returnType.base != Type::Void && f->returnType.base != Type::Error &&
+            !ReturnsAValue(*f->body))
+            diag.Error(f->loc, DIAG_MISSING_RETURN, "'" + f->name + "': function must return a value");
+}
+
 Result Finish(Diagnostics& diag, Effect&& fx) {
     Result r;
     r.errorCount = diag.errorCount;
@@ -294,6 +311,7 @@ Result CompileEffect(const std::string& source, const CompileOptions& options) {
     Program prog;
     Effect fx;
     if (Front(source, options, diag, prog)) {
+        CheckReturns(prog, diag);
         EffectBuilder b(prog, diag, options, fx);
         b.Build();
         b.CheckUnused();
@@ -307,6 +325,7 @@ Result CompileFunction(const std::string& source, const std::string& entry, cons
     Program prog;
     Effect fx;
     if (Front(source, options, diag, prog)) {
+        CheckReturns(prog, diag);
         EffectBuilder b(prog, diag, options, fx);
         b.Build();
         const Function* fn = nullptr;

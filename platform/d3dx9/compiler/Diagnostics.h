@@ -25,6 +25,7 @@ enum DiagCode : int {
     DIAG_INVALID_SUBSCRIPT = 3018,    // invalid subscript 'x'
     DIAG_TYPE_MISMATCH = 3020,        // type mismatch
     DIAG_CONST_LVALUE = 3025,         // l-value specifies const object
+    DIAG_MISSING_RETURN = 3080,       // function must return a value
     DIAG_NOT_LVALUE = 3025,
     DIAG_RECURSION = 3500,            // recursive functions and other unsupported constructs
     DIAG_ENTRY_NOT_FOUND = 3501,      // entrypoint not found

@@ -40,6 +40,8 @@ TEST(CompilerErrors, ReportLineColumnAndNumber) {
         {"texcoord8 on ps_2_0", "float4 Main(float2 t : TEXCOORD8) : COLOR { return t.x; }" + Technique(), "t.fx(1,20): error X4502: invalid input semantic 'TEXCOORD8'"},
         {"undeclared texture", "sampler s = sampler_state { Texture = <missing>; };\nfloat4 Main() : COLOR { return 1; }" + Technique(), "t.fx(1,40): error X3004: undeclared identifier 'missing'"},
         {"#error", "#error stop here\n", "t.fx(1,1): error X1507: #error stop here"},
+        {"missing return", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  float4 c = t.xyxy;\n}" + Technique(), "t.fx(1,8): error X3080: 'Main': function must return a value"},
+        {"missing return, unused", "float Half(float x) { x *= 0.5; }\nfloat4 Main() : COLOR { return 1; }" + Technique(), "t.fx(1,7): error X3080: 'Half': function must return a value"},
     };
     for (const BrokenCase& c : cases) {
         hlslc::Result r = Compile(c.source);
