@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "headless/HeadlessBackend.h"
+#include "ProcessTempDir.h"
 #include "host/Snapshot.h"
 
 namespace {
@@ -79,8 +80,8 @@ TEST(HeadlessBackendTest, WritePngRefusesBadInputAndUnwritablePaths) {
     const uint32_t px[1] = {0};
     EXPECT_FALSE(host::WritePng("/nonexistent-dir/x.png", 1, 1, 4, px, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
-    EXPECT_FALSE(host::WritePng(::testing::TempDir() + "x.png", 0, 1, 4, px, error));
-    EXPECT_TRUE(host::WritePng(::testing::TempDir() + "x.png", 1, 1, 4, px, error)) << error;
+    EXPECT_FALSE(host::WritePng(ProcessTempDir() + "x.png", 0, 1, 4, px, error));
+    EXPECT_TRUE(host::WritePng(ProcessTempDir() + "x.png", 1, 1, 4, px, error)) << error;
 }
 
 }  // namespace

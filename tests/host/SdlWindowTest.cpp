@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "ProcessTempDir.h"
 #include "host/Host.h"
 #include "user32/Presentation.h"
 #include "user32/Testing.h"
@@ -97,7 +98,7 @@ TEST_F(SdlWindowTest, WindowKeysAndMessageBox) {
     })) << "F2 did not arrive as WM_KEYDOWN VK_F2";
 
     // The box answers when Enter reaches it; a helper finds its window and presses Enter.
-    std::string found = ::testing::TempDir() + "xvfb_box_window";
+    std::string found = ProcessTempDir() + "xvfb_box_window";
     std::remove(found.c_str());
     Shell("(for i in $(seq 200); do id=$(xdotool search --name '^Box Caption$' 2>/dev/null | head -n1); "
           "[ -n \"$id\" ] && break; sleep 0.05; done; echo $id > " + found +

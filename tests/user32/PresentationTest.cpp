@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "WindowFixture.h"
+#include "host/ProcessTempDir.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(PresentationTest, PixelsAreStretchedToTheClientAreaBelowTheMenuBar) {
 }
 
 TEST_F(PresentationTest, FrameLimitClosesTheMainWindowAndWritesTheSnapshot) {
-    std::string path = ::testing::TempDir() + "winsys_snapshot.png";
+    std::string path = ProcessTempDir() + "winsys_snapshot.png";
     std::remove(path.c_str());
     setenv("FILTERDEMO_FRAMES", "3", 1);
     setenv("FILTERDEMO_SNAPSHOT", path.c_str(), 1);
