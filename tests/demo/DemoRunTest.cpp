@@ -223,6 +223,38 @@ TEST_F(DemoRunTest, AltEnterTogglesFullscreenAndBackWithResets) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// After a failed hardware device the windowed half runs on the reference device while the
+// fullscreen half stays on the hardware one: each toggle re-creates the device.
+TEST_F(DemoRunTest, AltEnterAcrossDeviceTypesRecreatesTheDevice) {
+    d3d9::testing::FailCreateDevice(1, D3DERR_NOTAVAILABLE);
+    ScriptedDemo app;
+    std::vector<std::string> deviceTexts;
+    std::vector<bool> windowedStates;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1 || presented == 3 || presented == 5) {
+            deviceTexts.push_back(a.deviceText);
+            windowedStates.push_back(a.windowed);
+        }
+        if (presented == 1 || presented == 3) PressKey(VK_RETURN, host::MOD_ALT_DOWN);
+        if (presented == 5) PressKey(VK_ESCAPE);
+    };
+    ASSERT_EQ(Run(app), 0);
+
+    ASSERT_EQ(deviceTexts.size(), 3u);
+    EXPECT_EQ(deviceTexts[0].rfind("REF", 0), 0u) << deviceTexts[0];
+    EXPECT_EQ(deviceTexts[1].rfind("HAL", 0), 0u) << deviceTexts[1];
+    EXPECT_EQ(deviceTexts[2].rfind("REF", 0), 0u) << deviceTexts[2];
+    EXPECT_EQ(windowedStates, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(app.HookNames(),
+              (Hooks{"OnStartup", "OnDeviceCreated", "OnDeviceReset",                           // reference, windowed
+                     "OnDeviceLost", "OnDeviceDestroyed", "OnDeviceCreated", "OnDeviceReset",  // hardware, fullscreen
+                     "OnDeviceLost", "OnDeviceDestroyed", "OnDeviceCreated", "OnDeviceReset",  // reference again
+                     "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
+    // Only the warning of the first fallback; no leak report from the re-creations.
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].type, static_cast<UINT>(MB_ICONWARNING));
+}
+
 TEST_F(DemoRunTest, ClosingInFullscreenDestroysTheDetachedMenuToo) {
     ScriptedDemo app;
     HMENU menu = nullptr;
