@@ -256,6 +256,41 @@ TEST_F(DrawTest, ListsStripsAndFansFromBuffersAndUserMemoryCoverTheSameRectangle
     }
 }
 
+// The vertex layout follows the FVF's coordinate-set sizes, and a stage reads the set its
+// TEXCOORDINDEX names; a vertex with specular but no diffuse colour gets white diffuse.
+TEST_F(DrawTest, CoordinateSetSizesAndIndexPickWhatAStageReads) {
+    CreateWindowed(8, 8);
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR specular;
+        float s0;                  // set 0: one float
+        float s1u, s1v, s1r, s1q;  // set 1: four floats
+    };
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_SPECULAR | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE1(0) | D3DFVF_TEXCOORDSIZE4(1);
+    // Texel 0 red, texel 1 green: set 0 (u = 0.25) would show red, set 1 (u = 0.75) green.
+    IDirect3DTexture9* texture = MakeTexture(2, 1, D3DFMT_A8R8G8B8, [](UINT x, UINT, uint8_t* row) {
+        reinterpret_cast<uint32_t*>(row)[x] = x ? 0xFF00FF00u : 0xFFFF0000u;
+    });
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetFVF(fvf);
+    const D3DCOLOR specular = 0xFF000010;
+    Vertex quad[4] = {{0, 0, 0, 1, specular, 0.25f, 0.75f, 0.5f, 0, 1},
+                      {8, 0, 0, 1, specular, 0.25f, 0.75f, 0.5f, 0, 1},
+                      {8, 8, 0, 1, specular, 0.25f, 0.75f, 0.5f, 0, 1},
+                      {0, 8, 0, 1, specular, 0.25f, 0.75f, 0.5f, 0, 1}};
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+    device->EndScene();
+    UINT w, h;
+    for (uint32_t p : ReadBack(w, h)) ASSERT_EQ(p & 0x00FFFFFFu, 0x00FF10u);  // green texel x white, plus specular
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(DrawTest, ScenesNestOnceAndDrawsCheckTheirVertices) {
     CreateWindowed(8, 8);
     TexturedVertex quad[4] = {{0, 0, 0, 1, 0, 0}, {8, 0, 0, 1, 1, 0}, {8, 8, 0, 1, 1, 1}, {0, 8, 0, 1, 0, 1}};

@@ -1,5 +1,7 @@
 // Reset and lost devices: what blocks a Reset, the lost-device cycle, a fullscreen device
 // losing activation, a desktop mode change, and injected Reset failures.
+#include <functional>
+
 #include "D3D9Fixture.h"
 
 namespace d3d9test {
@@ -48,6 +50,71 @@ TEST_F(LostDeviceTest, ResetFailsWhileDefaultPoolResourcesAndStateBlocksLive) {
     back->GetDesc(&desc);
     EXPECT_EQ(desc.Width, 64u);
     back->Release();
+}
+
+// Every kind of default-pool object blocks a Reset; other pools and shaders do not, since the
+// shell keeps its managed textures, cursor surface and effect's shader across resets.
+TEST_F(LostDeviceTest, EveryDefaultPoolKindBlocksResetAndNothingElseDoes) {
+    CreateWindowed(32, 32);
+    D3DPRESENT_PARAMETERS p = Windowed(32, 32);
+    p.hDeviceWindow = window;
+    // ps_2_0: def c0, 1, 0, 0, 1; mov oC0, c0.
+    static const DWORD shaderCode[] = {0xFFFF0200, 0x05000051, 0xA00F0000, 0x3F800000, 0x00000000, 0x00000000,
+                                       0x3F800000, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
+    IDirect3DDevice9* d = device;
+    auto texture = [d](DWORD usage, D3DPOOL pool) -> IUnknown* {
+        IDirect3DTexture9* t = nullptr;
+        d->CreateTexture(4, 4, 1, usage, D3DFMT_A8R8G8B8, pool, &t, nullptr);
+        return t;
+    };
+    auto plain = [d](D3DPOOL pool) -> IUnknown* {
+        IDirect3DSurface9* s = nullptr;
+        d->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, pool, &s, nullptr);
+        return s;
+    };
+    auto buffer = [d](DWORD usage, D3DPOOL pool) -> IUnknown* {
+        IDirect3DVertexBuffer9* b = nullptr;
+        d->CreateVertexBuffer(64, usage, 0, pool, &b, nullptr);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        bool blocks;
+        std::function<IUnknown*()> make;
+    } cases[] = {
+        {"default texture", true, [&] { return texture(0, D3DPOOL_DEFAULT); }},
+        {"render-target texture", true, [&] { return texture(D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT); }},
+        {"default offscreen surface", true, [&] { return plain(D3DPOOL_DEFAULT); }},
+        {"render target", true, [&]() -> IUnknown* {
+             IDirect3DSurface9* s = nullptr;
+             d->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &s, nullptr);
+             return s;
+         }},
+        {"depth-stencil surface", true, [&]() -> IUnknown* {
+             IDirect3DSurface9* s = nullptr;
+             d->CreateDepthStencilSurface(4, 4, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &s, nullptr);
+             return s;
+         }},
+        {"default vertex buffer", true, [&] { return buffer(0, D3DPOOL_DEFAULT); }},
+        {"managed texture", false, [&] { return texture(0, D3DPOOL_MANAGED); }},
+        {"system-memory texture", false, [&] { return texture(0, D3DPOOL_SYSTEMMEM); }},
+        {"scratch surface", false, [&] { return plain(D3DPOOL_SCRATCH); }},
+        {"system-memory surface", false, [&] { return plain(D3DPOOL_SYSTEMMEM); }},
+        {"managed vertex buffer", false, [&] { return buffer(0, D3DPOOL_MANAGED); }},
+        {"system-memory vertex buffer", false, [&] { return buffer(0, D3DPOOL_SYSTEMMEM); }},
+        {"pixel shader", false, [&]() -> IUnknown* {
+             IDirect3DPixelShader9* s = nullptr;
+             d->CreatePixelShader(shaderCode, &s);
+             return s;
+         }},
+    };
+    for (const Case& c : cases) {
+        IUnknown* object = c.make();
+        ASSERT_NE(object, nullptr) << c.what;
+        EXPECT_EQ(device->Reset(&p), c.blocks ? D3DERR_INVALIDCALL : D3D_OK) << c.what;
+        EXPECT_EQ(object->Release(), 0u) << c.what;
+        ASSERT_EQ(device->Reset(&p), D3D_OK) << c.what;
+    }
 }
 
 TEST_F(LostDeviceTest, ALostDeviceReportsLostThenNotResetThenWorksAfterReset) {

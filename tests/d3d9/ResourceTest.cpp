@@ -132,6 +132,31 @@ TEST_F(ResourceTest, VertexBuffersLockByRangeAndDiscard) {
     EXPECT_EQ(bad, nullptr);
 }
 
+TEST_F(ResourceTest, GetRenderTargetDataNeedsAMatchingSystemMemorySurface) {
+    CreateWindowed(16, 16);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
+    struct Case {
+        UINT width, height;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        HRESULT expected;
+    } cases[] = {
+        {16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, D3D_OK},
+        {8, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, D3DERR_INVALIDCALL},
+        {16, 16, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, D3DERR_INVALIDCALL},
+        {16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        IDirect3DSurface9* copy = nullptr;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(c.width, c.height, c.format, c.pool, &copy, nullptr), D3D_OK);
+        EXPECT_EQ(device->GetRenderTargetData(target, copy), c.expected) << c.width << " " << c.format << " " << c.pool;
+        copy->Release();
+    }
+    EXPECT_EQ(device->GetRenderTargetData(target, nullptr), D3DERR_INVALIDCALL);
+    target->Release();
+}
+
 TEST_F(ResourceTest, VideoMemoryBudgetCountsDefaultAndManagedResources) {
     CreateWindowed(16, 16);  // 1 KiB of back buffer
     d3d9::testing::SetVideoMemoryBudget(1024 + 64 * 64 * 4);
