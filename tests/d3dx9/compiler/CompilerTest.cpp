@@ -38,6 +38,8 @@ TEST(CompilerErrors, ReportLineColumnAndNumber) {
         {"ddx on ps_2_0", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  return ddx(t.x);\n}" + Technique(), "t.fx(2,10): error X4532: cannot map expression to pixel shader instruction set"},
         {"vertex target", "float4 Main() : COLOR { return 1; }\ntechnique T { pass P { VertexShader = compile vs_2_0 Main(); } }", "t.fx(2,39): error X3539"},
         {"texcoord8 on ps_2_0", "float4 Main(float2 t : TEXCOORD8) : COLOR { return t.x; }" + Technique(), "t.fx(1,20): error X4502: invalid input semantic 'TEXCOORD8'"},
+        {"undeclared sampler", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  return tex2D(image, t);\n}" + Technique(), "t.fx(2,16): error X3004: undeclared identifier 'image'"},
+        {"undeclared pass texture", "float4 Main() : COLOR { return 1; }\ntechnique T { pass P { Texture[0] = <none>; PixelShader = compile ps_2_0 Main(); } }", "t.fx(2,38): error X3004: undeclared identifier 'none'"},
         {"undeclared texture", "sampler s = sampler_state { Texture = <missing>; };\nfloat4 Main() : COLOR { return 1; }" + Technique(), "t.fx(1,40): error X3004: undeclared identifier 'missing'"},
         {"#error", "#error stop here\n", "t.fx(1,1): error X1507: #error stop here"},
         {"missing return", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  float4 c = t.xyxy;\n}" + Technique(), "t.fx(1,8): error X3080: 'Main': function must return a value"},
