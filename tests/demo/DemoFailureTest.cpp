@@ -106,10 +106,23 @@ TEST_F(DemoFailureTest, MissingEffectNamesTheFileTracesAndReportsMissingMedia) {
     EXPECT_EQ(boxes[1].caption, "main");
     EXPECT_EQ(boxes[1].text, MEDIA_TEXT + EXIT_NOTE);
 
+    // The trace line comes between the two boxes (the host echoes each box on standard
+    // error as it is shown).
     int traces = 0;
-    for (const std::string& line : DebugLines())
-        if (line.find("CreateEffectFromFile") != std::string::npos) ++traces;
+    size_t errorBoxLine = 0, traceLine = 0, mediaBoxLine = 0;
+    const std::vector<std::string> lines = DebugLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("CreateEffectFromFile") != std::string::npos) {
+            ++traces;
+            traceLine = i + 1;
+        }
+        if (lines[i].find("message box \"ERROR\"") != std::string::npos) errorBoxLine = i + 1;
+        if (lines[i].find("message box \"main\"") != std::string::npos) mediaBoxLine = i + 1;
+    }
     EXPECT_EQ(traces, 1);
+    EXPECT_GT(errorBoxLine, 0u);
+    EXPECT_GT(traceLine, errorBoxLine);
+    EXPECT_GT(mediaBoxLine, traceLine);
 }
 
 TEST_F(DemoFailureTest, EffectWithASyntaxErrorSwitchesToTheReferenceDeviceThenGivesUp) {
