@@ -137,6 +137,7 @@ TEST(CompilerLimits, TemporariesConstantsAndDependentReads) {
     for (int i = 0; i < 4; ++i) chain += "  c = tex2D(s0, c.xy);\n";
     chain += "  return c;\n}\n";
     EXPECT_NE(Compile(chain + Technique()).messages.find("error X4521"), std::string::npos);
+    EXPECT_TRUE(Compile(chain + Technique("ps_3_0")).ok);
 }
 
 TEST(CompilerPreprocessor, MacrosConditionalsIncludesAndLine) {
