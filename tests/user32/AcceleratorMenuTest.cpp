@@ -1,4 +1,6 @@
 // The shell's keyboard and menu paths through accelerator table 113 and menu 141.
+#include <algorithm>
+
 #include "WindowFixture.h"
 
 namespace {
@@ -108,6 +110,74 @@ TEST_F(AcceleratorMenuTest, MouseOnTheBarAndThenOnTheItemChoosesIt) {
     Pump(window, table);
     EXPECT_EQ(Commands(), std::vector<WPARAM>{40002});
     EXPECT_TRUE(user32::testing::Failures().empty());
+}
+
+// Ink columns of a row band of the popup: the leftmost and rightmost columns that hold a
+// dark (text) pixel, left of `limit` or at and right of it.
+struct Ink {
+    int left = -1, right = -1;
+};
+Ink InkIn(const std::vector<uint32_t>& px, int width, int top, int bottom, int from, int to) {
+    Ink ink;
+    for (int y = top; y < bottom; ++y)
+        for (int x = from; x < to; ++x) {
+            uint32_t p = px[static_cast<size_t>(y) * width + x];
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 100) continue;
+            if (ink.left < 0 || x < ink.left) ink.left = x;
+            ink.right = std::max(ink.right, x);
+        }
+    return ink;
+}
+
+TEST_F(AcceleratorMenuTest, PopupLabelsAlignLeftAndAcceleratorTextsAlignRight) {
+    // Opened by the mouse the popup has no selected item, so both items are drawn alike.
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    handler = [&](HWND hwnd, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_INITMENUPOPUP) PostMessageA(hwnd, WM_APP, 0, 0);
+        if (m == WM_APP) {
+            for (const auto& info : user32::testing::TopLevelWindows())
+                if (info.className == "#32768") px = user32::testing::ClientPixels(info.handle, w, h);
+            user32::testing::QueueKey(VK_ESCAPE);
+            user32::testing::QueueKey(VK_ESCAPE);
+        }
+        return false;
+    };
+    user32::testing::QueueClick(window, 5, -GetSystemMetrics(SM_CYMENU) / 2);
+    Pump(window, table);
+    ASSERT_GT(w, 0) << "the popup was not shown";
+    // Find the two text rows (item 0 and item 2, with the separator between them); a
+    // mnemonic's underline a row or two below its line belongs to that line.
+    std::vector<std::pair<int, int>> rows;
+    for (int y = 0, start = -1; y <= h; ++y) {
+        bool ink = y < h && InkIn(px, w, y, y + 1, 2, w - 2).left >= 0;
+        if (ink && start < 0) {
+            if (!rows.empty() && y - rows.back().second <= 3) start = rows.back().first, rows.pop_back();
+            else start = y;
+        }
+        if (!ink && start >= 0) rows.push_back({start, y}), start = -1;
+    }
+    ASSERT_EQ(rows.size(), 2u) << "expected two lines of text";
+    // Split each row at the widest gap between ink columns: label, then accelerator text.
+    auto split = [&](std::pair<int, int> band) {
+        std::vector<bool> col(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x) col[x] = InkIn(px, w, band.first, band.second, x, x + 1).left >= 0;
+        int bestGap = 0, cut = -1;
+        for (int x = 0, last = -1; x < w; ++x)
+            if (col[x]) {
+                if (last >= 0 && x - last > bestGap) bestGap = x - last, cut = x;
+                last = x;
+            }
+        return std::pair<Ink, Ink>{InkIn(px, w, band.first, band.second, 0, cut),
+                                   InkIn(px, w, band.first, band.second, cut, w)};
+    };
+    auto [configLabel, f2] = split(rows[0]);
+    auto [exitLabel, esc] = split(rows[1]);
+    EXPECT_NEAR(configLabel.left, exitLabel.left, 1);  // labels start at one margin
+    EXPECT_NEAR(f2.right, esc.right, 2);                // accelerator texts end at one margin
+    EXPECT_GT(f2.left, esc.left + 3);                   // "ESC" is wider than "F2", so starts further left
+    EXPECT_GT(f2.left, configLabel.right);
+    EXPECT_GT(esc.right, w - 30);  // against the right edge, not just after the label
 }
 
 TEST_F(AcceleratorMenuTest, MenuLoopOutOfScriptedInputEndsAtOnceWithAFailure) {
