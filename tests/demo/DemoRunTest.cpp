@@ -147,6 +147,29 @@ TEST_F(DemoRunTest, DescribesTheDeviceAndTheFrameRate) {
     EXPECT_EQ(laterStats.rfind("10.00 fps (1020x180), X8R8G8B8 (D", 0), 0u) << laterStats;
 }
 
+// A long adapter description is cut so that the device text keeps 89 characters.
+TEST_F(DemoRunTest, ALongAdapterDescriptionIsCutToTheDeviceTextsLength) {
+    std::vector<host::DisplayInfo> displays = {headless->Display(0)};
+    displays[0].name = std::string(120, 'D');
+    headless->SetDisplays(displays);
+    ScriptedDemo app;
+    std::string deviceText, description;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 1) {
+            deviceText = a.deviceText;
+            D3DADAPTER_IDENTIFIER9 identifier = {};
+            a.runtime->GetAdapterIdentifier(a.settings.CurrentAdapterOrdinal(), 0, &identifier);
+            description = identifier.Description;
+            PressKey(VK_ESCAPE);
+        }
+    };
+    ASSERT_EQ(Run(app), 0);
+    ASSERT_GT(description.size(), 89u);
+    const std::string head = deviceText.substr(0, deviceText.find(": ") + 2);
+    EXPECT_EQ(head.rfind("HAL (", 0), 0u) << deviceText;
+    EXPECT_EQ(deviceText, head + description.substr(0, 89 - head.size()));
+}
+
 // Every way of ending the program closes it with exit code 0 and tears everything down.
 TEST_F(DemoRunTest, EscAltXAndTheFileMenuEndTheProgram) {
     const std::vector<std::pair<const char*, std::function<void(HWND)>>> routes = {
