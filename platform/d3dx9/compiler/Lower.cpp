@@ -302,6 +302,8 @@ Value Lowerer::Eval(const Expr& e) {
         Type t = sum.type;
         if (a.type.base == Type::Bool && b.type.base == Type::Bool) t.base = Type::Bool;
         else if (a.type.base != Type::Float && b.type.base != Type::Float) t.base = Type::Int;
+        // A vector condition selects per component: scalar arms widen to its size.
+        if (t.IsScalar() && c.type.IsVector() && !c.type.IsScalar()) t = Type::Vector(t.base, c.type.cols);
         a = Convert(a, t, e.loc, false);
         b = Convert(b, t, e.loc, false);
         std::vector<Comp> cb = c.type.base == Type::Bool ? c.c : ToBool(c.c, e.loc);

@@ -178,6 +178,8 @@ TEST_F(EffectRenderTest, LanguageFeaturesAndIntrinsicsRenderTheirValues) {
         {"float4(t.x < t.y ? 1 : 0, t.x >= 0.5 ? 1 : 0.25, (t.x == 0.25) ? 0.75 : 0, 1)", {1, 0.25f, 0.75f}, 1.5f},
         {"float4((t.x < 0.5 && t.y > 0.5) ? 1 : 0, (t.x > 0.5 || t.y < 0.5) ? 1 : 0, !(t.x > 0.5) ? 0.5 : 0, 1)", {1, 0, 0.5f}, 1.5f},
         {"float4(t.x != t.y, t.x <= 0.25, t.y > 0.75, 1)", {1, 1, 0}, 1.5f},
+        // Vector comparisons, and a vector condition selecting per component between scalars.
+        {"float4((t > 0.5) ? 1 : 0.25, t < 0.5)", {0.25f, 1, 1}, 1.5f},
         {"float4(abs(k.z) * 0.5, frac(k.y * 1.3), floor(k.y * 1.3) * 0.25, 1)", {0.5f, 0.6f, 0.5f}, 1.5f},
         {"float4(ceil(t.x), clamp(k.y, 0, 0.75), lerp(t.x, t.y, k.x), 1)", {1, 0.75f, 0.5f}, 1.5f},
         {"float4(dot(t, t), length(t) * 0.5, distance(t, float2(0, 0)) * 0.5, 1)", {0.625f, std::sqrt(0.625f) * 0.5f, std::sqrt(0.625f) * 0.5f}, 1.5f},
