@@ -220,13 +220,20 @@ STDMETHODIMP Effect::SetValue(D3DXHANDLE h, LPCVOID data, UINT bytes) {
         if (bytes < sizeof(void*)) return D3DERR_INVALIDCALL;
         return SetTexture(h, *static_cast<IDirect3DBaseTexture9* const*>(data));
     }
-    std::vector<float> f(bytes / 4);
+    // The bytes are in the parameter's own type: INT or BOOL elements for int and bool.
+    UINT n = bytes / 4;
+    if (fx.parameters[i].type == hlslc::PT_INT) return SetIntArray(h, static_cast<const INT*>(data), n);
+    if (fx.parameters[i].type == hlslc::PT_BOOL) return SetBoolArray(h, static_cast<const BOOL*>(data), n);
+    std::vector<float> f(n);
     std::memcpy(f.data(), data, f.size() * 4);
-    return SetFloats(h, f.data(), static_cast<UINT>(f.size()));
+    return SetFloats(h, f.data(), n);
 }
 
 STDMETHODIMP Effect::GetValue(D3DXHANDLE h, LPVOID data, UINT bytes) {
     if (!data) return D3DERR_INVALIDCALL;
+    int i = ParamIndex(h);
+    if (i >= 0 && fx.parameters[i].type == hlslc::PT_INT) return GetIntArray(h, static_cast<INT*>(data), bytes / 4);
+    if (i >= 0 && fx.parameters[i].type == hlslc::PT_BOOL) return GetBoolArray(h, static_cast<BOOL*>(data), bytes / 4);
     std::vector<float> f(bytes / 4);
     HRESULT hr = GetFloats(h, f.data(), static_cast<UINT>(f.size()));
     if (SUCCEEDED(hr)) std::memcpy(data, f.data(), f.size() * 4);

@@ -442,6 +442,14 @@ TEST_F(EffectRenderTest, ParametersByNameAndHandle) {
     INT n = 0;
     EXPECT_EQ(fx->GetInt("n", &n), D3D_OK);
     EXPECT_EQ(n, 3);
+    // SetValue and GetValue carry an int parameter's bytes as INT, not as float bits.
+    const INT seven = 7;
+    EXPECT_EQ(fx->SetValue("n", &seven, sizeof seven), D3D_OK);
+    EXPECT_EQ(fx->GetInt("n", &n), D3D_OK);
+    EXPECT_EQ(n, 7);
+    INT raw = 0;
+    EXPECT_EQ(fx->GetValue("n", &raw, sizeof raw), D3D_OK);
+    EXPECT_EQ(raw, 7);
     // The pass's compiled shader, and its listing through D3DXDisassembleShader.
     D3DXPASS_DESC pass;
     ASSERT_EQ(fx->GetPassDesc(fx->GetPass(fx->GetTechnique(0), 0), &pass), D3D_OK);
