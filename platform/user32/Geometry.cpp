@@ -92,6 +92,28 @@ void ApplyWindowRect(Window* w, const RECT& rect, bool notify) {
     }
 }
 
+RECT MaximizedRect(Window* w) {
+    // The display that holds the window's centre, else the first one.
+    host::Backend& h = host::Current();
+    host::Rect b{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    POINT centre{(w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2};
+    for (int i = 0; i < h.DisplayCount(); ++i) {
+        host::Rect d = h.Display(i).bounds;
+        bool inside = centre.x >= d.x && centre.x < d.x + d.width && centre.y >= d.y && centre.y < d.y + d.height;
+        if (i == 0 || inside) b = d;
+        if (inside) break;
+    }
+    int f = FrameThickness(w->style, w->exStyle);
+    MINMAXINFO mmi{};
+    mmi.ptMaxSize = {b.width + 2 * f, b.height + 2 * f};
+    mmi.ptMaxPosition = {-f, -f};
+    mmi.ptMinTrackSize = {2 * f + 112, 2 * f + CaptionHeight(w->style)};
+    mmi.ptMaxTrackSize = {b.width + 2 * f + 12, b.height + 2 * f + 12};
+    SendMessageA(w->handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    return {b.x + mmi.ptMaxPosition.x, b.y + mmi.ptMaxPosition.y, b.x + mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
+            b.y + mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
+}
+
 void ApplyMinimumSize(Window* w) {
     if (!w->surface) return;
     MINMAXINFO mmi{};

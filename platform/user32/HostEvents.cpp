@@ -199,6 +199,8 @@ void Translate(const host::Event& ev) {
             break;
         case host::EventType::Maximized:
             if (w && !w->maximized) {
+                w->restoreRect = w->rect;
+                w->hasRestoreRect = true;
                 w->maximized = true;
                 w->minimized = false;
                 w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
@@ -210,6 +212,7 @@ void Translate(const host::Event& ev) {
         case host::EventType::Restored:
             if (w && (w->minimized || w->maximized)) {
                 w->minimized = w->maximized = false;
+                w->hasRestoreRect = false;  // the host's window manager gives the size back
                 w->style &= ~static_cast<DWORD>(WS_MINIMIZE | WS_MAXIMIZE);
                 RECT c;
                 GetClientRect(w->handle, &c);

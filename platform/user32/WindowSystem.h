@@ -52,6 +52,8 @@ struct Window {
     host::SurfaceId surface = host::NO_SURFACE;  // top-level windows only
     bool minimized = false;
     bool maximized = false;
+    bool hasRestoreRect = false;
+    RECT restoreRect{};  // the window rectangle to return to when a maximized window is restored
     bool created = false;     // WM_CREATE has returned
     bool destroying = false;  // DestroyWindow is running
     bool needsPaint = false;
@@ -139,6 +141,9 @@ uint32_t SurfaceFlagsOf(DWORD style, DWORD exStyle, bool visible);
 void ApplyWindowRect(Window* w, const RECT& rect, bool notify);
 // Sends WM_GETMINMAXINFO and hands the minimum tracking size to the host.
 void ApplyMinimumSize(Window* w);
+// The rectangle a top-level window takes when maximized: its display, with the frame
+// outside it, as WM_GETMINMAXINFO leaves it.
+RECT MaximizedRect(Window* w);
 POINT ClientOrigin(const Window* w);  // client (0,0) in screen coordinates
 
 // Painting (Paint.cpp)

@@ -316,13 +316,21 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
             ShowInternal(w, true);
             if (!(w = FindWindowRecord(window))) return wasVisible;  // WM_SHOWWINDOW may destroy it
             if (w->surface && !w->maximized) {
+                w->restoreRect = w->rect;
+                w->hasRestoreRect = true;
                 w->maximized = true;
                 w->minimized = false;
                 w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
+                // The window takes its display at once, as on the platform; a host whose
+                // window manager chooses another size reports it as a resize afterwards.
+                RECT before, c;
+                GetClientRect(window, &before);
+                ApplyWindowRect(w, MaximizedRect(w), true);
+                if (!(w = FindWindowRecord(window))) return wasVisible;
                 h.Maximize(w->surface);
-                RECT c;
                 GetClientRect(window, &c);
-                SendMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(c.right, c.bottom));
+                if (c.right == before.right && c.bottom == before.bottom)
+                    SendMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(c.right, c.bottom));
             }
             if ((w = FindWindowRecord(window))) ActivateWindow(w);
             break;
@@ -332,12 +340,18 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
             ShowInternal(w, true);
             if (!(w = FindWindowRecord(window))) return wasVisible;  // WM_SHOWWINDOW may destroy it
             if (w->surface && (w->minimized || w->maximized)) {
+                bool leavesMaximized = w->maximized && w->hasRestoreRect;
                 w->minimized = w->maximized = false;
+                w->hasRestoreRect = false;
                 w->style &= ~static_cast<DWORD>(WS_MINIMIZE | WS_MAXIMIZE);
                 h.Restore(w->surface);
-                RECT c;
+                RECT before, c;
+                GetClientRect(window, &before);
+                if (leavesMaximized) ApplyWindowRect(w, w->restoreRect, true);
+                if (!(w = FindWindowRecord(window))) return wasVisible;
                 GetClientRect(window, &c);
-                SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
+                if (c.right == before.right && c.bottom == before.bottom)
+                    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
             }
             if ((w = FindWindowRecord(window)) && !w->parent) ActivateWindow(w);
             break;

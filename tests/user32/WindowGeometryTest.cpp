@@ -91,6 +91,50 @@ TEST_F(WindowGeometryTest, MinimumTrackingSizeReachesTheHostAndClampsResizes) {
     EXPECT_EQ(r.bottom - r.top, 100);
 }
 
+TEST_F(WindowGeometryTest, MaximizeFillsTheDisplayAndRestoreGivesTheSizeBack) {
+    HWND w = Create();
+    Pump();
+    RECT before, client;
+    GetWindowRect(w, &before);
+    GetClientRect(w, &client);
+    const host::DisplayInfo d = headless->Display(0);
+    seen.clear();
+    ShowWindow(w, SW_MAXIMIZE);
+    // The frame hangs off the display; the caption and the client area cover it.
+    const int cw = d.bounds.width, ch = d.bounds.height - GetSystemMetrics(SM_CYCAPTION);
+    int size = IndexOf(WM_SIZE);
+    ASSERT_GE(size, 0);
+    EXPECT_EQ(seen[size].wParam, static_cast<WPARAM>(SIZE_MAXIMIZED));
+    EXPECT_EQ(LOWORD(seen[size].lParam), cw);
+    EXPECT_EQ(HIWORD(seen[size].lParam), ch);
+    RECT c;
+    GetClientRect(w, &c);
+    EXPECT_EQ(c.right, cw);
+    EXPECT_EQ(c.bottom, ch);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    EXPECT_EQ(origin.x, d.bounds.x);
+    EXPECT_EQ(origin.y, d.bounds.y + GetSystemMetrics(SM_CYCAPTION));
+    const auto* s = headless->Surface(user32::HostSurfaceOf(w));
+    EXPECT_EQ(s->desc.clientRect.width, cw);
+    EXPECT_TRUE(s->maximized);
+
+    seen.clear();
+    ShowWindow(w, SW_RESTORE);
+    size = IndexOf(WM_SIZE);
+    ASSERT_GE(size, 0);
+    EXPECT_EQ(seen[size].wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(seen[size].lParam), client.right);
+    EXPECT_EQ(HIWORD(seen[size].lParam), client.bottom);
+    RECT after;
+    GetWindowRect(w, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_FALSE(headless->Surface(user32::HostSurfaceOf(w))->maximized);
+}
+
 TEST_F(WindowGeometryTest, ShowWindowStatesAndVisibility) {
     HWND w = Create(WS_OVERLAPPEDWINDOW);
     host::SurfaceId id = user32::HostSurfaceOf(w);
