@@ -64,10 +64,24 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
             }
         }
         if (clearDepth || clearStencil) {
-            ForEachPixel(ds, box, [&](uint8_t* p) {
+            auto write = [&](uint8_t* p) {
                 if (clearDepth) WriteDepth(ds.format, depth, p);
                 if (clearStencil) WriteStencil(ds.format, stencil, p);
-            });
+            };
+            // When every defined field of the texel is cleared, the first row is written texel
+            // by texel and copied down (unused X bits are undefined); otherwise the fields that
+            // stay are kept pixel by pixel.
+            bool whole = (clearDepth || DepthBits(ds.format) == 0) && (clearStencil || StencilBits(ds.format) == 0);
+            ClearBox b = Intersect(box, {0, 0, LONG(ds.width), LONG(ds.height)});
+            uint32_t dsBytes = BytesPerPixel(ds.format);
+            if (whole && ds.bits && dsBytes && ds.pitch >= int64_t(ds.width) * dsBytes && b.x1 < b.x2 && b.y1 < b.y2) {
+                ForEachPixel(ds, {b.x1, b.y1, b.x2, b.y1 + 1}, write);
+                size_t rowBytes = size_t(b.x2 - b.x1) * dsBytes;
+                uint8_t* first = ds.bits + ptrdiff_t(b.y1) * ds.pitch + size_t(b.x1) * dsBytes;
+                for (LONG y = b.y1 + 1; y < b.y2; ++y) std::memcpy(first + ptrdiff_t(y - b.y1) * ds.pitch, first, rowBytes);
+            } else {
+                ForEachPixel(ds, box, write);
+            }
         }
     };
 

@@ -130,6 +130,33 @@ TEST(Clear, RectanglesClipAndDepthStencilClearSeparately) {
     EXPECT_EQ(ReadDepth(D3DFMT_D24S8, ds.At(3, 3)), 0u);
 }
 
+// A clear of depth and stencil together writes every pixel of the rectangle, and only those,
+// in every depth format.
+TEST(Clear, DepthAndStencilTogetherFillTheRectangleInEveryFormat) {
+    for (D3DFORMAT format : {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32}) {
+        OwnedSurface rt(6, 5, D3DFMT_X8R8G8B8), ds(6, 5, format);
+        for (uint32_t y = 0; y < 5; ++y)
+            for (uint32_t x = 0; x < 6; ++x) {
+                WriteDepth(format, 3, ds.At(x, y));
+                WriteStencil(format, 1, ds.At(x, y));
+            }
+        DrawState s = MakeState(rt);
+        s.depthStencil = ds.view;
+        const D3DRECT rect = {1, 1, 5, 4};
+        Clear(s, 1, &rect, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0xFF);
+        const uint32_t depthMax = uint32_t((uint64_t(1) << DepthBits(format)) - 1);
+        const uint32_t stencilMax = (1u << StencilBits(format)) - 1;
+        for (uint32_t y = 0; y < 5; ++y)
+            for (uint32_t x = 0; x < 6; ++x) {
+                bool inside = x >= 1 && x < 5 && y >= 1 && y < 4;
+                EXPECT_EQ(ReadDepth(format, ds.At(x, y)), inside ? depthMax : 3u) << format << " " << x << "," << y;
+                if (StencilBits(format)) {
+                    EXPECT_EQ(ReadStencil(format, ds.At(x, y)), inside ? stencilMax : 1u) << format << " " << x << "," << y;
+                }
+            }
+    }
+}
+
 TEST(DefaultStates, FollowTheDocumentedValues) {
     DrawState s;
     SetDefaultStates(s, true);
