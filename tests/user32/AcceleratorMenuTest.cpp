@@ -181,6 +181,7 @@ TEST_F(AcceleratorMenuTest, PopupLabelsAlignLeftAndAcceleratorTextsAlignRight) {
 }
 
 TEST_F(AcceleratorMenuTest, MenuLoopOutOfScriptedInputEndsAtOnceWithAFailure) {
+    expectOutOfInput = true;
     user32::testing::QueueKey(VK_F10);
     Pump(window, table);
     ASSERT_EQ(user32::testing::Failures().size(), 1u);

@@ -80,6 +80,7 @@ TEST_F(InteractiveBoxTest, KeysAnswerAsTheirButtons) {
 }
 
 TEST_F(InteractiveBoxTest, OutOfScriptedInputFailsAtOnceWithTheDefaultAnswer) {
+    expectOutOfInput = true;
     EXPECT_EQ(MessageBoxA(main, "text", "caption", MB_OKCANCEL), IDOK);
     ASSERT_EQ(user32::testing::Failures().size(), 1u);
     EXPECT_NE(user32::testing::Failures()[0].find("message box"), std::string::npos);

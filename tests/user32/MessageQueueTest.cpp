@@ -92,6 +92,7 @@ TEST_F(MessageQueueTest, PeekWithoutRemovingLeavesTheMessageAndFiltersByWindowAn
 }
 
 TEST_F(MessageQueueTest, GetMessageWithNothingLeftToWaitForEndsWithARecordedFailure) {
+    expectOutOfInput = true;
     Create();
     Pump();
     MSG m;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "headless/HeadlessBackend.h"
@@ -35,6 +36,10 @@ protected:
         ASSERT_NE(RegisterClassA(&wc), 0);
     }
     void TearDown() override {
+        // A modal loop that ran out of scripted input ended at once; that fails the test
+        // unless the test was about exactly that.
+        if (!expectOutOfInput)
+            for (const std::string& f : user32::testing::Failures()) ADD_FAILURE() << f;
         user32::testing::Reset();
         current = nullptr;
     }
@@ -93,6 +98,7 @@ protected:
     host::HeadlessBackend* headless = nullptr;
     std::vector<Seen> seen;
     bool quit = false;
+    bool expectOutOfInput = false;  // the test runs a modal loop out of scripted input on purpose
     // Returns true when it handled the message (with the result in r).
     std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)> handler;
 };
