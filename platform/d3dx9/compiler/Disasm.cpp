@@ -135,7 +135,7 @@ std::string Disassemble(const uint32_t* tokens, size_t count) {
             if (type == 10) {
                 uint32_t tt = (p[0] >> 27) & 0xF;
                 name += tt == 2 ? "_2d" : tt == 3 ? "_cube" : tt == 4 ? "_volume" : "";
-            } else if (ps3) {
+            } else if (ps3 && type != 17) {  // vPos and vFace have no usage
                 uint32_t usage = p[0] & 0xF, index = (p[0] >> 16) & 0xF;
                 name += usage == 5 ? "_texcoord" : usage == 10 ? "_color" : "_usage" + std::to_string(usage);
                 name += std::to_string(index);

@@ -14,7 +14,7 @@ namespace {
 
 // Register types as the token format numbers them.
 constexpr uint32_t REG_TEMP = 0, REG_INPUT = 1, REG_CONST = 2, REG_TEXTURE = 3, REG_COLOROUT = 8, REG_DEPTHOUT = 9,
-                   REG_SAMPLER = 10;
+                   REG_SAMPLER = 10, REG_MISCTYPE = 17;
 
 uint32_t RegBits(uint32_t type, uint32_t num) { return ((type & 7) << 28) | ((type & 0x18) << 8) | (num & 0x7FF); }
 
@@ -295,9 +295,14 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     std::vector<uint32_t>& t = out.tokens;
     t.clear();
     t.push_back(ir.version);
+    // ps_3_0 input registers are numbered in order of first use, leaving out vPos and vFace.
+    std::vector<uint32_t> inputNumber(ir.inputs.size(), 0);
+    for (size_t k = 0, next = 0; k < ir.inputs.size(); ++k)
+        if (ir.inputs[k].misc < 0) inputNumber[k] = static_cast<uint32_t>(next++);
     auto inputReg = [&](int slot) -> uint32_t {
         const InputDecl& d = ir.inputs[slot];
-        if (ps3) return RegBits(REG_INPUT, slot);
+        if (d.misc >= 0) return RegBits(REG_MISCTYPE, static_cast<uint32_t>(d.misc));
+        if (ps3) return RegBits(REG_INPUT, inputNumber[slot]);
         return d.color ? RegBits(REG_INPUT, d.index) : RegBits(REG_TEXTURE, d.index);
     };
     auto regOf = [&](const RegRef& r) -> uint32_t {
@@ -327,9 +332,10 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     for (size_t k = 0; k < ir.inputs.size(); ++k) {
         const InputDecl& d = ir.inputs[k];
         t.push_back(31u | (2u << 24));
-        if (ps3) t.push_back(0x80000000u | (d.color ? 10u : 5u) | (static_cast<uint32_t>(d.index) << 16));
+        if (ps3 && d.misc < 0) t.push_back(0x80000000u | (d.color ? 10u : 5u) | (static_cast<uint32_t>(d.index) << 16));
         else t.push_back(0x80000000u);
-        t.push_back(0x80000000u | inputReg(static_cast<int>(k)) | 0x000F0000u);
+        uint32_t mask = d.misc == 0 ? 0x00030000u : d.misc == 1 ? 0x00010000u : 0x000F0000u;  // vPos.xy, vFace.x
+        t.push_back(0x80000000u | inputReg(static_cast<int>(k)) | mask);
     }
     std::vector<std::pair<int, int>> samplers = ir.samplers;
     std::sort(samplers.begin(), samplers.end(), [](auto& a, auto& b) { return a.second < b.second; });

@@ -52,6 +52,7 @@ struct Inst {
 struct InputDecl {
     bool color = false;  // COLORn (else TEXCOORDn)
     int index = 0;       // semantic index
+    int misc = -1;       // ps_3_0 VPOS (0) or VFACE (1) in place of an interpolated input
     uint8_t mask = 0;    // components read
 };
 

@@ -1092,15 +1092,19 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
     SplitSemantic(semantic, name, index);
     bool color = name == "COLOR";
     int maxTex = Ps3() ? 10 : 8;
-    if (!(color && index < 2) && !(name == "TEXCOORD" && index < maxTex)) {
+    // ps_3_0 also has the pixel position (x, y) and the face register (> 0 front, < 0 back).
+    int misc = !Ps3() || index != 0 || semantic.size() != name.size() ? -1 : name == "VPOS" ? 0 : name == "VFACE" ? 1 : -1;
+    if (misc < 0 && !(color && index < 2) && !(name == "TEXCOORD" && index < maxTex)) {
         diag.Error(loc, DIAG_BAD_SEMANTIC, "invalid input semantic '" + semantic + "'");
         return false;
     }
+    if (misc >= 0) color = false, index = 0;
     int slot = -1;
     for (size_t k = 0; k < ir.inputs.size(); ++k)
-        if (ir.inputs[k].color == color && ir.inputs[k].index == index) slot = static_cast<int>(k);
+        if (ir.inputs[k].misc == misc && (misc >= 0 || (ir.inputs[k].color == color && ir.inputs[k].index == index)))
+            slot = static_cast<int>(k);
     if (slot < 0) {
-        ir.inputs.push_back({color, index, 0});
+        ir.inputs.push_back({color, index, misc, 0});
         slot = static_cast<int>(ir.inputs.size() - 1);
     }
     for (int c = 0; c < t.cols; ++c) out.c.push_back(Comp{false, 0, RegRef{RF_INPUT, slot}, static_cast<uint8_t>(c), false});

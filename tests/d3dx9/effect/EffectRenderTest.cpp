@@ -229,6 +229,36 @@ TEST_F(EffectRenderTest, Ps30OnlyIntrinsics) {
     Check("ps_3_0", "float4(ddx(t.x) + 0.5, ddy(t.y) + 0.25, abs(ddx(t.y)), 1)", {0.5f, 0.25f, 0}, 1.5f);
 }
 
+// ps_3_0's pixel position (integer pixel coordinates) and face register (front > 0).
+TEST_F(EffectRenderTest, Ps30PositionAndFace) {
+    std::string errors;
+    ID3DXEffect* fx = Make("float4 Main(float2 p : VPOS, float face : VFACE) : COLOR {\n"
+                           "  return float4(p.x / 8, p.y / 8, face > 0 ? 1 : 0.25, 1); }\n"
+                           "technique T { pass P { CullMode = NONE; PixelShader = compile ps_3_0 Main(); } }\n",
+                           &errors);
+    ASSERT_NE(fx, nullptr) << errors;
+    auto rgb = [](float r, float g, float b) {
+        return uint32_t(std::lround(r * 255)) << 16 | uint32_t(std::lround(g * 255)) << 8 | uint32_t(std::lround(b * 255));
+    };
+    DrawConstant(fx, 0, 0);  // clockwise on screen: front-facing
+    EXPECT_EQ(Pixel(2, 2) & 0xFFFFFF, rgb(2 / 8.0f, 2 / 8.0f, 1)) << std::hex << Pixel(2, 2);
+    EXPECT_EQ(Pixel(5, 3) & 0xFFFFFF, rgb(5 / 8.0f, 3 / 8.0f, 1)) << std::hex << Pixel(5, 3);
+    d3d9test::TexturedVertex back[4] = {{0, 0, 0, 1, 0, 0}, {0, 12, 0, 1, 0, 0}, {24, 12, 0, 1, 0, 0}, {24, 0, 0, 1, 0, 0}};
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(fx->Begin(nullptr, 0), D3D_OK);
+    ASSERT_EQ(fx->Pass(0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, back, sizeof back[0]), D3D_OK);
+    ASSERT_EQ(fx->End(), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(Pixel(2, 2) & 0xFF, rgb(0, 0, 0.25f)) << std::hex << Pixel(2, 2);
+    EXPECT_EQ(fx->Release(), 0u);
+    // ps_2_0 has neither.
+    Make("float4 Main(float2 p : VPOS) : COLOR { return p.x; }\n"
+         "technique T { pass P { PixelShader = compile ps_2_0 Main(); } }\n",
+         &errors);
+    EXPECT_NE(errors.find("error X4502: invalid input semantic 'VPOS'"), std::string::npos) << errors;
+}
+
 // Catmull-Rom weights, as the fixture effect computes them.
 void Weights(float f, float w[4]) {
     w[0] = f * (-0.5f + f * (1.0f - 0.5f * f));
