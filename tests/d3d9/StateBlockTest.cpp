@@ -121,6 +121,48 @@ TEST_F(StateBlockTest, CaptureThenApplyRestoresExactlyTheRecordedStates) {
     image->Release();
 }
 
+// The effect runtime records the pixel shader it sets and restores the caller's at End; the
+// shader's constants and the vertex format come back the same way.
+TEST_F(StateBlockTest, CaptureThenApplyRestoresThePixelShaderItsConstantsAndTheFvf) {
+    CreateWindowed(16, 16);
+    // ps_2_0: def c0, 1, 0, 0, 1; mov oC0, c0.
+    const DWORD code[] = {0xFFFF0200, 0x05000051, 0xA00F0000, 0x3F800000, 0x00000000, 0x00000000,
+                          0x3F800000, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
+    IDirect3DPixelShader9* shader = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code, &shader), D3D_OK);
+    const float recorded[4] = {0, 0, 0, 0}, callers[4] = {1, 2, 3, 4}, pass[4] = {9, 9, 9, 9};
+    IDirect3DStateBlock9* block = nullptr;
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    device->SetPixelShader(shader);
+    device->SetPixelShaderConstantF(3, recorded, 1);
+    device->SetFVF(TEXTURED_FVF);
+    ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
+
+    for (IDirect3DPixelShader9* before : {static_cast<IDirect3DPixelShader9*>(nullptr), shader}) {
+        device->SetPixelShader(before);
+        device->SetPixelShaderConstantF(3, callers, 1);
+        device->SetFVF(FONT_FVF);
+        ASSERT_EQ(block->Capture(), D3D_OK);
+        device->SetPixelShader(before ? nullptr : shader);
+        device->SetPixelShaderConstantF(3, pass, 1);
+        device->SetFVF(TEXTURED_FVF);
+        ASSERT_EQ(block->Apply(), D3D_OK);
+        IDirect3DPixelShader9* now = reinterpret_cast<IDirect3DPixelShader9*>(1);
+        ASSERT_EQ(device->GetPixelShader(&now), D3D_OK);
+        EXPECT_EQ(now, before);
+        if (now) now->Release();
+        float constant[4] = {};
+        device->GetPixelShaderConstantF(3, constant, 1);
+        EXPECT_EQ(constant[1], 2.0f);
+        DWORD fvf = 0;
+        device->GetFVF(&fvf);
+        EXPECT_EQ(fvf, FONT_FVF);
+    }
+    device->SetPixelShader(nullptr);
+    EXPECT_EQ(block->Release(), 0u);
+    EXPECT_EQ(shader->Release(), 0u);
+}
+
 TEST_F(StateBlockTest, WholeDeviceBlocksCaptureOnCreation) {
     CreateWindowed(16, 16);
     device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
