@@ -73,6 +73,15 @@ HRESULT CreateFromImage(IDirect3DDevice9* device, const DecodedImage& image, UIN
     HRESULT hr = query.Open(device);
     if (FAILED(hr)) return hr;
     TextureSize size = ChooseTextureSize(query.caps, width, height, mipLevels, image.info.width, image.info.height);
+    // Left to the file, a 16-bit image keeps its own layout where the device has it (a 565
+    // bitmap makes an R5G6B5 texture, as the platform's loader does); other files go by
+    // alpha and grey. A colour key needs an alpha channel, so it takes the general rule.
+    D3DFORMAT file = image.info.pixelFormat;
+    bool sixteenBit = file == D3DFMT_R5G6B5 || file == D3DFMT_X1R5G5B5 || file == D3DFMT_A1R5G5B5 ||
+                      file == D3DFMT_A4R4G4B4 || file == D3DFMT_X4R4G4B4;
+    if ((format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) && colorKey == 0 && sixteenBit &&
+        query.SupportsTexture(usage, file))
+        format = file;
     D3DFORMAT chosen = ChooseTextureFormat(format, image.info.hasAlpha || colorKey != 0, image.info.isGrey,
                                            [&](D3DFORMAT f) { return query.SupportsTexture(usage, f); });
     if (chosen == D3DFMT_UNKNOWN) return D3DERR_NOTAVAILABLE;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace fixtures;
 
 namespace {
@@ -124,6 +126,28 @@ TEST_F(Loader, GreyPngGoesToL8WhereSupported) {
     ASSERT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), S_OK);
     EXPECT_EQ(Made().format, D3DFMT_X8R8G8B8);
     EXPECT_EQ(Made().Texel(0, 3, 3), 0xFFE1E1E1u);
+}
+
+TEST_F(Loader, SixteenBitFilesKeepTheirLayoutWhereSupported) {
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 1;
+    layout.bitCount = 16;
+    layout.compression = 3;
+    const uint32_t masks[4] = {0xF800, 0x07E0, 0x001F, 0};
+    std::copy(masks, masks + 4, layout.masks);
+    std::string path = SaveTemp("565.bmp", WriteBmp(layout, {0xFFFF0000u, 0xFF0000FFu}));
+    ASSERT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), S_OK);
+    EXPECT_EQ(Made().format, D3DFMT_R5G6B5);
+    EXPECT_EQ(Made().Texel(0, 0, 0), 0xF800u);
+    EXPECT_EQ(Made().Texel(0, 1, 0), 0x001Fu);
+    texture->Release();
+    texture = SENTINEL;
+
+    device.direct3d.supported.erase(D3DFMT_R5G6B5);  // then the opaque default
+    ASSERT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), S_OK);
+    EXPECT_EQ(Made().format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(Made().Texel(0, 0, 0), 0xFFFF0000u);
 }
 
 TEST_F(Loader, ExplicitFormatSizeAndPointFilter) {
