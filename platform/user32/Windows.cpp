@@ -315,9 +315,11 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         case SW_MAXIMIZE:
             ShowInternal(w, true);
             if (!(w = FindWindowRecord(window))) return wasVisible;  // WM_SHOWWINDOW may destroy it
-            if (w->surface && !w->maximized) {
-                w->restoreRect = w->rect;
-                w->hasRestoreRect = true;
+            if (w->surface && (!w->maximized || w->minimized)) {
+                if (!w->maximized) {
+                    w->restoreRect = w->rect;
+                    w->hasRestoreRect = true;
+                }
                 w->maximized = true;
                 w->minimized = false;
                 w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
@@ -337,6 +339,11 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         case SW_RESTORE:
         case SW_SHOWNORMAL:
         case SW_SHOWDEFAULT:
+            // A window minimized from maximized is restored to maximized.
+            if (command == SW_RESTORE && w->minimized && w->maximized) {
+                ShowWindow(window, SW_MAXIMIZE);
+                return wasVisible;
+            }
             ShowInternal(w, true);
             if (!(w = FindWindowRecord(window))) return wasVisible;  // WM_SHOWWINDOW may destroy it
             if (w->surface && (w->minimized || w->maximized)) {

@@ -119,6 +119,21 @@ TEST_F(WindowGeometryTest, MaximizeFillsTheDisplayAndRestoreGivesTheSizeBack) {
     EXPECT_EQ(s->desc.clientRect.width, cw);
     EXPECT_TRUE(s->maximized);
 
+    // A maximized window that is minimized comes back maximized, by restore or maximize.
+    for (int back : {SW_RESTORE, SW_MAXIMIZE}) {
+        ShowWindow(w, SW_MINIMIZE);
+        EXPECT_TRUE(IsIconic(w));
+        seen.clear();
+        ShowWindow(w, back);
+        EXPECT_FALSE(IsIconic(w)) << back;
+        EXPECT_TRUE(IsZoomed(w)) << back;
+        size = IndexOf(WM_SIZE);
+        ASSERT_GE(size, 0) << back;
+        EXPECT_EQ(seen[size].wParam, static_cast<WPARAM>(SIZE_MAXIMIZED)) << back;
+        EXPECT_EQ(LOWORD(seen[size].lParam), cw) << back;
+        EXPECT_FALSE(headless->Surface(user32::HostSurfaceOf(w))->minimized) << back;
+    }
+
     seen.clear();
     ShowWindow(w, SW_RESTORE);
     size = IndexOf(WM_SIZE);
