@@ -21,12 +21,12 @@ struct FastKey {
     uint8_t blend = 0;        // 0 none, 1 SRCALPHA/INVSRCALPHA with ADD
     uint8_t alphaTest = 0;
     uint8_t targetHasAlpha = 0;  // A8R8G8B8 rather than X8R8G8B8
-    uint8_t reserved = 0;
+    uint8_t depth = 0;           // depth test (and write, as the state says), no stencil
 };
 
 enum FastRoutine : uint8_t {
     FAST_ROUTINE_GENERIC = 0,         // the stage/shader routines with only the used attributes
-    FAST_ROUTINE_TEXTURED_8888 = 1,   // one stage, A8R8G8B8 texture, 32-bit target, no depth
+    FAST_ROUTINE_TEXTURED_8888 = 1,   // one stage, A8R8G8B8 texture, 32-bit target, no stencil
 };
 
 enum FastSource : uint8_t {

@@ -57,7 +57,7 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
     if (stage.colorOp == D3DTOP_DISABLE) return false;
     if (!StageSource(stage.alphaOp, stage.alphaArg, FAST_SOURCE_DIFFUSE, &f->key.alphaSource)) return false;
     if (m.target.format != D3DFMT_A8R8G8B8 && m.target.format != D3DFMT_X8R8G8B8) return false;
-    if (m.depthTest || m.stencil || m.colorWriteMask != 0xF || c.fog.enabled) return false;
+    if (m.stencil || m.colorWriteMask != 0xF || c.fog.enabled) return false;
     if (m.blend) {
         bool srcAlpha = m.srcBlend == D3DBLEND_SRCALPHA && m.destBlend == D3DBLEND_INVSRCALPHA &&
                         m.blendOp == D3DBLENDOP_ADD && m.srcBlendAlpha == m.srcBlend &&
@@ -68,6 +68,7 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
     f->key.routine = FAST_ROUTINE_TEXTURED_8888;
     f->key.linear = linear;
     f->key.alphaTest = m.alphaTest;
+    f->key.depth = m.depthTest;
     f->key.targetHasAlpha = m.target.format == D3DFMT_A8R8G8B8;
     f->texSet = stage.texCoordSet;
     f->level = &stage.texture->levels[std::min(sm.maxMipLevel, stage.texture->levelCount - 1)];
@@ -151,6 +152,13 @@ void TexturedTriangle(const DrawContext& c, const Triangle& t, const RasterRect&
             for (float& x : s) x = ToBlenderInput(x, true);
             if (k.alphaTest && !CompareValues(m.alphaFunc, To8(s[3]), m.alphaRef)) continue;
             int32_t x = q.x + int32_t(lane & 1), y = q.y + int32_t(lane >> 1);
+            if (k.depth) {
+                const SurfaceView& ds = m.depthStencil;
+                uint8_t* dp = ds.bits + ptrdiff_t(y) * ds.pitch + size_t(x) * BytesPerPixel(ds.format);
+                uint32_t z = DepthFromFloat(ds.format, InterpolateDepth(t, q.w[lane]));
+                if (!CompareValues(m.depthFunc, z, ReadDepth(ds.format, dp))) continue;
+                if (m.depthWrite) WriteDepth(ds.format, z, dp);
+            }
             uint8_t* px = rt.bits + ptrdiff_t(y) * rt.pitch + size_t(x) * 4;
             if (k.blend) {
                 uint32_t old;

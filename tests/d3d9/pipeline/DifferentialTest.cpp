@@ -78,6 +78,22 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
              s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
              s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_BOTHSRCALPHA;
          }},
+        {"point with depth test and write", "textured-8888-point",
+         [&](DrawState& s) {
+             textured(s, &tex.view, D3DTEXF_POINT, D3DTADDRESS_WRAP);
+             s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+             s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+             s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
+         }},
+        {"bilinear blend with depth", "textured-8888-linear",
+         [&](DrawState& s) {
+             textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+             s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+             s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+         }},
         {"atlas with depth", "generic-stages",
          [&](DrawState& s) {
              textured(s, &atlas.view, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
