@@ -3,6 +3,7 @@
 #include "Preprocessor.h"
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -259,15 +260,25 @@ private:
                 return v;
             }
             if (Accept("!")) return !Primary(depth + 1);
-            if (Accept("-")) return -Primary(depth + 1);
+            if (Accept("-")) return Wrap(0ULL - static_cast<unsigned long long>(Primary(depth + 1)));
             if (Accept("+")) return Primary(depth + 1);
             if (Accept("~")) return ~Primary(depth + 1);
             ++pos;
             if (t->kind == TokenKind::Int) return std::strtoll(t->text.c_str(), nullptr, 0);
-            if (t->kind == TokenKind::Float) return static_cast<long long>(std::strtod(t->text.c_str(), nullptr));
+            if (t->kind == TokenKind::Float) {
+                double d = std::strtod(t->text.c_str(), nullptr);
+                if (!(d > -9.2e18 && d < 9.2e18)) return d > 0 ? LLONG_MAX : d < 0 ? LLONG_MIN : 0;  // also NaN
+                return static_cast<long long>(d);
+            }
             if (t->kind == TokenKind::Ident) return 0;
             failed = true;
             return 0;
+        }
+        // #if arithmetic wraps around in 64 bits instead of overflowing.
+        static long long Wrap(unsigned long long v) {
+            long long r;
+            std::memcpy(&r, &v, sizeof r);
+            return r;
         }
         int Prec(const std::string& op) {
             static const std::map<std::string, int> table = {
@@ -297,11 +308,11 @@ private:
                 else if (op == ">") lhs = lhs > rhs;
                 else if (op == "<=") lhs = lhs <= rhs;
                 else if (op == ">=") lhs = lhs >= rhs;
-                else if (op == "<<") lhs = rhs >= 0 && rhs < 63 ? lhs << rhs : 0;
+                else if (op == "<<") lhs = rhs >= 0 && rhs < 63 ? Wrap(static_cast<unsigned long long>(lhs) << rhs) : 0;
                 else if (op == ">>") lhs = rhs >= 0 && rhs < 63 ? lhs >> rhs : 0;
-                else if (op == "+") lhs += rhs;
-                else if (op == "-") lhs -= rhs;
-                else if (op == "*") lhs *= rhs;
+                else if (op == "+") lhs = Wrap(static_cast<unsigned long long>(lhs) + static_cast<unsigned long long>(rhs));
+                else if (op == "-") lhs = Wrap(static_cast<unsigned long long>(lhs) - static_cast<unsigned long long>(rhs));
+                else if (op == "*") lhs = Wrap(static_cast<unsigned long long>(lhs) * static_cast<unsigned long long>(rhs));
                 else if (rhs == 0 || (lhs == LLONG_MIN && rhs == -1)) {
                     divZero = true;
                     lhs = 0;
