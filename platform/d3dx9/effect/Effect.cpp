@@ -446,10 +446,13 @@ STDMETHODIMP_(BOOL) Effect::IsParameterUsed(D3DXHANDLE h) {
 }
 
 // Records, in a state block, every state the technique's passes may set, so that
-// Capture takes the device's current values of exactly those.
-void Effect::RecordStates(int t) {
+// Capture takes the device's current values of exactly those; the Begin flags leave out
+// the shaders or the sampler states.
+void Effect::RecordStates(int t, DWORD flags) {
+    const bool shaders = !(flags & D3DXFX_DONOTSAVESHADERSTATE), samplers = !(flags & D3DXFX_DONOTSAVESAMPLERSTATE);
     if (FAILED(device->BeginStateBlock())) return;
     auto samplerStates = [&](int param, DWORD stage) {
+        if (!samplers) return;
         for (const hlslc::StateAssignment& s : fx.parameters[param].samplerStates) {
             if (s.kind == hlslc::SK_SAMPLER) device->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(s.state), s.value);
             else device->SetTexture(stage, nullptr);
@@ -461,9 +464,11 @@ void Effect::RecordStates(int t) {
             case hlslc::SK_RENDER: device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(a.state), a.value); break;
             case hlslc::SK_TEXTURE: device->SetTexture(a.index, nullptr); break;
             case hlslc::SK_SAMPLER_BIND: samplerStates(a.param, a.index); break;
-            case hlslc::SK_VERTEX_SHADER: device->SetVertexShader(nullptr); break;
+            case hlslc::SK_VERTEX_SHADER:
+                if (shaders) device->SetVertexShader(nullptr);
+                break;
             case hlslc::SK_PIXEL_SHADER:
-                device->SetPixelShader(nullptr);
+                if (shaders) device->SetPixelShader(nullptr);
                 if (a.value != UINT32_MAX)
                     for (const hlslc::SamplerBinding& b : fx.shaders[a.value].samplers) samplerStates(b.param, b.samplerIndex);
                 break;
@@ -480,7 +485,7 @@ void Effect::RecordStates(int t) {
 STDMETHODIMP Effect::Begin(UINT* passes, DWORD flags) {
     if (technique < 0 || begun) return D3DERR_INVALIDCALL;
     if (passes) *passes = static_cast<UINT>(fx.techniques[technique].passes.size());
-    if (!(flags & D3DXFX_DONOTSAVESTATE)) RecordStates(technique);
+    if (!(flags & D3DXFX_DONOTSAVESTATE)) RecordStates(technique, flags);
     begun = true;
     return S_OK;
 }

@@ -97,7 +97,7 @@ private:
     HRESULT GetFloats(D3DXHANDLE h, float* values, UINT count);
     void ApplySampler(int param, DWORD stage);
     void UploadConstants(const hlslc::Shader& shader);
-    void RecordStates(int technique);
+    void RecordStates(int technique, DWORD flags);
 
     ULONG refs = 1;
     IDirect3DDevice9* device;

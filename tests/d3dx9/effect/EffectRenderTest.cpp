@@ -402,6 +402,14 @@ TEST_F(EffectRenderTest, SamplerStateTexturesAndUniformArguments) {
         ASSERT_EQ(device->EndScene(), D3D_OK);
         EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0xC08060u) << name << std::hex << " " << Pixel(1, 1);
     }
+    // D3DXFX_DONOTSAVESAMPLERSTATE leaves the sampler states the pass set.
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    ASSERT_EQ(fx->Begin(nullptr, D3DXFX_DONOTSAVESAMPLERSTATE), D3D_OK);
+    ASSERT_EQ(fx->Pass(0), D3D_OK);
+    ASSERT_EQ(fx->End(), D3D_OK);
+    device->GetSamplerState(0, D3DSAMP_ADDRESSU, &v);
+    EXPECT_EQ(v, DWORD(D3DTADDRESS_WRAP));
+    device->SetTexture(0, nullptr);
     EXPECT_EQ(fx->Release(), 0u);  // releases its reference to the texture
     EXPECT_EQ(tex->Release(), 0u);
 }
@@ -429,6 +437,17 @@ TEST_F(EffectRenderTest, BeginSavesAndEndRestoresTheStatesAPassChanges) {
     EXPECT_EQ(v, DWORD(FALSE));
     device->GetPixelShader(&ps);
     EXPECT_EQ(ps, nullptr);
+
+    // D3DXFX_DONOTSAVESHADERSTATE restores the render states but leaves the pass's shader.
+    ASSERT_EQ(fx->Begin(nullptr, D3DXFX_DONOTSAVESHADERSTATE), D3D_OK);
+    ASSERT_EQ(fx->Pass(0), D3D_OK);
+    ASSERT_EQ(fx->End(), D3D_OK);
+    device->GetRenderState(D3DRS_CULLMODE, &v);
+    EXPECT_EQ(v, DWORD(D3DCULL_CW));
+    device->GetPixelShader(&ps);
+    EXPECT_NE(ps, nullptr);
+    if (ps) ps->Release();
+    device->SetPixelShader(nullptr);
 
     // D3DXFX_DONOTSAVESTATE leaves the pass's states in place.
     ASSERT_EQ(fx->Begin(nullptr, D3DXFX_DONOTSAVESTATE), D3D_OK);
