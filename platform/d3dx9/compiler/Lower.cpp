@@ -1052,13 +1052,9 @@ void Lowerer::ExecLoop(const Stmt& s) {
             break;
         }
         st.frames.back().scopes.emplace_back();
-        if (s.body[0]->kind == Stmt::Block) {
-            ExecBlock(s.body[0]->body);
-        } else {
-            // single statement body
-            Comp stop = Stopped();
-            if (!(stop.lit && stop.v != 0)) Exec(*s.body[0]);
-        }
+        // A single-statement body runs as a block of one, so that after an earlier iteration
+        // returned or broke on some pixels only, it still takes effect on the others alone.
+        ExecBlock(s.body[0]->kind == Stmt::Block ? s.body[0]->body : s.body);
         st.frames.back().scopes.pop_back();
         st.frames.back().loops.back().second = Lit(0);
         Comp returned = st.frames.back().returned;

@@ -141,6 +141,22 @@ float4 Ints(float2 v) {
     int neg = (int)(v.x * -6);
     return float4(c * 0.25 + (n / 4) * 0.25, (n % 4) * 0.125 + a, j * 0.125 + neg * -0.125, 1);
 }
+// A return inside an unrolled loop, continue, and a block-scoped name shadowing another.
+float4 Flow(float2 v) {
+    float s = 0;
+    for (int i = 0; i < 4; i++) {
+        if (i == 1) continue;
+        s += 0.125;
+    }
+    float a = v.x;
+    {
+        float a = v.y;
+        a *= 0.5;
+    }
+    for (int j = 0; j < 4; j++)
+        if (j * 0.25 > v.x) return float4(j * 0.25, s, a, 1);
+    return float4(1, 1, 1, 1);
+}
 float4 NegModf(float v) { float ip; float fp = modf(v, ip); return float4(-fp, -ip * 0.5, 0, 1); }
 float4 Kill(float2 v, float edge) { clip(v.x - edge); return float4(1, 1, 1, 1); }
 float4 Discard(float2 v) { if (v.y > 0.5) discard; return float4(1, 1, 1, 1); }
@@ -211,6 +227,7 @@ TEST_F(EffectRenderTest, LanguageFeaturesAndIntrinsicsRenderTheirValues) {
         // diffuse or specular term when n.l < 0.
         {"float4(floor(k.z * 1.5) * -0.25, frac(k.z * 1.25), ceil(k.z * 1.5) * -0.5, 1)", {0.5f, 0.75f, 0.5f}, 1.5f},
         {"NegModf(k.z * 1.25)", {0.25f, 0.5f, 0}, 1.5f},
+        {"Flow(t)", {0.5f, 0.375f, 0.25f}, 1.5f},
         {"float4(sign(k.w - 0.125) + 0.5, step(0.25, t.x), lit(-k.x, t.y, 2).z + lit(-k.x, t.y, 2).y + lit(-k.x, t.y, 2).x * 0.25, 1)", {0.5f, 1, 0.25f}, 1.5f},
         // % and fmod take the sign of the dividend: -1.25 % 1 = -0.25
         {"float4((-k.y * 0.625) % 1.0 + 1, fmod(-k.y * 0.625, 1.0) + 1, (k.y * 0.375) % k.x, 1)", {0.75f, 0.75f, 0.25f}, 1.5f},
