@@ -40,6 +40,14 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
+// A shell command that gives the window the input focus: `windowfocus --sync` waits for the
+// focus without end when the server refuses it (a window not yet viewable), so each try has
+// a time limit and is repeated.
+std::string Focus(const std::string& window) {
+    return "(for i in $(seq 20); do timeout 2 xdotool windowfocus --sync " + window +
+           " && break; sleep 0.1; done)";
+}
+
 // Pumps messages until done() holds or about ten seconds of real time have passed.
 template <typename Done>
 bool PumpUntil(Done done) {
@@ -59,8 +67,16 @@ class SdlWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-        auto sdl = host::CreateSdlBackend();
-        if (!sdl) GTEST_SKIP() << "SDL could not open the display";
+        // Opening the display right after the previous case switched display modes and shut
+        // SDL down can fail on a busy server for a moment: try again a few times.
+        std::unique_ptr<host::Backend> sdl;
+        std::string error;
+        for (int attempt = 0; attempt < 20 && !sdl; ++attempt) {
+            if (attempt) usleep(100000);
+            sdl = host::CreateSdlBackend();
+            if (!sdl) error = SDL_GetError();
+        }
+        ASSERT_TRUE(sdl) << "SDL could not open the display: " << error;
         host::Install(std::move(sdl));
         user32::testing::Reset();
         WNDCLASSA wc{};
@@ -90,7 +106,7 @@ TEST_F(SdlWindowTest, WindowKeysAndMessageBox) {
     std::string geometry = Shell("xdotool getwindowgeometry " + id);
     EXPECT_NE(geometry.find("Geometry: 320x200"), std::string::npos) << geometry;
 
-    Shell("xdotool windowfocus --sync " + id + " key F2");
+    Shell(Focus(id) + "; xdotool key F2");
     EXPECT_TRUE(PumpUntil([] {
         for (auto& [m, k] : received)
             if (m == WM_KEYDOWN && k == VK_F2) return true;
@@ -102,7 +118,7 @@ TEST_F(SdlWindowTest, WindowKeysAndMessageBox) {
     std::remove(found.c_str());
     Shell("(for i in $(seq 200); do id=$(xdotool search --name '^Box Caption$' 2>/dev/null | head -n1); "
           "[ -n \"$id\" ] && break; sleep 0.05; done; echo $id > " + found +
-          "; [ -n \"$id\" ] && xdotool windowfocus --sync $id key Return) >/dev/null 2>&1 &");
+          "; [ -n \"$id\" ] && " + Focus("$id") + " && xdotool key Return) >/dev/null 2>&1 &");
     int answer = MessageBoxA(w, "First line\nSecond line", "Box Caption", MB_OK | MB_ICONWARNING);
     EXPECT_EQ(answer, IDOK);
     std::ifstream in(found);
@@ -166,13 +182,13 @@ TEST_F(SdlWindowTest, TheMenuOpensWithAltAndAMnemonicChoosesItsItem) {
             if (rm == m && rv == v) return true;
         return false;
     };
-    Shell("(xdotool windowfocus --sync " + id +
-          " key alt+f; sleep 0.4; xdotool key Escape; sleep 0.2; xdotool key Escape) >/dev/null 2>&1 &");
+    Shell("(" + Focus(id) + "; xdotool key alt+f; sleep 0.4; xdotool key Escape; sleep 0.2; xdotool key Escape) "
+          ">/dev/null 2>&1 &");
     ASSERT_TRUE(PumpUntil([&] { return saw(WM_EXITMENULOOP, FALSE); })) << "the menu loop did not run and end";
     EXPECT_TRUE(saw(WM_ENTERMENULOOP, FALSE));
     EXPECT_FALSE(saw(WM_COMMAND, 40006));
     received.clear();
-    Shell("(xdotool windowfocus --sync " + id + " key alt+f; sleep 0.4; xdotool key x) >/dev/null 2>&1 &");
+    Shell("(" + Focus(id) + "; xdotool key alt+f; sleep 0.4; xdotool key x) >/dev/null 2>&1 &");
     EXPECT_TRUE(PumpUntil([&] { return saw(WM_COMMAND, 40006); })) << "E&xit did not send its command";
     DestroyWindow(w);
 }
