@@ -21,4 +21,17 @@ if [ -z "$number" ]; then
     cat "$dir/log"
     exit 1
 fi
-DISPLAY=":$number" "$@"
+# An X protocol error ends an Xlib client at once. On a heavily loaded machine one is seen
+# now and then (BadWindow from an X_SendEvent on one of SDL's own connections) before any
+# check has run; such a run says nothing about our code, so it is tried again, three times
+# at most. Any other failure is the verdict.
+for attempt in 1 2 3; do
+    DISPLAY=":$number" "$@" >"$dir/out" 2>&1
+    status=$?
+    cat "$dir/out"
+    if [ $status -eq 0 ] || ! grep -q "X Error of failed request" "$dir/out"; then
+        exit $status
+    fi
+    echo "xvfb-run-test: X protocol error in attempt $attempt; running again"
+done
+exit $status
