@@ -16,6 +16,9 @@ namespace host {
 
 namespace {
 
+// Sleep between polls while waiting for an event: short enough for input to feel immediate.
+constexpr Uint32 WAIT_POLL_MILLISECONDS = 2;
+
 PixelFormat FormatOf(uint32_t sdlFormat, bool& usable) {
     usable = true;
     switch (sdlFormat) {
@@ -198,13 +201,20 @@ public:
         SDL_SetWindowInputFocus(w);
     }
 
+    // Waits by polling in short sleeps rather than with SDL_WaitEventTimeout: SDL's blocking
+    // wait arms a wake-up event that is sent to a window over a second X connection, and
+    // when that window is already gone the X error ends the process.
     bool WaitEvent(Event& event, int timeoutMs) override {
+        const Uint32 start = SDL_GetTicks();
         SDL_Event e;
         for (;;) {
-            int got = timeoutMs == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs < 0 ? -1 : timeoutMs);
-            if (!got) return false;
-            if (Translate(e, event)) return true;
-            if (timeoutMs > 0) timeoutMs = 0;  // an ignored event ends a timed wait early; poll what is left
+            while (SDL_PollEvent(&e)) {
+                if (Translate(e, event)) return true;
+                if (timeoutMs > 0) timeoutMs = 0;  // an ignored event ends a timed wait early; poll what is left
+            }
+            if (timeoutMs == 0) return false;
+            if (timeoutMs > 0 && SDL_GetTicks() - start >= static_cast<Uint32>(timeoutMs)) return false;
+            SDL_Delay(WAIT_POLL_MILLISECONDS);
         }
     }
 
