@@ -159,15 +159,22 @@ void MarkRange(std::bitset<N>& bits, UINT start, UINT count) {
     for (UINT i = 0; i < count; ++i) bits.set(start + i);
 }
 
+// Applies `store` to the block being recorded (marking the registers it holds) or, when
+// nothing is recorded, to the device's own state.
+template <size_t N, class Store>
+HRESULT StoreConstants(StateBlock* recording, d3d9pipe::DrawState& live, std::bitset<N> StateMask::*mask,
+                       UINT start, UINT count, Store store) {
+    if (!recording) return store(live);
+    HRESULT hr = store(recording->values.draw);
+    if (SUCCEEDED(hr)) MarkRange(recording->mask.*mask, start, count);
+    return hr;
+}
+
 }  // namespace
 
 STDMETHODIMP Device::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
-    if (recording_) {
-        HRESULT hr = SetConstants(recording_->values.draw.psConstantsF, StartRegister, pConstantData, Vector4fCount);
-        if (SUCCEEDED(hr)) MarkRange(recording_->mask.psConstantsF, StartRegister, Vector4fCount);
-        return hr;
-    }
-    return SetConstants(state_.draw.psConstantsF, StartRegister, pConstantData, Vector4fCount);
+    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsF, StartRegister, Vector4fCount,
+                          [&](d3d9pipe::DrawState& d) { return SetConstants(d.psConstantsF, StartRegister, pConstantData, Vector4fCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
@@ -175,12 +182,8 @@ STDMETHODIMP Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstan
 }
 
 STDMETHODIMP Device::SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
-    if (recording_) {
-        HRESULT hr = SetConstants(recording_->values.draw.psConstantsI, StartRegister, pConstantData, Vector4iCount);
-        if (SUCCEEDED(hr)) MarkRange(recording_->mask.psConstantsI, StartRegister, Vector4iCount);
-        return hr;
-    }
-    return SetConstants(state_.draw.psConstantsI, StartRegister, pConstantData, Vector4iCount);
+    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsI, StartRegister, Vector4iCount,
+                          [&](d3d9pipe::DrawState& d) { return SetConstants(d.psConstantsI, StartRegister, pConstantData, Vector4iCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
@@ -188,12 +191,8 @@ STDMETHODIMP Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantD
 }
 
 STDMETHODIMP Device::SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
-    if (recording_) {
-        HRESULT hr = SetBools(recording_->values.draw.psConstantsB, StartRegister, pConstantData, BoolCount);
-        if (SUCCEEDED(hr)) MarkRange(recording_->mask.psConstantsB, StartRegister, BoolCount);
-        return hr;
-    }
-    return SetBools(state_.draw.psConstantsB, StartRegister, pConstantData, BoolCount);
+    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsB, StartRegister, BoolCount,
+                          [&](d3d9pipe::DrawState& d) { return SetBools(d.psConstantsB, StartRegister, pConstantData, BoolCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
