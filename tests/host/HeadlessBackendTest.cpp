@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "headless/HeadlessBackend.h"
-#include "ProcessTempDir.h"
+#include "support/ProcessTempDir.h"
 #include "host/Snapshot.h"
 
 namespace {

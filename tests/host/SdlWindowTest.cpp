@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "ProcessTempDir.h"
+#include "support/ProcessTempDir.h"
 #include "host/Host.h"
 #include "user32/Presentation.h"
 #include "user32/Testing.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "WindowFixture.h"
-#include "host/ProcessTempDir.h"
+#include "support/ProcessTempDir.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <cstring>
 #include <stdexcept>
 
@@ -240,23 +238,6 @@ Bytes WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& ar
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, &argb[size_t(y) * width], width * 4);
     return SurfaceToBytes(surface, true);
-}
-
-// A folder of this process's own: ctest runs the cases of one binary in parallel processes,
-// which would otherwise rewrite each other's fixture files while they are being read.
-// The path lives until exit (never destroyed) so the exit handler can remove the folder.
-const std::string& ProcessTempDir() {
-    static const std::string* dir = [] {
-        std::string pattern = testing::TempDir() + "filterdemo-fixtures-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder in " + testing::TempDir());
-        auto* path = new std::string(pattern + "/");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(ProcessTempDir(), ignored);
-        });
-        return path;
-    }();
-    return *dir;
 }
 
 std::string SaveTemp(const std::string& name, const Bytes& bytes) {

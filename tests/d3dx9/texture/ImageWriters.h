@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessTempDir.h"
+
 namespace fixtures {
 
 using Bytes = std::vector<uint8_t>;
@@ -36,9 +38,7 @@ Bytes WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& arg
 Bytes WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
 
 // Writes bytes to a new file in the test's temporary folder and returns its path.
-// Writes bytes to a file in a folder of this process's own and returns its path.
+// Writes bytes to a file in ProcessTempDir() and returns its path.
 std::string SaveTemp(const std::string& name, const Bytes& bytes);
-// That folder, with a trailing slash; removed when the process exits.
-const std::string& ProcessTempDir();
 
 }  // namespace fixtures

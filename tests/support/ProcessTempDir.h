@@ -13,7 +13,7 @@
 
 inline const std::string& ProcessTempDir() {
     static const std::string* dir = [] {
-        std::string pattern = ::testing::TempDir() + "filterdemo-winsys-XXXXXX";
+        std::string pattern = ::testing::TempDir() + "filterdemo-test-XXXXXX";
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder in " + ::testing::TempDir());
         auto* path = new std::string(pattern + "/");
         std::atexit([] {
