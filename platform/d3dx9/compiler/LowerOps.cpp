@@ -411,20 +411,8 @@ std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int 
     for (size_t i = 0; i < coord.size() && i < 4; ++i) p[i] = coord[i];
     uint8_t m = static_cast<uint8_t>((1 << std::min<size_t>(coord.size(), 4)) - 1);
     Src c = MakeSource(p, m, true, loc);
-    if (c.reg.file != RF_TEMP && c.reg.file != RF_INPUT) {
-        RegRef t = NewTemp();
-        Inst mov;
-        mov.op = OP_MOV;
-        mov.dst = t;
-        mov.mask = 0xF;
-        mov.srcCount = 1;
-        mov.src[0] = c;
-        mov.loc = loc;
-        Emit(mov);
-        c = Src();
-        c.reg = t;
-    }
-    if (c.neg) {  // texture coordinates take no source modifier
+    // Texture coordinates come from a temporary or an input register, with no source modifier.
+    auto copyToTemp = [&] {
         RegRef t = NewTemp();
         Inst mov;
         mov.op = OP_MOV;
@@ -435,7 +423,9 @@ std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int 
         Emit(mov);
         c = Src();
         c.reg = t;
-    }
+    };
+    if (c.reg.file != RF_TEMP && c.reg.file != RF_INPUT) copyToTemp();
+    if (c.neg) copyToTemp();
     RegRef r = NewTemp();
     Inst inst;
     inst.op = op;
