@@ -86,7 +86,3 @@ struct DisplaySettings {
 
 // Device-creation behaviour flags (D3DCREATE_*) for a vertex processing type; 0 for others.
 DWORD BehaviorFlagsFor(VertexProcessingType vertexProcessingType);
-
-// The enumerator's acceptance callback: asks AppShell::instance->AcceptDevice with the
-// behaviour flags of the type and accepts when the result is not a failure.
-bool AcceptDeviceBridge(const D3DCAPS9* caps, VertexProcessingType vertexProcessingType, D3DFORMAT backBufferFormat);
