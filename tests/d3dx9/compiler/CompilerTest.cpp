@@ -176,6 +176,17 @@ TEST(CompilerPreprocessor, MacrosConditionalsIncludesAndLine) {
     EXPECT_NE(missing.messages.find("t.fx(1,1): error X1507: failed to open source file: 'nope.fxh'"), std::string::npos)
         << missing.messages;
 
+    // Line numbers stop at the largest one #line takes; a larger one is refused; a later
+    // #line counts from where it stands in the file.
+    const std::string undeclared = "float4 Main() : COLOR {\n  return nothing; }" + Technique();
+    EXPECT_NE(Compile("#line 2147483647\n" + undeclared).messages.find("t.fx(2147483647,10): error X3004"),
+              std::string::npos);
+    EXPECT_NE(Compile("#line 2147483647\n\n#line 7\n" + undeclared).messages.find("t.fx(8,10): error X3004"),
+              std::string::npos);
+    EXPECT_NE(Compile("#line 4294967297\n" + undeclared)
+                  .messages.find("t.fx(1,1): error X1507: #line expects a line number up to 2147483647"),
+              std::string::npos);
+
     // A self-including file stops at the depth limit instead of recursing forever.
     hlslc::CompileOptions loop;
     loop.include = [](const std::string&, const std::string&, std::string* text, std::string* resolved) {

@@ -20,6 +20,7 @@ constexpr size_t HLSLC_MAX_SOURCE_BYTES = 16u << 20;  // larger sources are refu
 constexpr int HLSLC_MAX_INCLUDE_DEPTH = 32;
 constexpr int HLSLC_MAX_NESTING = 200;        // parser and inliner recursion
 constexpr int HLSLC_MAX_LOOP_ITERATIONS = 1024;
+constexpr int HLSLC_MAX_LINE_NUMBER = 2147483647;  // the largest #line number
 
 struct Define {
     std::string name;
