@@ -141,6 +141,11 @@ struct Result {
     Effect effect;
 };
 
+// The text with every byte but printable ASCII and line breaks written as \xNN, so that a
+// message quoting the source (or a file name) shows only what a font can draw. Compiler
+// messages are already in this form.
+std::string PrintableText(const std::string& text);
+
 // Compiles an effect file (parameters, functions, techniques).
 Result CompileEffect(const std::string& source, const CompileOptions& options);
 
