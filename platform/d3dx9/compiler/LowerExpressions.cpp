@@ -1,5 +1,7 @@
 // Lowering of expressions: conversions, variables and globals, operators, members and
 // indexing, l-values and assignments, and inlined function calls.
+//
+// Sections: conversions; variables; expressions; l-values; calls.
 #include "Lower.h"
 
 #include <algorithm>

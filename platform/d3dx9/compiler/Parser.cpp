@@ -1,5 +1,7 @@
 // Recursive-descent parser for the effect language: declarations, functions, statements,
 // expressions, sampler_state blocks, techniques and passes.
+//
+// Sections: token helpers; types; top level; statements; expressions.
 #include "Parser.h"
 
 #include <cstdlib>
