@@ -67,13 +67,13 @@ void FillPanel(int index, float du, float dv, Vertex (&quad)[4], Vertex8 (&quad8
 
 FilterDemo::FilterDemo()
     : AppShell(),
-      texture(NULL),
+      texture(nullptr),
       textureWidth(0.0f),
       textureHeight(0.0f),
-      effect(NULL),
-      technique(NULL),
+      effect(nullptr),
+      technique(nullptr),
       loading(1),
-      font(NULL) {
+      font(nullptr) {
     requestedWidth = 1020;
     requestedHeight = 180;
     windowTitle = "main";
@@ -100,10 +100,10 @@ HRESULT FilterDemo::OnDeviceCreated() {
     // Without its image the demo has nothing to show: report the loader's failure (a
     // missing file reads as missing media) instead of drawing from a null texture.
     HRESULT hr = D3DXCreateTextureFromFileA(device, DEMO_IMAGE_FILE, &texture);
-    if (FAILED(hr) || texture == NULL) return FAILED(hr) ? hr : E_FAIL;
+    if (FAILED(hr) || texture == nullptr) return FAILED(hr) ? hr : E_FAIL;
 
-    IDirect3DSurface9* level0 = NULL;
-    if (SUCCEEDED(texture->GetSurfaceLevel(0, &level0)) && level0 != NULL) {
+    IDirect3DSurface9* level0 = nullptr;
+    if (SUCCEEDED(texture->GetSurfaceLevel(0, &level0)) && level0 != nullptr) {
         D3DSURFACE_DESC desc;
         level0->GetDesc(&desc);
         textureWidth = static_cast<float>(desc.Width);
@@ -111,17 +111,18 @@ HRESULT FilterDemo::OnDeviceCreated() {
         level0->Release();
     }
 
-    ID3DXBuffer* errors = NULL;
-    hr = D3DXCreateEffectFromFileA(device, DEMO_EFFECT_FILE, NULL, NULL, D3DXSHADER_DEBUG, NULL, &effect, &errors);
+    ID3DXBuffer* errors = nullptr;
+    hr = D3DXCreateEffectFromFileA(device, DEMO_EFFECT_FILE, nullptr, nullptr, D3DXSHADER_DEBUG, nullptr, &effect,
+                                   &errors);
     if (FAILED(hr)) {
         const char* text = EFFECT_MISSING_TEXT;
-        if (errors != NULL && errors->GetBufferPointer() != NULL && errors->GetBufferSize() > 0)
+        if (errors != nullptr && errors->GetBufferPointer() != nullptr && errors->GetBufferSize() > 0)
             text = static_cast<const char*>(errors->GetBufferPointer());
-        MessageBoxA(NULL, text, "ERROR", MB_OK);
-        if (errors != NULL) errors->Release();
+        MessageBoxA(nullptr, text, "ERROR", MB_OK);
+        if (errors != nullptr) errors->Release();
         return DXTraceA("main", __LINE__, hr, "CreateEffectFromFile", FALSE);
     }
-    if (errors != NULL) errors->Release();  // warnings only
+    if (errors != nullptr) errors->Release();  // warnings only
 
     technique = effect->GetTechniqueByName(EFFECT_TECHNIQUE);
     const D3DXVECTOR4 size(textureWidth, textureHeight, 0.0f, 0.0f);
@@ -129,7 +130,7 @@ HRESULT FilterDemo::OnDeviceCreated() {
     effect->SetVector(EFFECT_PARAM_SIZE, &size);
     effect->SetVector(EFFECT_PARAM_D2U, &d2u);
 
-    if (font != NULL) font->AttachDevice(device);
+    if (font != nullptr) font->AttachDevice(device);
     return S_OK;
 }
 
@@ -141,8 +142,8 @@ HRESULT FilterDemo::OnDeviceReset() {
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    if (font != NULL) font->CreateDrawObjects();
-    if (effect != NULL) effect->OnResetDevice();
+    if (font != nullptr) font->CreateDrawObjects();
+    if (effect != nullptr) effect->OnResetDevice();
     return S_OK;
 }
 
@@ -151,12 +152,12 @@ HRESULT FilterDemo::AdvanceFrame() { return S_OK; }
 HRESULT FilterDemo::DrawScene() {
     if (FAILED(device->BeginScene())) return S_OK;
 
-    device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, DEMO_CLEAR_COLOUR, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, DEMO_CLEAR_COLOUR, 1.0f, 0);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTexture(0, texture);
-    device->SetPixelShader(NULL);
+    device->SetPixelShader(nullptr);
 
     const float du = 1.0f / textureWidth;
     const float dv = 1.0f / textureHeight;
@@ -174,9 +175,9 @@ HRESULT FilterDemo::DrawScene() {
             device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
             device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
             device->SetFVF(VERTEX8_FVF);
-            if (effect != NULL) {
+            if (effect != nullptr) {
                 effect->SetTechnique(technique);
-                effect->Begin(NULL, 0);
+                effect->Begin(nullptr, 0);
                 effect->Pass(0);
                 device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad8, sizeof(Vertex8));
                 effect->End();
@@ -184,7 +185,7 @@ HRESULT FilterDemo::DrawScene() {
         }
     }
 
-    if (font != NULL) {
+    if (font != nullptr) {
         for (const PanelLabel& label : PANEL_LABELS) {
             char buffer[260];
             lstrcpynA(buffer, label.text, sizeof(buffer));
@@ -197,27 +198,27 @@ HRESULT FilterDemo::DrawScene() {
 }
 
 HRESULT FilterDemo::OnDeviceLost() {
-    if (effect != NULL) effect->OnLostDevice();
-    if (font != NULL) font->ReleaseDrawObjects();
+    if (effect != nullptr) effect->OnLostDevice();
+    if (font != nullptr) font->ReleaseDrawObjects();
     return S_OK;
 }
 
 HRESULT FilterDemo::OnDeviceDestroyed() {
-    if (texture != NULL) {
+    if (texture != nullptr) {
         texture->Release();
-        texture = NULL;
+        texture = nullptr;
     }
-    if (effect != NULL) {
+    if (effect != nullptr) {
         effect->Release();
-        effect = NULL;
+        effect = nullptr;
     }
-    if (font != NULL) font->DetachDevice();
+    if (font != nullptr) font->DetachDevice();
     return S_OK;
 }
 
 HRESULT FilterDemo::OnShutdown() {
     delete font;
-    font = NULL;
+    font = nullptr;
     return S_OK;
 }
 

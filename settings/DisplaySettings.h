@@ -70,17 +70,25 @@ struct DisplaySettingsHalf {
 };
 
 constexpr DisplaySettingsHalf WINDOWED_HALF = {
-    &DisplaySettings::windowedAdapter,           &DisplaySettings::windowedDevice,
-    &DisplaySettings::windowedCombination,       &DisplaySettings::windowedDisplayMode,
-    &DisplaySettings::windowedDepthStencilFormat, &DisplaySettings::windowedMultisampleType,
-    &DisplaySettings::windowedMultisampleQuality, &DisplaySettings::windowedVertexProcessingType,
+    &DisplaySettings::windowedAdapter,
+    &DisplaySettings::windowedDevice,
+    &DisplaySettings::windowedCombination,
+    &DisplaySettings::windowedDisplayMode,
+    &DisplaySettings::windowedDepthStencilFormat,
+    &DisplaySettings::windowedMultisampleType,
+    &DisplaySettings::windowedMultisampleQuality,
+    &DisplaySettings::windowedVertexProcessingType,
     &DisplaySettings::windowedPresentInterval,
 };
 constexpr DisplaySettingsHalf FULLSCREEN_HALF = {
-    &DisplaySettings::fullscreenAdapter,           &DisplaySettings::fullscreenDevice,
-    &DisplaySettings::fullscreenCombination,       &DisplaySettings::fullscreenDisplayMode,
-    &DisplaySettings::fullscreenDepthStencilFormat, &DisplaySettings::fullscreenMultisampleType,
-    &DisplaySettings::fullscreenMultisampleQuality, &DisplaySettings::fullscreenVertexProcessingType,
+    &DisplaySettings::fullscreenAdapter,
+    &DisplaySettings::fullscreenDevice,
+    &DisplaySettings::fullscreenCombination,
+    &DisplaySettings::fullscreenDisplayMode,
+    &DisplaySettings::fullscreenDepthStencilFormat,
+    &DisplaySettings::fullscreenMultisampleType,
+    &DisplaySettings::fullscreenMultisampleQuality,
+    &DisplaySettings::fullscreenVertexProcessingType,
     &DisplaySettings::fullscreenPresentInterval,
 };
 
@@ -89,9 +97,7 @@ constexpr const DisplaySettingsHalf& HalfOf(bool windowed) { return windowed ? W
 
 inline AdapterRecord* DisplaySettings::CurrentAdapter() const { return this->*HalfOf(isWindowed).adapter; }
 inline DeviceRecord* DisplaySettings::CurrentDevice() const { return this->*HalfOf(isWindowed).device; }
-inline DeviceCombination* DisplaySettings::CurrentCombination() const {
-    return this->*HalfOf(isWindowed).combination;
-}
+inline DeviceCombination* DisplaySettings::CurrentCombination() const { return this->*HalfOf(isWindowed).combination; }
 inline UINT DisplaySettings::CurrentAdapterOrdinal() const {
     const DeviceCombination* combination = CurrentCombination();
     return combination != nullptr ? combination->adapterOrdinal : 0;

@@ -87,18 +87,18 @@ bool PickWindowedHalf(DisplaySettings& settings, const DeviceEnumerator& enumera
     AdapterRecord* bestAdapter = nullptr;
     DeviceRecord* bestDevice = nullptr;
     DeviceCombination* best = nullptr;
-    WalkCombinations(enumerator, true, requireHAL, requireREF,
-                     [&](AdapterRecord* adapter, DeviceRecord* device, DeviceCombination* combination) {
-                         if (combination->adapterFormat != primaryDesktopDisplayMode.Format) return false;
-                         const bool hal = IsHal(combination->deviceType);
-                         if (best == nullptr || (!IsHal(best->deviceType) && hal) ||
-                             (hal && FormatsMatch(combination))) {
-                             bestAdapter = adapter;
-                             bestDevice = device;
-                             best = combination;
-                         }
-                         return hal && FormatsMatch(combination);  // the best there is ends the walk
-                     });
+    WalkCombinations(
+        enumerator, true, requireHAL, requireREF,
+        [&](AdapterRecord* adapter, DeviceRecord* device, DeviceCombination* combination) {
+            if (combination->adapterFormat != primaryDesktopDisplayMode.Format) return false;
+            const bool hal = IsHal(combination->deviceType);
+            if (best == nullptr || (!IsHal(best->deviceType) && hal) || (hal && FormatsMatch(combination))) {
+                bestAdapter = adapter;
+                bestDevice = device;
+                best = combination;
+            }
+            return hal && FormatsMatch(combination);  // the best there is ends the walk
+        });
     if (best == nullptr) return false;
 
     StoreChoice(settings, WINDOWED_HALF, bestAdapter, bestDevice, best, primaryDesktopDisplayMode,

@@ -56,7 +56,8 @@ TEST(GlyphAtlas, PackedGlyphsLeaveTheirInkInsideTheirCells) {
         ASSERT_LE(extent.cx + 2 * spacing, PITCH_X) << c;
         ASSERT_LT(extent.cy, PITCH_Y) << c;
         ASSERT_TRUE(ExtTextOutA(dc, x, y, ETO_OPAQUE, nullptr, &c, 1, nullptr));
-        cells.push_back(Cell{x - spacing, y, x + static_cast<int>(extent.cx) + spacing, y + static_cast<int>(extent.cy)});
+        cells.push_back(
+            Cell{x - spacing, y, x + static_cast<int>(extent.cx) + spacing, y + static_cast<int>(extent.cy)});
     }
     EXPECT_LE(cells.back().bottom, size);
 

@@ -96,8 +96,8 @@ TEST(HeadlessBackendTest, WritePngKeepsEveryPixelsColourAndSkipsThePitchPadding)
     ASSERT_EQ(png.width, 3);
     ASSERT_EQ(png.height, 2);
     // An RGB file: every pixel reads back opaque, whatever the top byte was.
-    EXPECT_EQ(png.pixels, (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF123456, 0xFFFFFFFF,
-                                                 0xFF000000}));
+    EXPECT_EQ(png.pixels,
+              (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF123456, 0xFFFFFFFF, 0xFF000000}));
 }
 
 }  // namespace
