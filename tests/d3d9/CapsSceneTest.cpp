@@ -97,14 +97,16 @@ public:
         EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex)), D3D_OK);
     }
 
-    // An untransformed DIFFUSE quad from x0 to x1 across the view volume at depth z, unlit and
-    // with every transform the identity: x and y from -1 to 1 span the target.
-    void Untransformed(float x0, float x1, float z) {
+    // An untransformed DIFFUSE quad from x0 to x1 across the view volume at depth z (z1 on its
+    // right), unlit and with every transform the identity: x and y from -1 to 1 span the target
+    // (screen x 0 to 16).
+    void Untransformed(float x0, float x1, float z, float z1 = -1) {
         struct Position {
             float x, y, z;
             D3DCOLOR diffuse;
         };
-        Position v[4] = {{x0, 1, z, DIFFUSE}, {x1, 1, z, DIFFUSE}, {x1, -1, z, DIFFUSE}, {x0, -1, z, DIFFUSE}};
+        if (z1 < 0) z1 = z;
+        Position v[4] = {{x0, 1, z, DIFFUSE}, {x1, 1, z1, DIFFUSE}, {x1, -1, z1, DIFFUSE}, {x0, -1, z, DIFFUSE}};
         Rs(D3DRS_LIGHTING, FALSE);
         d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
         EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Position)), D3D_OK);
@@ -524,6 +526,17 @@ std::vector<Row> Rows() {
                         s.Draw(Rect{});
                     },
                     {{8, 8, (BACKGROUND & 0xFF000000) | (DIFFUSE & 0xFFFFFF), 0xFFFFFFFF}}});
+
+    rows.push_back({CAP(PrimitiveMiscCaps, D3DPMISCCAPS_FOGVERTEXCLAMPED),
+                    [](Scene& s) {
+                        s.Rs(D3DRS_FOGENABLE, TRUE);
+                        s.Rs(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+                        s.Rs(D3DRS_FOGSTART, Bits(0.5f));
+                        s.Rs(D3DRS_FOGEND, Bits(0.75f));
+                        s.Untransformed(-1, 1, 0, 1);  // factors 3 and -1, clamped to 1 and 0
+                    },
+                    // A quarter across: 0.75 from the clamped ends, where unclamped ones give 2.
+                    {{4, 8, FOGGED_LINEAR_025}}});
 
     // ---- RasterCaps ----
     rows.push_back({CAP(RasterCaps, D3DPRASTERCAPS_ZTEST),
