@@ -100,12 +100,12 @@ public:
     // An untransformed DIFFUSE quad from x0 to x1 across the view volume at depth z (z1 on its
     // right), unlit and with every transform the identity: x and y from -1 to 1 span the target
     // (screen x 0 to 16).
-    void Untransformed(float x0, float x1, float z, float z1 = -1) {
+    void Untransformed(float x0, float x1, float z) { Untransformed(x0, x1, z, z); }
+    void Untransformed(float x0, float x1, float z, float z1) {
         struct Position {
             float x, y, z;
             D3DCOLOR diffuse;
         };
-        if (z1 < 0) z1 = z;
         Position v[4] = {{x0, 1, z, DIFFUSE}, {x1, 1, z1, DIFFUSE}, {x1, -1, z1, DIFFUSE}, {x0, -1, z, DIFFUSE}};
         Rs(D3DRS_LIGHTING, FALSE);
         d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
