@@ -32,6 +32,8 @@ TEST(CompilerErrors, ReportLineColumnAndNumber) {
         {"redefinition", "float4 a;\nfloat4 a;\nfloat4 Main() : COLOR { return a; }" + Technique(), "t.fx(2,8): error X3003: redefinition of 'a'"},
         {"intrinsic args", "float4 Main() : COLOR {\n  return dot(1.0);\n}" + Technique(), "t.fx(2,10): error X3013: 'dot': no matching 1 parameter intrinsic function"},
         {"constructor", "float4 Main() : COLOR {\n  return float4(1, 2, 3);\n}" + Technique(), "t.fx(2,10): error X3014: incorrect number of arguments to numeric-type constructor"},
+        {"local brace list", "float4 Main() : COLOR {\n  float3 c = {1, 2};\n  return c.xyzz;\n}" + Technique(), "t.fx(2,14): error X3014: initializer does not match the type of 'c'"},
+        {"static brace list", "static float2 k = {1, 2, 3};\nfloat4 Main() : COLOR { return k.xyxy; }" + Technique(), "t.fx(1,19): error X3014: initializer does not match the type of 'k'"},
         {"convert", "sampler s;\nfloat4 Main() : COLOR {\n  float4 c = s;\n  return c;\n}" + Technique(), "t.fx(3,14): error X3017: cannot convert from 'sampler2D' to 'float4'"},
         {"subscript", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  return t.z;\n}" + Technique(), "t.fx(2,12): error X3018: invalid subscript 'z'"},
         {"const lvalue", "float4 Main() : COLOR {\n  const float k = 1;\n  k = 2;\n  return k;\n}" + Technique(), "t.fx(3,3): error X3025: l-value specifies const object"},
