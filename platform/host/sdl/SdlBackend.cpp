@@ -101,6 +101,7 @@ public:
         }
         SurfaceId id = SDL_GetWindowID(window);
         windows_[id] = window;
+        flags_[id] = desc.flags;
         if (desc.owner != NO_SURFACE && !(desc.flags & SURFACE_POPUP))
             if (SDL_Window* owner = Find(desc.owner)) SDL_SetWindowModalFor(window, owner);
         if (!(desc.flags & SURFACE_HIDDEN)) SDL_ShowWindow(window);
@@ -111,6 +112,7 @@ public:
         if (SDL_Window* w = Find(id)) {
             SDL_DestroyWindow(w);
             windows_.erase(id);
+            flags_.erase(id);
         }
     }
 
@@ -128,11 +130,13 @@ public:
         if (cw != rect.width || ch != rect.height) SDL_SetWindowSize(w, std::max(1, rect.width), std::max(1, rect.height));
     }
 
+    // SDL ignores frame and sizing changes of a fullscreen window, so the flags are kept and
+    // applied again when it leaves fullscreen.
     void SetFlags(SurfaceId id, uint32_t flags) override {
         SDL_Window* w = Find(id);
         if (!w) return;
-        SDL_SetWindowBordered(w, (flags & SURFACE_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
-        SDL_SetWindowResizable(w, (flags & SURFACE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
+        flags_[id] = flags;
+        ApplyFlags(w, flags);
     }
 
     void Show(SurfaceId id, bool visible) override {
@@ -169,7 +173,11 @@ public:
 
     void LeaveFullscreen(SurfaceId id) override {
         PointerStays keep(*this);
-        if (SDL_Window* w = Find(id)) SDL_SetWindowFullscreen(w, 0);
+        SDL_Window* w = Find(id);
+        if (!w) return;
+        SDL_SetWindowFullscreen(w, 0);
+        auto kept = flags_.find(id);
+        if (kept != flags_.end()) ApplyFlags(w, kept->second);
     }
 
     void SetIcon(SurfaceId id, int width, int height, const uint32_t* bgra) override {
@@ -273,6 +281,11 @@ private:
     void GlobalPointer(int& x, int& y) {
         if (!windows_.empty() && x11::PointerPosition(windows_.begin()->second, x, y)) return;
         SDL_GetGlobalMouseState(&x, &y);
+    }
+
+    static void ApplyFlags(SDL_Window* w, uint32_t flags) {
+        SDL_SetWindowBordered(w, (flags & SURFACE_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
+        SDL_SetWindowResizable(w, (flags & SURFACE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
     }
 
     SDL_Window* Find(SurfaceId id) {
@@ -386,6 +399,7 @@ private:
     };
 
     std::map<SurfaceId, SDL_Window*> windows_;
+    std::map<SurfaceId, uint32_t> flags_;  // SURFACE_* as last asked
     SDL_Cursor* cursor_ = nullptr;
     PendingWarp warp_;
 };
