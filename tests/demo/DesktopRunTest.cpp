@@ -190,4 +190,14 @@ TEST_F(DesktopRunTest, AltEnterRoundTripsWithThePointerAtTheCornersAndOutside) {
     Finish();
 }
 
+
+// Another program destroys the window (as `xdotool windowclose` does): the program closes as
+// after WM_CLOSE and exits 0, with no X error.
+TEST_F(DesktopRunTest, AWindowDestroyedFromOutsideEndsTheProgramCleanly) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(Tool("xdotool windowclose " + Id(window)));
+    ExpectExitZero();
+    EXPECT_EQ(demo->Errors().find("X Error"), std::string::npos) << demo->Errors();
+}
+
 }  // namespace
