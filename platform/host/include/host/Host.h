@@ -65,6 +65,7 @@ enum class EventType : uint32_t {
     MouseUp,        // button, x, y
     MouseWheel,     // delta in notches (positive away from the user)
     CloseRequest,   // the close box or the window manager's close
+    SurfaceLost,    // another program destroyed the surface; nothing can be shown on it again
     Moved,          // x, y: new client-area origin on the desktop
     Resized,        // width, height: new client-area size (a drag or the window manager)
     Minimized,
