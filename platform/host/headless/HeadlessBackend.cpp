@@ -177,10 +177,22 @@ bool HeadlessBackend::WaitEvent(Event& event, int timeoutMs) {
     if (!events_.empty()) {
         event = events_.front();
         events_.pop_front();
+        FollowPointer(event);
         return true;
     }
     if (timeoutMs > 0) Sleep(static_cast<uint32_t>(timeoutMs));
     return false;
+}
+
+// A scripted mouse event puts the virtual pointer where it happened, as a real pointer's
+// motion does on a desktop (an event for an unknown surface leaves it where it was).
+void HeadlessBackend::FollowPointer(const Event& event) {
+    if (event.type != EventType::MouseMove && event.type != EventType::MouseDown && event.type != EventType::MouseUp)
+        return;
+    auto it = surfaces_.find(event.surface);
+    if (it == surfaces_.end()) return;
+    cursorX_ = it->second.desc.clientRect.x + event.x;
+    cursorY_ = it->second.desc.clientRect.y + event.y;
 }
 
 void HeadlessBackend::ShowCursor(bool visible) { cursorVisible_ = visible; }
