@@ -86,7 +86,8 @@ FilterDemo::FilterDemo()
     loading = 1;
 }
 
-FilterDemo::~FilterDemo() {}
+// The font is normally freed by OnShutdown; a start that fails before it leaves it here.
+FilterDemo::~FilterDemo() { delete font; }
 
 HRESULT FilterDemo::AcceptDevice(const D3DCAPS9* caps, DWORD, D3DFORMAT) {
     return static_cast<DWORD>(caps->PixelShaderVersion) >= static_cast<DWORD>(D3DPS_VERSION(2, 0)) ? S_OK : E_FAIL;
