@@ -9,6 +9,7 @@
 #include <new>
 
 #include "demo/FilterDemo.h"
+#include "shell/ShellErrors.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const char EFFECT_TECHNIQUE[] = "TShader";
 const char EFFECT_PARAM_SIZE[] = "vSize";
 const char EFFECT_PARAM_D2U[] = "d2u";
 const char EFFECT_MISSING_TEXT[] = "hlsl.fx: the effect file could not be read.";
+const char EFFECT_NO_TECHNIQUE_TEXT[] = "hlsl.fx: the effect has no technique \"TShader\".";
 
 // Pre-transformed vertex with one texture coordinate set (point and bilinear panels).
 struct Vertex {
@@ -84,7 +86,8 @@ FilterDemo::FilterDemo()
     loading = 1;
 }
 
-FilterDemo::~FilterDemo() {}
+// The font is normally freed by OnShutdown; a start that fails before it leaves it here.
+FilterDemo::~FilterDemo() { delete font; }
 
 HRESULT FilterDemo::AcceptDevice(const D3DCAPS9* caps, DWORD, D3DFORMAT) {
     return static_cast<DWORD>(caps->PixelShaderVersion) >= static_cast<DWORD>(D3DPS_VERSION(2, 0)) ? S_OK : E_FAIL;
@@ -124,7 +127,13 @@ HRESULT FilterDemo::OnDeviceCreated() {
     }
     if (errors != nullptr) errors->Release();  // warnings only
 
+    // Without its technique the third panel would be drawn without the cubic filter: the
+    // effect is unusable media, like a missing one.
     technique = effect->GetTechniqueByName(EFFECT_TECHNIQUE);
+    if (technique == NULL) {
+        MessageBoxA(NULL, EFFECT_NO_TECHNIQUE_TEXT, "ERROR", MB_OK);
+        return SHELLERR_MEDIA_NOT_FOUND;
+    }
     const D3DXVECTOR4 size(textureWidth, textureHeight, 0.0f, 0.0f);
     const D3DXVECTOR4 d2u(2.0f / textureWidth, 0.0f, 0.0f, 0.0f);
     effect->SetVector(EFFECT_PARAM_SIZE, &size);

@@ -241,6 +241,33 @@ TEST(CompilerInput, IllegalCharactersAreErrorsAndMessagesStayPrintable) {
     EXPECT_TRUE(Compile("\xEF\xBB\xBF// caf\xC3\xA9 \x01\n/* \0 */float4 Main() : COLOR { return 1; }"s + Technique()).ok);
 }
 
+// Chains the parser builds in loops (a+b+c..., x.x.x..., a[0][0]...) are as bounded as
+// nesting: too long a one is an error at its place, not a stack overflow in a later walk.
+TEST(CompilerInput, OverlongExpressionChainsAreErrorsWithALocation) {
+    auto chain = [](const std::string& first, const std::string& link, int links) {
+        std::string text = first;
+        for (int i = 0; i < links; ++i) text += link;
+        return text;
+    };
+    const int LONG = 20000;
+    const std::string expressions[] = {
+        chain("t.x", " + t.x", LONG), chain("t.x", " * t.x", LONG),  chain("t.x", " < t.x", LONG),
+        chain("t.x", " && t.x", LONG), "(" + chain("t.x", ", t.x", LONG) + ")", chain("t.x", ".x", LONG),
+        chain("k", "[0]", LONG),       chain("t.x", " - 1", LONG),    chain("t", "++", LONG),
+        chain("t.x", " ? t.x : t.x", LONG),
+    };
+    for (const std::string& e : expressions) {
+        hlslc::Result r = Compile("float k[2];\nfloat4 Main(float4 t : TEXCOORD0) : COLOR {\n  return " + e + ";\n}" +
+                                  Technique("ps_3_0"));
+        EXPECT_FALSE(r.ok) << e.substr(0, 20);
+        EXPECT_NE(r.messages.find("t.fx(3,"), std::string::npos) << e.substr(0, 20) << ": " << r.messages;
+        EXPECT_NE(r.messages.find(": error X1504: "), std::string::npos) << e.substr(0, 20) << ": " << r.messages;
+    }
+    // Just within the bound, the chain compiles (constant folding makes it one instruction).
+    hlslc::Result fits = Compile("float4 Main() : COLOR {\n  return " + chain("0", " + 0.001", 999) + ";\n}" + Technique());
+    EXPECT_TRUE(fits.ok) << fits.messages;
+}
+
 TEST(CompilerInput, PathologicalSourcesFailCleanly) {
     EXPECT_FALSE(Compile(std::string(300, '(')).ok);
     EXPECT_FALSE(Compile("#define A A A\nfloat4 Main() : COLOR { return A; }" + Technique()).ok);
