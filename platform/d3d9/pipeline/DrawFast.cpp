@@ -1,6 +1,7 @@
 // The fast pixel path: a state key picks a specialised quad routine; the same arithmetic as the
 // reference path, without its per-pixel dispatch on state and unused attributes.
 #include "DrawContext.h"
+#include "PixelBlock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -176,26 +177,81 @@ void TexturedTriangle(const DrawContext& c, const Triangle& t, const RasterRect&
 
 // ---- The generic routine with only the attributes the pixel routine reads ----
 
-void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
+void MergeQuad(const DrawContext& c, const Triangle& t, const Quad& q, const QuadAttributes& in, uint32_t live,
+               const float (*color)[4], const float* depth) {
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+        if (!(live & (1u << lane))) continue;
+        float rgba[4] = {color[lane][0], color[lane][1], color[lane][2], color[lane][3]};
+        if (c.fog.enabled) ApplyFog(c.fog, in.specular[lane][3], in.depth[lane], rgba);
+        MergePixel(c.merge, q.x + int32_t(lane & 1), q.y + int32_t(lane >> 1), rgba, depth[lane], t.clockwise);
+    }
+}
+
+void StagesTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
     const FastSetup& f = c.fast;
     RasterizeTriangle(t, clip, [&](const Quad& q) {
         QuadAttributes in;
         InterpolateQuad(c, t, q, f.texSetMask, f.colors, &in);
         QuadOutput out;
-        if (c.shader) {
-            RunShaderQuad(*c.shader, in, &out);
-        } else {
-            RunFixedStages(c.stages, in, &out);
-        }
-        uint32_t live = q.mask & ~out.killMask;
-        for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
-            if (!(live & (1u << lane))) continue;
-            float depth = out.depthWritten ? out.depth[lane] : in.depth[lane];
-            if (c.fog.enabled) ApplyFog(c.fog, in.specular[lane][3], in.depth[lane], out.color[lane]);
-            MergePixel(c.merge, q.x + int32_t(lane & 1), q.y + int32_t(lane >> 1), out.color[lane], depth,
-                       t.clockwise);
-        }
+        RunFixedStages(c.stages, in, &out);
+        MergeQuad(c, t, q, in, q.mask & ~out.killMask, out.color, in.depth);
     });
+}
+
+// Quads are gathered four at a time into a block for the shader, then merged in raster order.
+void ShaderTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
+    const FastSetup& f = c.fast;
+    Quad quads[BLOCK_QUADS];
+    QuadAttributes attrs[BLOCK_QUADS];
+    uint32_t count = 0;
+    BlockAttributes in;
+    BlockOutput out;
+    auto flush = [&]() {
+        in.liveMask = 0;
+        in.frontFacing = t.clockwise;
+        for (uint32_t b = 0; b < count; ++b) {
+            const QuadAttributes& a = attrs[b];
+            in.liveMask |= quads[b].mask << (4 * b);
+            for (uint32_t l = 0; l < QUAD_LANES; ++l) {
+                uint32_t i = 4 * b + l;
+                for (uint32_t ch = 0; ch < 4; ++ch) {
+                    in.diffuse[ch][i] = a.diffuse[l][ch];
+                    in.specular[ch][i] = a.specular[l][ch];
+                    for (uint32_t set = 0; set < 8; ++set) in.tex[set][ch][i] = a.tex[set][l][ch];
+                }
+                in.depth[i] = a.depth[l];
+                in.posX[i] = a.position[l][0];
+                in.posY[i] = a.position[l][1];
+            }
+        }
+        RunShaderBlock(*c.shader, in, &out);
+        for (uint32_t b = 0; b < count; ++b) {
+            float color[QUAD_LANES][4], depth[QUAD_LANES];
+            for (uint32_t l = 0; l < QUAD_LANES; ++l) {
+                uint32_t i = 4 * b + l;
+                for (uint32_t ch = 0; ch < 4; ++ch) color[l][ch] = out.color[ch][i];
+                depth[l] = out.depthWritten ? out.depth[i] : attrs[b].depth[l];
+            }
+            uint32_t live = quads[b].mask & ~(out.killMask >> (4 * b));
+            MergeQuad(c, t, quads[b], attrs[b], live, color, depth);
+        }
+        count = 0;
+    };
+    RasterizeTriangle(t, clip, [&](const Quad& q) {
+        quads[count] = q;
+        attrs[count] = QuadAttributes();
+        InterpolateQuad(c, t, q, f.texSetMask, f.colors, &attrs[count]);
+        if (++count == BLOCK_QUADS) flush();
+    });
+    if (count) flush();
+}
+
+void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
+    if (c.shader) {
+        ShaderTriangle(c, t, clip);
+    } else {
+        StagesTriangle(c, t, clip);
+    }
 }
 
 }  // namespace
