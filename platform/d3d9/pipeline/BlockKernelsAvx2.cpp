@@ -11,6 +11,7 @@
 namespace d3d9pipe {
 namespace {
 
+#define BLOCK_VECTOR_LANES 8
 #include "BlockKernels.inc"
 
 }  // namespace

@@ -8,6 +8,7 @@
 namespace d3d9pipe {
 namespace {
 
+#define BLOCK_VECTOR_LANES 4
 #include "BlockKernels.inc"
 
 }  // namespace
