@@ -1,15 +1,383 @@
-// The block shader entry point: runs a pixel shader on the four quads of a block.
+// The block shader driver: runs a program's wide form on 16 lanes, resolving operand rows,
+// sampling textures, and keeping lane masks for kill and flow control; kernels come from the
+// dispatch level the CPU supports.
 #include "PixelBlock.h"
 
-namespace d3d9pipe {
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
-void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out) {
+namespace d3d9pipe {
+namespace {
+
+constexpr uint32_t L = BLOCK_LANES;
+alignas(64) const float ZERO_ROW[L] = {};
+
+// ---- Dispatch levels ----
+
+bool CpuHas(ShaderDispatch level) {
+#if defined(__x86_64__) || defined(__i386__)
+    switch (level) {
+    case ShaderDispatch::Portable: return true;
+    case ShaderDispatch::Avx2: return WIDE_KERNELS_AVX2.fn[0] != nullptr && __builtin_cpu_supports("avx2");
+    case ShaderDispatch::Avx512: return WIDE_KERNELS_AVX512.fn[0] != nullptr && __builtin_cpu_supports("avx512f");
+    }
+    return false;
+#else
+    return level == ShaderDispatch::Portable;
+#endif
+}
+
+ShaderDispatch DefaultLevel() {
+    ShaderDispatch cap = ShaderDispatch::Avx512;
+    if (const char* v = std::getenv("FILTERDEMO_SHADER_ISA")) {
+        if (std::strcmp(v, "portable") == 0) cap = ShaderDispatch::Portable;
+        if (std::strcmp(v, "avx2") == 0) cap = ShaderDispatch::Avx2;
+    }
+    for (ShaderDispatch l : {ShaderDispatch::Avx512, ShaderDispatch::Avx2})
+        if (l <= cap && CpuHas(l)) return l;
+    return ShaderDispatch::Portable;
+}
+
+std::atomic<int> g_level{-1};
+
+const WideKernels& Kernels() {
+    int level = g_level.load(std::memory_order_relaxed);
+    if (level < 0) {
+        level = int(DefaultLevel());
+        g_level.store(level, std::memory_order_relaxed);
+    }
+    switch (ShaderDispatch(level)) {
+    case ShaderDispatch::Avx512: return WIDE_KERNELS_AVX512;
+    case ShaderDispatch::Avx2: return WIDE_KERNELS_AVX2;
+    default: return WIDE_KERNELS_PORTABLE;
+    }
+}
+
+// ---- The block machine ----
+
+bool Compare(uint32_t cmp, float a, float b) {
+    switch (cmp) {
+    case D3DSPC_GT: return a > b;
+    case D3DSPC_EQ: return a == b;
+    case D3DSPC_GE: return a >= b;
+    case D3DSPC_LT: return a < b;
+    case D3DSPC_NE: return a != b;
+    case D3DSPC_LE: return a <= b;
+    default: return false;
+    }
+}
+
+class BlockMachine {
+public:
+    BlockMachine(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out)
+        : c_(c), p_(*c.program), w_(*c.program->wide), in_(in), out_(out), k_(Kernels()) {}
+    void Run();
+
+private:
+    const float* Row(WideRow r) const {
+        return reinterpret_cast<const float*>(f_.base[r >> 24] + (r & 0xFFFFFFu));
+    }
+    float* MutableRow(WideRow r) {
+        return reinterpret_cast<float*>(const_cast<char*>(f_.base[r >> 24]) + (r & 0xFFFFFFu));
+    }
+    void Resolve(const WideSource& s, uint32_t slot, const float* rows[4]);
+    const float* RelativeRow(const WideSource& s, uint32_t component) const;
+    void Compute(const WideOp& op);
+    void Texture(const WideOp& op);
+    void Kill(const WideOp& op);
+    uint32_t CompareLanes(const WideOp& op, uint32_t operand);
+    void SetExec(uint32_t mask) {
+        f_.exec = mask;
+        for (uint32_t l = 0; l < L; ++l) f_.laneBits[l] = (mask >> l) & 1u ? ~0u : 0u;
+    }
+    void SetLoop(int32_t value) {
+        f_.loop = value;
+        for (float& x : f_.rows[WIDE_FRAME_LOOP]) x = float(value);
+    }
+
+    const ShaderContext& c_;
+    const ShaderProgram& p_;
+    const WideProgram& w_;
+    const BlockAttributes& in_;
+    BlockOutput* out_;
+    const WideKernels& k_;
+    WideFrame f_;
+    WideArgs args_;
+};
+
+const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) const {
+    int32_t index = int32_t(s.index) + f_.loop;
+    uint32_t swz = s.swizzle[component];
+    if (s.file == SHADER_FILE_CONST) return nullptr;  // broadcast by the caller
+    if (index < 0 || index >= int32_t(SHADER_MAX_INPUTS) || !p_.inputDeclared[index]) return ZERO_ROW;
+    uint32_t usage = p_.inputUsage[index], ui = p_.inputUsageIndex[index];
+    if (usage == D3DDECLUSAGE_TEXCOORD && ui < 8) return in_.tex[ui][swz];
+    if (usage == D3DDECLUSAGE_COLOR && ui < 2) return ui == 0 ? in_.diffuse[swz] : in_.specular[swz];
+    return ZERO_ROW;
+}
+
+// Rows of a source's four components: in place when direct, else through the slot's scratch
+// rows with the run-time index and the modifier applied.
+void BlockMachine::Resolve(const WideSource& s, uint32_t slot, const float* rows[4]) {
+    if (s.direct) {
+        for (uint32_t c = 0; c < 4; ++c) rows[c] = Row(s.row[c]);
+        return;
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+        float* scratch = f_.rows[WIDE_FRAME_SCRATCH + 4 * slot + c];
+        const float* from = Row(s.row[c]);
+        if (s.relative) {
+            from = RelativeRow(s, c);
+            if (!from) {
+                int32_t index = int32_t(s.index) + f_.loop;
+                float v = index >= 0 && index < int32_t(PS_FLOAT_CONSTANTS) ? c_.constF[index][s.swizzle[c]] : 0.0f;
+                for (uint32_t l = 0; l < L; ++l) scratch[l] = v;
+                from = scratch;
+            }
+        }
+        switch (s.modifier) {
+        case WIDE_MOD_NEG: for (uint32_t l = 0; l < L; ++l) scratch[l] = -from[l]; break;
+        case WIDE_MOD_ABS: for (uint32_t l = 0; l < L; ++l) scratch[l] = __builtin_fabsf(from[l]); break;
+        case WIDE_MOD_ABSNEG: for (uint32_t l = 0; l < L; ++l) scratch[l] = -__builtin_fabsf(from[l]); break;
+        case WIDE_MOD_NOT: for (uint32_t l = 0; l < L; ++l) scratch[l] = from[l] != 0.0f ? 0.0f : 1.0f; break;
+        default:
+            if (from != scratch) std::memcpy(scratch, from, sizeof(float) * L);
+            break;
+        }
+        rows[c] = scratch;
+    }
+}
+
+void BlockMachine::Compute(const WideOp& op) {
+    for (uint32_t i = 0; i < op.sourceCount; ++i) Resolve(op.source[i], i, args_.src[i]);
+    for (uint32_t c = 0; c < 4; ++c) args_.dest[c] = MutableRow(op.dest[c]);
+    if (op.predicated) Resolve(op.predicate, 5, args_.predicate);
+    k_.fn[op.kind](op, args_, f_);
+}
+
+void BlockMachine::Texture(const WideOp& op) {
+    const TextureView* tex = c_.textures[op.sampler];
+    const SamplerSettings& sampler = c_.samplers[op.sampler];
+    const float* coord[4];
+    Resolve(op.source[0], 0, coord);
+    alignas(64) float u[L], v[L], lod[L];
+    for (uint32_t l = 0; l < L; ++l) {
+        u[l] = coord[0][l];
+        v[l] = coord[1][l];
+        if (op.textureKind == 1 && coord[3][l] != 0.0f) {
+            u[l] /= coord[3][l];
+            v[l] /= coord[3][l];
+        }
+    }
+    alignas(64) float texel[4][L];
+    for (uint32_t q = 0; q < BLOCK_QUADS; ++q) {
+        uint32_t lanes = (f_.exec >> (4 * q)) & 0xFu;
+        if (!lanes) continue;
+        uint32_t first = 4 * q;
+        float quadLod = 0.0f;
+        if (tex) {
+            if (op.textureKind == 3) {
+                const float *dx[4], *dy[4];
+                Resolve(op.source[2], 2, dx);
+                Resolve(op.source[3], 3, dy);
+                float du[4] = {0.0f, dx[0][first], dy[0][first], 0.0f}, dv[4] = {0.0f, dx[1][first], dy[1][first], 0.0f};
+                quadLod = QuadLod(*tex, du, dv);
+            } else if (op.textureKind != 4 && LodMatters(*tex, sampler)) {
+                quadLod = QuadLod(*tex, u + first, v + first);
+            }
+        }
+        for (uint32_t l = first; l < first + 4; ++l) {
+            if (!(lanes & (1u << (l - first)))) continue;
+            lod[l] = quadLod;
+            if (op.textureKind == 4) lod[l] = coord[3][l];
+            if (op.textureKind == 2) lod[l] += coord[3][l];
+            Color4 s = {0.0f, 0.0f, 0.0f, 1.0f};  // an unbound sampler reads as opaque black
+            if (tex) s = SampleAtLod(*tex, sampler, u[l], v[l], lod[l]);
+            texel[0][l] = s.r;
+            texel[1][l] = s.g;
+            texel[2][l] = s.b;
+            texel[3][l] = s.a;
+        }
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+        args_.src[0][c] = texel[op.texSwizzle[c]];
+        args_.dest[c] = MutableRow(op.dest[c]);
+    }
+    if (op.predicated) Resolve(op.predicate, 5, args_.predicate);
+    k_.fn[WIDE_MOV](op, args_, f_);  // lanes outside exec were not sampled: the write skips them
+}
+
+void BlockMachine::Kill(const WideOp& op) {
+    const float* rows[4];
+    Resolve(op.source[0], 0, rows);
+    uint32_t kill = 0;
+    for (uint32_t c = 0; c < 4; ++c) {
+        if (!(op.mask & (1u << c))) continue;
+        for (uint32_t l = 0; l < L; ++l)
+            if (rows[c][l] < 0.0f) kill |= 1u << l;
+    }
+    out_->killMask |= kill & f_.exec;
+}
+
+uint32_t BlockMachine::CompareLanes(const WideOp& op, uint32_t operand) {
+    uint32_t result = 0;
+    const float *a[4], *b[4];
+    if (op.kind == WIDE_BREAKC || (op.kind == WIDE_IF && op.sourceCount == 2)) {
+        Resolve(op.source[0], 0, a);
+        Resolve(op.source[1], 1, b);
+        for (uint32_t l = 0; l < L; ++l)
+            if (Compare(op.compare, a[0][l], b[0][l])) result |= 1u << l;
+    } else {
+        Resolve(op.source[operand], operand, a);
+        for (uint32_t l = 0; l < L; ++l)
+            if (a[0][l] != 0.0f) result |= 1u << l;
+    }
+    return result;
+}
+
+void BlockMachine::Run() {
+    f_.base[WIDE_AREA_ZERO] = reinterpret_cast<const char*>(ZERO_ROW);
+    f_.base[WIDE_AREA_FRAME] = reinterpret_cast<const char*>(f_.rows);
+    f_.base[WIDE_AREA_INPUT] = reinterpret_cast<const char*>(&in_);
+    f_.base[WIDE_AREA_CONST] = reinterpret_cast<const char*>(c_.wideConst.data());
+    f_.base[WIDE_AREA_OUTPUT] = reinterpret_cast<const char*>(out_);
+    uint32_t run = 0;
+    for (uint32_t q = 0; q < BLOCK_QUADS; ++q)
+        if ((in_.liveMask >> (4 * q)) & 0xFu) run |= 0xFu << (4 * q);
+    f_.runMask = run;
+    SetExec(run);
+    std::memset(out_->color, 0, sizeof out_->color);
+    std::memcpy(out_->depth, in_.depth, sizeof out_->depth);
+    out_->depthWritten = p_.writesDepth;
+    out_->killMask = 0;
+    for (uint32_t r = 0; r < 128; ++r)
+        if (w_.zeroTemps[r / 64] & (uint64_t(1) << (r % 64))) std::memset(f_.rows[WIDE_FRAME_TEMP + r], 0, sizeof f_.rows[0]);
+    std::memset(f_.rows[WIDE_FRAME_PREDICATE], 0, 4 * sizeof f_.rows[0]);
+    bool front = c_.cullMode == D3DCULL_CW ? !in_.frontFacing : in_.frontFacing;
+    for (float& x : f_.rows[WIDE_FRAME_FACE]) x = front ? 1.0f : -1.0f;
+    SetLoop(0);
+
+    struct IfFrame {
+        uint32_t outerMask, condition;
+    };
+    struct LoopFrame {
+        uint32_t outerMask, broken;
+        int32_t remaining, step, savedLoop;
+        uint32_t start;
+    };
+    struct CallFrame {
+        uint32_t returnPc, savedMask;
+        size_t ifDepth, loopDepth;
+    };
+    std::vector<IfFrame> ifs;
+    std::vector<LoopFrame> loops;
+    std::vector<CallFrame> calls;
+    constexpr size_t SHADER_MAX_CALL_DEPTH = 4;
+    auto broken = [&]() { return loops.empty() ? 0u : loops.back().broken; };
+    uint32_t steps = 0;
+    for (uint32_t pc = 0; pc < w_.opCount; ++pc) {
+        const WideOp& op = w_.ops[pc];
+        if (++steps > (1u << 20)) break;  // as the interpreter: loops are bounded, nesting too
+        if (op.kind < WIDE_KERNEL_COUNT) {
+            if (f_.exec) Compute(op);
+            continue;
+        }
+        switch (op.kind) {
+        case WIDE_NOP: break;
+        case WIDE_TEXTURE:
+            if (f_.exec) Texture(op);
+            break;
+        case WIDE_KILL: Kill(op); break;
+        case WIDE_IF: {
+            uint32_t cond = CompareLanes(op, 0);
+            ifs.push_back({f_.exec, cond});
+            SetExec(f_.exec & cond);
+            break;
+        }
+        case WIDE_ELSE:
+            if (!ifs.empty()) SetExec(ifs.back().outerMask & ~ifs.back().condition & ~broken());
+            break;
+        case WIDE_ENDIF:
+            if (!ifs.empty()) {
+                SetExec(ifs.back().outerMask & ~broken());
+                ifs.pop_back();
+            }
+            break;
+        case WIDE_LOOP: {
+            const int* n = c_.constI[op.operand & 15];
+            bool isLoop = p_.code[pc].opcode == D3DSIO_LOOP;
+            int32_t count = n[0] < 0 ? 0 : n[0] > 255 ? 255 : n[0];
+            LoopFrame lf = {f_.exec, 0, count, isLoop ? n[2] : 0, f_.loop, pc};
+            if (count == 0) {
+                pc = uint32_t(op.jump);  // past the end of the loop
+                break;
+            }
+            if (isLoop) SetLoop(n[1]);
+            loops.push_back(lf);
+            break;
+        }
+        case WIDE_ENDLOOP: {
+            if (loops.empty()) break;
+            LoopFrame& lf = loops.back();
+            --lf.remaining;
+            SetLoop(f_.loop + lf.step);
+            SetExec(lf.outerMask & ~lf.broken);
+            if (lf.remaining > 0 && f_.exec != 0) {
+                pc = lf.start;
+            } else {
+                SetExec(lf.outerMask);
+                if (p_.code[lf.start].opcode == D3DSIO_LOOP) SetLoop(lf.savedLoop);
+                loops.pop_back();
+            }
+            break;
+        }
+        case WIDE_LABEL:
+            if (calls.empty()) return;  // main ran into the subroutines: it has ended
+            break;
+        case WIDE_RET:
+            if (calls.empty()) return;
+            pc = calls.back().returnPc;
+            SetExec(calls.back().savedMask);
+            ifs.resize(calls.back().ifDepth);
+            loops.resize(calls.back().loopDepth);
+            calls.pop_back();
+            break;
+        case WIDE_CALL:
+        case WIDE_CALLNZ: {
+            uint32_t lanes = f_.exec;
+            if (op.kind == WIDE_CALLNZ) lanes &= CompareLanes(op, 1);
+            int64_t target = -1;
+            for (const auto& label : p_.labels)
+                if (label.first == op.operand) target = int64_t(label.second);
+            if (lanes == 0 || target < 0 || calls.size() >= SHADER_MAX_CALL_DEPTH) break;
+            calls.push_back({pc, f_.exec, ifs.size(), loops.size()});
+            SetExec(lanes);
+            pc = uint32_t(target);  // the label itself; execution continues after it
+            break;
+        }
+        case WIDE_BREAK:
+        case WIDE_BREAKC:
+        case WIDE_BREAKP:
+            if (!loops.empty()) {
+                uint32_t leaving = op.kind == WIDE_BREAK ? f_.exec : (f_.exec & CompareLanes(op, 0));
+                loops.back().broken |= leaving;
+                SetExec(f_.exec & ~leaving);
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+// Blocks of a program without a wide form run as four quads through the interpreter.
+void RunBlockAsQuads(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out) {
     const ShaderProgram& p = *c.program;
     out->depthWritten = p.writesDepth;
     out->killMask = 0;
     for (uint32_t q = 0; q < BLOCK_QUADS; ++q) {
-        uint32_t live = (in.liveMask >> (4 * q)) & 0xF;
-        if (!live) continue;
+        if (!((in.liveMask >> (4 * q)) & 0xFu)) continue;
         QuadAttributes qa;
         qa.frontFacing = in.frontFacing;
         for (uint32_t l = 0; l < QUAD_LANES; ++l) {
@@ -35,6 +403,38 @@ void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
         }
         out->killMask |= qo.killMask << (4 * q);
     }
+}
+
+}  // namespace
+
+bool ShaderDispatchSupported(ShaderDispatch level) { return CpuHas(level); }
+
+ShaderDispatch ShaderDispatchInUse() {
+    Kernels();
+    return ShaderDispatch(g_level.load(std::memory_order_relaxed));
+}
+
+bool ForceShaderDispatch(ShaderDispatch level) {
+    if (!CpuHas(level)) return false;
+    g_level.store(int(level), std::memory_order_relaxed);
+    return true;
+}
+
+const char* ShaderDispatchName(ShaderDispatch level) {
+    switch (level) {
+    case ShaderDispatch::Avx2: return "avx2";
+    case ShaderDispatch::Avx512: return "avx512";
+    default: return "portable";
+    }
+}
+
+void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out) {
+    if (!c.program->wide || c.wideConst.size() != size_t(c.program->wide->constRowCount) * BLOCK_LANES) {
+        RunBlockAsQuads(c, in, out);
+        return;
+    }
+    BlockMachine machine(c, in, out);
+    machine.Run();
 }
 
 }  // namespace d3d9pipe

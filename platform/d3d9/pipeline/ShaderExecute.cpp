@@ -1,4 +1,5 @@
-// The pixel shader interpreter: runs a translated program on the four lanes of a quad.
+// The pixel shader interpreter: runs a translated program on the four lanes of a quad, lane by
+// lane (the reference device's executor; the HAL device runs the wide form).
 #include "ShaderProgram.h"
 
 #include <algorithm>
@@ -449,6 +450,10 @@ void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, 
         c->samplers[s] = ReadSampler(state.samplerStates[s]);
     }
     c->cullMode = state.renderStates[D3DRS_CULLMODE];
+    if (program.wide) {
+        c->wideConst.assign(size_t(program.wide->constRowCount) * WIDE_LANES, 0.0f);
+        BroadcastWideConstants(*c, c->wideConst.data());
+    }
 }
 
 void RunShaderQuad(const ShaderContext& context, const QuadAttributes& in, QuadOutput* out) {
