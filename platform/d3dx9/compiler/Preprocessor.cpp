@@ -471,7 +471,8 @@ private:
             }
             std::string contents, resolved;
             if (!options.include || !options.include(diag.files[file], target, &contents, &resolved)) {
-                diag.Error(at, DIAG_PREPROCESSOR, "failed to open source file: '" + target + "'");
+                diag.Error(at, DIAG_PREPROCESSOR, "failed to open source file: '" + target + "'" +
+                                                      (contents.empty() ? "" : " (" + contents + ")"));
                 return;
             }
             if (contents.size() > HLSLC_MAX_SOURCE_BYTES) {

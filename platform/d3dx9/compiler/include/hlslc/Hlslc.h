@@ -27,7 +27,8 @@ struct Define {
 };
 
 // Loads an #include: (including file, name as written) -> contents and the name used in
-// diagnostics. Returns false when the file cannot be opened.
+// diagnostics. Returns false when the file cannot be opened, with the reason in *contents
+// when it is known ("it is a folder"); the error quotes it.
 using IncludeLoader =
     std::function<bool(const std::string& includer, const std::string& name, std::string* contents,
                        std::string* resolvedName)>;
