@@ -86,6 +86,8 @@ private:
     const float* RelativeRow(const WideSource& s, uint32_t component) const;
     void Compute(const WideOp& op);
     void Texture(const WideOp& op);
+    void SampleLanes(const WideOp& op, const TextureView* tex, const SamplerSettings& sampler, const float* const coord[4],
+                     const float* u, const float* v, float (*texel)[BLOCK_LANES]);
     void Kill(const WideOp& op);
     uint32_t CompareLanes(const WideOp& op, uint32_t operand);
     void SetExec(uint32_t mask) {
@@ -162,7 +164,7 @@ void BlockMachine::Texture(const WideOp& op) {
     const SamplerSettings& sampler = c_.samplers[op.sampler];
     const float* coord[4];
     Resolve(op.source[0], 0, coord);
-    alignas(64) float u[L], v[L], lod[L];
+    alignas(64) float u[L], v[L];
     for (uint32_t l = 0; l < L; ++l) {
         u[l] = coord[0][l];
         v[l] = coord[1][l];
@@ -172,6 +174,28 @@ void BlockMachine::Texture(const WideOp& op) {
         }
     }
     alignas(64) float texel[4][L];
+    const WidePointTexture& point = c_.pointTextures[op.sampler];
+    if (tex && point.texels) {
+        float* rows[4] = {texel[0], texel[1], texel[2], texel[3]};
+        if (op.plainWrite && f_.exec == f_.runMask) {  // straight into the destination
+            for (uint32_t c = 0; c < 4; ++c) rows[c] = MutableRow(op.dest[c]);
+            k_.samplePoint(point, u, v, rows);
+            return;
+        }
+        k_.samplePoint(point, u, v, rows);
+    } else {
+        SampleLanes(op, tex, sampler, coord, u, v, texel);
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+        args_.src[0][c] = texel[op.texSwizzle[c]];
+        args_.dest[c] = MutableRow(op.dest[c]);
+    }
+    if (op.predicated) Resolve(op.predicate, 5, args_.predicate);
+    k_.fn[WIDE_MOV](op, args_, f_);  // lanes outside exec were not sampled: the write skips them
+}
+
+void BlockMachine::SampleLanes(const WideOp& op, const TextureView* tex, const SamplerSettings& sampler,
+                               const float* const coord[4], const float* u, const float* v, float (*texel)[L]) {
     for (uint32_t q = 0; q < BLOCK_QUADS; ++q) {
         uint32_t lanes = (f_.exec >> (4 * q)) & 0xFu;
         if (!lanes) continue;
@@ -190,23 +214,17 @@ void BlockMachine::Texture(const WideOp& op) {
         }
         for (uint32_t l = first; l < first + 4; ++l) {
             if (!(lanes & (1u << (l - first)))) continue;
-            lod[l] = quadLod;
-            if (op.textureKind == 4) lod[l] = coord[3][l];
-            if (op.textureKind == 2) lod[l] += coord[3][l];
+            float lod = quadLod;
+            if (op.textureKind == 4) lod = coord[3][l];
+            if (op.textureKind == 2) lod += coord[3][l];
             Color4 s = {0.0f, 0.0f, 0.0f, 1.0f};  // an unbound sampler reads as opaque black
-            if (tex) s = SampleAtLod(*tex, sampler, u[l], v[l], lod[l]);
+            if (tex) s = SampleAtLod(*tex, sampler, u[l], v[l], lod);
             texel[0][l] = s.r;
             texel[1][l] = s.g;
             texel[2][l] = s.b;
             texel[3][l] = s.a;
         }
     }
-    for (uint32_t c = 0; c < 4; ++c) {
-        args_.src[0][c] = texel[op.texSwizzle[c]];
-        args_.dest[c] = MutableRow(op.dest[c]);
-    }
-    if (op.predicated) Resolve(op.predicate, 5, args_.predicate);
-    k_.fn[WIDE_MOV](op, args_, f_);  // lanes outside exec were not sampled: the write skips them
 }
 
 void BlockMachine::Kill(const WideOp& op) {

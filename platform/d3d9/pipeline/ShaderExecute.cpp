@@ -435,6 +435,45 @@ void QuadMachine::Run() {
     }
 }
 
+constexpr uint64_t SHADER_DECODE_MAX_TEXELS = 65536;  // larger textures are sampled in place
+
+bool AddressForWide(uint32_t mode, int64_t index, int64_t size, int64_t* out) {
+    return AddressTexel(DWORD(mode), index, size, out);
+}
+
+// Decodes a sampler's texture for the wide form's point sampler when the level of detail
+// cannot change a sample and the filter is point: every sample is then a texel of one level.
+void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vector<float>* texels,
+                        WidePointTexture* view) {
+    bool point = s.minFilter == D3DTEXF_POINT || s.minFilter == D3DTEXF_NONE;
+    if (!point || LodMatters(t, s)) return;
+    const SurfaceView& level = t.levels[std::min(s.maxMipLevel, t.levelCount - 1)];
+    if (uint64_t(level.width) * level.height > SHADER_DECODE_MAX_TEXELS) return;
+    texels->resize(size_t(level.width) * level.height * 4);
+    float* out = texels->data();
+    uint32_t bpp = BytesPerPixel(level.format);
+    for (uint32_t y = 0; y < level.height; ++y) {
+        const uint8_t* row = level.bits + ptrdiff_t(y) * level.pitch;
+        for (uint32_t x = 0; x < level.width; ++x, out += 4) {
+            Color4 c = DecodeColor(level.format, row + size_t(x) * bpp);
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
+            out[3] = c.a;
+        }
+    }
+    view->texels = texels->data();
+    view->width = level.width;
+    view->height = level.height;
+    view->addressU = uint32_t(s.addressU);
+    view->addressV = uint32_t(s.addressV);
+    view->border[0] = s.border.r;
+    view->border[1] = s.border.g;
+    view->border[2] = s.border.b;
+    view->border[3] = s.border.a;
+    view->address = AddressForWide;
+}
+
 }  // namespace
 
 void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, ShaderContext* c) {
@@ -453,6 +492,11 @@ void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, 
     if (program.wide) {
         c->wideConst.assign(size_t(program.wide->constRowCount) * WIDE_LANES, 0.0f);
         BroadcastWideConstants(*c, c->wideConst.data());
+        for (uint32_t s = 0; s < SAMPLER_COUNT; ++s) {
+            c->pointTextures[s] = WidePointTexture();
+            c->pointTexels[s].clear();
+            if (c->textures[s]) DecodePointTexture(*c->textures[s], c->samplers[s], &c->pointTexels[s], &c->pointTextures[s]);
+        }
     }
 }
 

@@ -97,6 +97,10 @@ struct ShaderContext {
     SamplerSettings samplers[SAMPLER_COUNT];
     DWORD cullMode = D3DCULL_CCW;  // decides which winding vFace calls front
     std::vector<float> wideConst;  // the constants the wide form reads, one 16-lane row each
+    // Samplers whose every sample is a point sample of one level, decoded for the wide form
+    // (texels null where the sampler does not qualify).
+    WidePointTexture pointTextures[SAMPLER_COUNT];
+    std::vector<float> pointTexels[SAMPLER_COUNT];
 };
 
 void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, ShaderContext* context);

@@ -73,6 +73,7 @@ struct WideOp {
     bool saturate = false;
     bool predicated = false;
     bool predicateDest = false;  // writes keep only whether the value is non-zero
+    bool plainWrite = false;     // texture: all four components unswizzled, no saturate or predicate
     uint8_t sourceCount = 0;
     uint8_t compare = 0;      // D3DSPC_* for setp, ifc, breakc
     uint8_t matrixRows = 0, matrixWidth = 0;
@@ -123,9 +124,24 @@ struct WideArgs {
 
 using WideKernelFn = void (*)(const WideOp& op, const WideArgs& args, const WideFrame& frame);
 
+// A texture whose samples do not depend on the level of detail and are point samples of one
+// level, decoded once per draw to rgba floats, texel (x, y) at 4 * (y * width + x).
+struct WidePointTexture {
+    const float* texels = nullptr;
+    uint32_t width = 0, height = 0;
+    uint32_t addressU = 0, addressV = 0;  // D3DTADDRESS_*
+    float border[4] = {};
+    // The sampler's address rule for indices outside 0..size-1; false = border colour.
+    bool (*address)(uint32_t mode, int64_t index, int64_t size, int64_t* out) = nullptr;
+};
+
+// Point samples of 16 coordinates (every lane; the caller writes only the lanes it runs).
+using WideSampleFn = void (*)(const WidePointTexture& texture, const float* u, const float* v, float* const out[4]);
+
 // Kernel tables, one per dispatch level; a null entry in a level that is not built.
 struct WideKernels {
     WideKernelFn fn[WIDE_KERNEL_COUNT];
+    WideSampleFn samplePoint;
 };
 extern const WideKernels WIDE_KERNELS_PORTABLE;
 extern const WideKernels WIDE_KERNELS_AVX2;

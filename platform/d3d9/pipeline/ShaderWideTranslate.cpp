@@ -222,6 +222,11 @@ bool WideTranslator::Run(WideProgram* wide) {
         // Reads of every operand, then the write: "add r0, r0, c0" reads r0 first.
         for (uint32_t i = 0; i < op.sourceCount; ++i) NoteReads(op.source[i], ins.opcode == D3DSIO_TEXKILL ? ins.dest.mask : 0xF);
         if (ins.hasDest) Dest(ins, &op);
+        if (op.kind == WIDE_TEXTURE) {
+            static const uint8_t IDENTITY[4] = {0, 1, 2, 3};
+            op.plainWrite = op.mask == 0xF && !op.saturate && !op.predicated && !op.predicateDest &&
+                            std::memcmp(op.texSwizzle, IDENTITY, 4) == 0;
+        }
         if (ins.opcode == D3DSIO_CALL || ins.opcode == D3DSIO_CALLNZ || ins.opcode == D3DSIO_LABEL || ins.opcode == D3DSIO_LOOP ||
             ins.opcode == D3DSIO_REP || ins.opcode == D3DSIO_IF || ins.opcode == D3DSIO_IFC) {
             written_[0] = written_[1] = 0;  // from here on, writes may be partial or skipped

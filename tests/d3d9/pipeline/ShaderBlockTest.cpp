@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace d3d9pipe::test {
@@ -188,6 +190,61 @@ TEST(ShaderBlock, EveryProgramMatchesTheInterpreterOnPartialBlocksAtEveryDispatc
                     ExpectBlockMatchesQuads(context, in,
                                             std::string(ShaderDispatchName(level)) + " / " + program.name);
                     if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
+    // Texel boundaries and one ulp either side, far outside, infinite and NaN coordinates,
+    // through every address mode, on a 32-bit and a 16-bit texture, unprojected and projected.
+    DispatchGuard guard;
+    OwnedTexture argb(7, 4, D3DFMT_A8R8G8B8), small(4, 2, D3DFMT_A4R4G4B4);
+    std::mt19937 rng(9);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 7; ++x) argb.level.Set(x, y, D3DCOLOR(rng()));
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 4; ++x) small.level.Set(x, y, D3DCOLOR(rng()));
+    std::vector<float> coords;
+    for (int k = -9; k <= 16; ++k) {
+        for (float size : {7.0f, 4.0f, 2.0f}) {
+            float c = float(k) / size;
+            coords.insert(coords.end(), {c, std::nextafter(c, -10.0f), std::nextafter(c, 10.0f)});
+        }
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    coords.insert(coords.end(), {-0.0f, 1e9f, -1e9f, 3e38f, inf, -inf, std::nanf(""), 16777216.0f / 7, -16777217.0f / 4});
+    std::vector<DWORD> tokens[2] = {ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n"),
+                                    ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0\n")};
+    for (ShaderDispatch level : {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512}) {
+        if (!ForceShaderDispatch(level)) continue;
+        for (const std::vector<DWORD>& t : tokens) {
+            ShaderProgramPtr p;
+            ASSERT_EQ(TranslatePixelShader(t.data(), ShaderLimits(), &p, nullptr, nullptr), D3D_OK);
+            for (const TextureView* view : {&argb.view, &small.view}) {
+                for (DWORD mode : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
+                                   D3DTADDRESS_MIRRORONCE}) {
+                    DrawState s;
+                    SetDefaultStates(s, false);
+                    s.textures[0] = view;
+                    s.samplerStates[0][D3DSAMP_ADDRESSU] = mode;
+                    s.samplerStates[0][D3DSAMP_ADDRESSV] = mode == D3DTADDRESS_BORDER ? DWORD(D3DTADDRESS_WRAP) : mode;
+                    s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80402010;
+                    ShaderContext context;
+                    PrepareShaderContext(s, *p, &context);
+                    ASSERT_TRUE(context.pointTextures[0].texels) << "the decoded path is not taken";
+                    for (size_t i = 0; i < coords.size(); i += BLOCK_LANES) {
+                        BlockAttributes in = RandomBlock(rng, 0xFFFF);
+                        for (uint32_t l = 0; l < BLOCK_LANES; ++l) {
+                            in.tex[0][0][l] = coords[(i + l) % coords.size()];
+                            in.tex[0][1][l] = coords[(i + 5 * l + 3) % coords.size()];
+                            in.tex[0][3][l] = l % 3 == 0 ? 0.0f : 0.5f + float(l) / 8;
+                        }
+                        ExpectBlockMatchesQuads(context, in, std::string(ShaderDispatchName(level)) + " mode " +
+                                                                 std::to_string(mode));
+                        if (HasFatalFailure()) return;
+                    }
                 }
             }
         }
