@@ -449,7 +449,7 @@ void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vec
     if (!point || LodMatters(t, s)) return;
     const SurfaceView& level = t.levels[std::min(s.maxMipLevel, t.levelCount - 1)];
     if (uint64_t(level.width) * level.height > SHADER_DECODE_MAX_TEXELS) return;
-    texels->resize(size_t(level.width) * level.height * 4);
+    texels->resize((size_t(level.width) * level.height + 1) * 4);
     float* out = texels->data();
     uint32_t bpp = BytesPerPixel(level.format);
     for (uint32_t y = 0; y < level.height; ++y) {
@@ -467,10 +467,10 @@ void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vec
     view->height = level.height;
     view->addressU = uint32_t(s.addressU);
     view->addressV = uint32_t(s.addressV);
-    view->border[0] = s.border.r;
-    view->border[1] = s.border.g;
-    view->border[2] = s.border.b;
-    view->border[3] = s.border.a;
+    out[0] = s.border.r;
+    out[1] = s.border.g;
+    out[2] = s.border.b;
+    out[3] = s.border.a;
     view->address = AddressForWide;
 }
 

@@ -125,12 +125,12 @@ struct WideArgs {
 using WideKernelFn = void (*)(const WideOp& op, const WideArgs& args, const WideFrame& frame);
 
 // A texture whose samples do not depend on the level of detail and are point samples of one
-// level, decoded once per draw to rgba floats, texel (x, y) at 4 * (y * width + x).
+// level, decoded once per draw to rgba floats, texel (x, y) at 4 * (y * width + x), followed
+// by the border colour.
 struct WidePointTexture {
     const float* texels = nullptr;
     uint32_t width = 0, height = 0;
     uint32_t addressU = 0, addressV = 0;  // D3DTADDRESS_*
-    float border[4] = {};
     // The sampler's address rule for indices outside 0..size-1; false = border colour.
     bool (*address)(uint32_t mode, int64_t index, int64_t size, int64_t* out) = nullptr;
 };
