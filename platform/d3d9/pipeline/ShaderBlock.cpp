@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace d3d9pipe {
@@ -69,10 +70,20 @@ bool Compare(uint32_t cmp, float a, float b) {
     }
 }
 
+// Per thread: the frame, the block's inputs and outputs at fixed places, and every operation's
+// operand rows resolved once per context, so that running an operation costs no lookups.
+struct Workspace {
+    WideFrame frame;
+    alignas(64) BlockAttributes in;
+    alignas(64) BlockOutput out;
+    uint64_t serial = 0;  // ShaderContext::serial the arguments were resolved for
+    std::vector<WideArgs> args;
+};
+
 class BlockMachine {
 public:
-    BlockMachine(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out)
-        : c_(c), p_(*c.program), w_(*c.program->wide), in_(in), out_(out), k_(Kernels()) {}
+    BlockMachine(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out, Workspace& ws)
+        : c_(c), p_(*c.program), w_(*c.program->wide), in_(in), out_(out), k_(Kernels()), ws_(ws), f_(ws.frame) {}
     void Run();
 
 private:
@@ -82,12 +93,18 @@ private:
     float* MutableRow(WideRow r) {
         return reinterpret_cast<float*>(const_cast<char*>(f_.base[r >> 24]) + (r & 0xFFFFFFu));
     }
-    void Resolve(const WideSource& s, uint32_t slot, const float* rows[4]);
+    void ResolveArguments();
+    void Prepare(const WideSource& s, uint32_t slot);
+    void PrepareSources(const WideOp& op) {
+        for (uint32_t i = 0; i < op.sourceCount; ++i)
+            if (!op.source[i].direct) Prepare(op.source[i], i);
+        if (op.predicated && !op.predicate.direct) Prepare(op.predicate, WIDE_SLOT_PREDICATE);
+    }
     const float* RelativeRow(const WideSource& s, uint32_t component) const;
-    void Compute(const WideOp& op);
-    void Texture(const WideOp& op);
+    void Execute();
+    void Texture(const WideOp& op, const WideArgs& args);
     void SampleLanes(const WideOp& op, const TextureView* tex, const SamplerSettings& sampler, const float* const coord[4],
-                     const float* u, const float* v, float (*texel)[BLOCK_LANES]);
+                     const float* u, const float* v, float* const texel[4]);
     void Kill(const WideOp& op);
     uint32_t CompareLanes(const WideOp& op, uint32_t operand);
     void SetExec(uint32_t mask) {
@@ -105,8 +122,8 @@ private:
     const BlockAttributes& in_;
     BlockOutput* out_;
     const WideKernels& k_;
-    WideFrame f_;
-    WideArgs args_;
+    Workspace& ws_;
+    WideFrame& f_;
 };
 
 const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) const {
@@ -120,16 +137,11 @@ const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) 
     return ZERO_ROW;
 }
 
-// Rows of a source's four components: in place when direct, else through the slot's scratch
-// rows with the run-time index and the modifier applied.
-void BlockMachine::Resolve(const WideSource& s, uint32_t slot, const float* rows[4]) {
-    if (s.direct) {
-        for (uint32_t c = 0; c < 4; ++c) rows[c] = Row(s.row[c]);
-        return;
-    }
+// Fills a source's scratch rows from its register with the run-time index and the modifier.
+void BlockMachine::Prepare(const WideSource& s, uint32_t slot) {
     for (uint32_t c = 0; c < 4; ++c) {
         float* scratch = f_.rows[WIDE_FRAME_SCRATCH + 4 * slot + c];
-        const float* from = Row(s.row[c]);
+        const float* from = Row(s.origin[c]);
         if (s.relative) {
             from = RelativeRow(s, c);
             if (!from) {
@@ -148,22 +160,34 @@ void BlockMachine::Resolve(const WideSource& s, uint32_t slot, const float* rows
             if (from != scratch) std::memcpy(scratch, from, sizeof(float) * L);
             break;
         }
-        rows[c] = scratch;
     }
 }
 
-void BlockMachine::Compute(const WideOp& op) {
-    for (uint32_t i = 0; i < op.sourceCount; ++i) Resolve(op.source[i], i, args_.src[i]);
-    for (uint32_t c = 0; c < 4; ++c) args_.dest[c] = MutableRow(op.dest[c]);
-    if (op.predicated) Resolve(op.predicate, 5, args_.predicate);
-    k_.fn[op.kind](op, args_, f_);
+// Operand rows of every operation; texture operations get their texel rows, swizzled, as the
+// source of their write.
+void BlockMachine::ResolveArguments() {
+    ws_.args.resize(w_.opCount);
+    for (uint32_t pc = 0; pc < w_.opCount; ++pc) {
+        const WideOp& op = w_.ops[pc];
+        WideArgs& a = ws_.args[pc];
+        std::memset(&a, 0, sizeof a);
+        for (uint32_t i = 0; i < op.sourceCount; ++i)
+            for (uint32_t c = 0; c < 4; ++c) a.src[i][c] = Row(op.source[i].row[c]);
+        if (op.kind == WIDE_TEXTURE)
+            for (uint32_t c = 0; c < 4; ++c) a.src[0][c] = f_.rows[WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_TEXEL + op.texSwizzle[c]];
+        for (uint32_t c = 0; c < 4; ++c) a.dest[c] = MutableRow(op.dest[c]);
+        if (op.predicated)
+            for (uint32_t c = 0; c < 4; ++c) a.predicate[c] = Row(op.predicate.row[c]);
+    }
+    ws_.serial = c_.serial;
 }
 
-void BlockMachine::Texture(const WideOp& op) {
+void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
     const TextureView* tex = c_.textures[op.sampler];
     const SamplerSettings& sampler = c_.samplers[op.sampler];
+    PrepareSources(op);
     const float* coord[4];
-    Resolve(op.source[0], 0, coord);
+    for (uint32_t c = 0; c < 4; ++c) coord[c] = Row(op.source[0].row[c]);
     alignas(64) float u[L], v[L];
     for (uint32_t l = 0; l < L; ++l) {
         u[l] = coord[0][l];
@@ -173,29 +197,23 @@ void BlockMachine::Texture(const WideOp& op) {
             v[l] /= coord[3][l];
         }
     }
-    alignas(64) float texel[4][L];
+    float* texel[4];
+    for (uint32_t c = 0; c < 4; ++c) texel[c] = f_.rows[WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_TEXEL + c];
     const WidePointTexture& point = c_.pointTextures[op.sampler];
     if (tex && point.texels) {
-        float* rows[4] = {texel[0], texel[1], texel[2], texel[3]};
         if (op.plainWrite && f_.exec == f_.runMask) {  // straight into the destination
-            for (uint32_t c = 0; c < 4; ++c) rows[c] = MutableRow(op.dest[c]);
-            k_.samplePoint(point, u, v, rows);
+            k_.samplePoint(point, u, v, args.dest);
             return;
         }
-        k_.samplePoint(point, u, v, rows);
+        k_.samplePoint(point, u, v, texel);
     } else {
         SampleLanes(op, tex, sampler, coord, u, v, texel);
     }
-    for (uint32_t c = 0; c < 4; ++c) {
-        args_.src[0][c] = texel[op.texSwizzle[c]];
-        args_.dest[c] = MutableRow(op.dest[c]);
-    }
-    if (op.predicated) Resolve(op.predicate, 5, args_.predicate);
-    k_.fn[WIDE_MOV](op, args_, f_);  // lanes outside exec were not sampled: the write skips them
+    k_.fn[WIDE_MOV](op, args, f_);  // lanes outside exec were not sampled: the write skips them
 }
 
 void BlockMachine::SampleLanes(const WideOp& op, const TextureView* tex, const SamplerSettings& sampler,
-                               const float* const coord[4], const float* u, const float* v, float (*texel)[L]) {
+                               const float* const coord[4], const float* u, const float* v, float* const texel[4]) {
     for (uint32_t q = 0; q < BLOCK_QUADS; ++q) {
         uint32_t lanes = (f_.exec >> (4 * q)) & 0xFu;
         if (!lanes) continue;
@@ -203,9 +221,8 @@ void BlockMachine::SampleLanes(const WideOp& op, const TextureView* tex, const S
         float quadLod = 0.0f;
         if (tex) {
             if (op.textureKind == 3) {
-                const float *dx[4], *dy[4];
-                Resolve(op.source[2], 2, dx);
-                Resolve(op.source[3], 3, dy);
+                const float* dx[4] = {Row(op.source[2].row[0]), Row(op.source[2].row[1])};
+                const float* dy[4] = {Row(op.source[3].row[0]), Row(op.source[3].row[1])};
                 float du[4] = {0.0f, dx[0][first], dy[0][first], 0.0f}, dv[4] = {0.0f, dx[1][first], dy[1][first], 0.0f};
                 quadLod = QuadLod(*tex, du, dv);
             } else if (op.textureKind != 4 && LodMatters(*tex, sampler)) {
@@ -228,8 +245,9 @@ void BlockMachine::SampleLanes(const WideOp& op, const TextureView* tex, const S
 }
 
 void BlockMachine::Kill(const WideOp& op) {
+    PrepareSources(op);
     const float* rows[4];
-    Resolve(op.source[0], 0, rows);
+    for (uint32_t c = 0; c < 4; ++c) rows[c] = Row(op.source[0].row[c]);
     uint32_t kill = 0;
     for (uint32_t c = 0; c < 4; ++c) {
         if (!(op.mask & (1u << c))) continue;
@@ -241,16 +259,15 @@ void BlockMachine::Kill(const WideOp& op) {
 
 uint32_t BlockMachine::CompareLanes(const WideOp& op, uint32_t operand) {
     uint32_t result = 0;
-    const float *a[4], *b[4];
+    PrepareSources(op);
     if (op.kind == WIDE_BREAKC || (op.kind == WIDE_IF && op.sourceCount == 2)) {
-        Resolve(op.source[0], 0, a);
-        Resolve(op.source[1], 1, b);
+        const float *a = Row(op.source[0].row[0]), *b = Row(op.source[1].row[0]);
         for (uint32_t l = 0; l < L; ++l)
-            if (Compare(op.compare, a[0][l], b[0][l])) result |= 1u << l;
+            if (Compare(op.compare, a[l], b[l])) result |= 1u << l;
     } else {
-        Resolve(op.source[operand], operand, a);
+        const float* a = Row(op.source[operand].row[0]);
         for (uint32_t l = 0; l < L; ++l)
-            if (a[0][l] != 0.0f) result |= 1u << l;
+            if (a[l] != 0.0f) result |= 1u << l;
     }
     return result;
 }
@@ -258,20 +275,31 @@ uint32_t BlockMachine::CompareLanes(const WideOp& op, uint32_t operand) {
 void BlockMachine::Run() {
     f_.base[WIDE_AREA_ZERO] = reinterpret_cast<const char*>(ZERO_ROW);
     f_.base[WIDE_AREA_FRAME] = reinterpret_cast<const char*>(f_.rows);
-    f_.base[WIDE_AREA_INPUT] = reinterpret_cast<const char*>(&in_);
+    f_.base[WIDE_AREA_INPUT] = reinterpret_cast<const char*>(&ws_.in);
     f_.base[WIDE_AREA_CONST] = reinterpret_cast<const char*>(c_.wideConst.data());
-    f_.base[WIDE_AREA_OUTPUT] = reinterpret_cast<const char*>(out_);
+    f_.base[WIDE_AREA_OUTPUT] = reinterpret_cast<const char*>(&ws_.out);
+    if (ws_.serial != c_.serial) ResolveArguments();
+    const char* from = reinterpret_cast<const char*>(&in_);
+    char* to = reinterpret_cast<char*>(&ws_.in);
+    for (uint32_t i = 0; i < w_.inputRowCount; ++i) std::memcpy(to + w_.inputRows[i], from + w_.inputRows[i], WIDE_ROW_BYTES);
+    Execute();
+    std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
+    std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
+}
+
+void BlockMachine::Execute() {
     uint32_t run = 0;
     for (uint32_t q = 0; q < BLOCK_QUADS; ++q)
         if ((in_.liveMask >> (4 * q)) & 0xFu) run |= 0xFu << (4 * q);
     f_.runMask = run;
     SetExec(run);
-    std::memset(out_->color, 0, sizeof out_->color);
-    std::memcpy(out_->depth, in_.depth, sizeof out_->depth);
+    std::memset(ws_.out.color, 0, sizeof ws_.out.color);
+    std::memcpy(ws_.out.depth, in_.depth, sizeof ws_.out.depth);
     out_->depthWritten = p_.writesDepth;
     out_->killMask = 0;
-    for (uint32_t r = 0; r < 128; ++r)
-        if (w_.zeroTemps[r / 64] & (uint64_t(1) << (r % 64))) std::memset(f_.rows[WIDE_FRAME_TEMP + r], 0, sizeof f_.rows[0]);
+    for (uint32_t half = 0; half < 2; ++half)
+        for (uint64_t bits = w_.zeroTemps[half]; bits; bits &= bits - 1)
+            std::memset(f_.rows[WIDE_FRAME_TEMP + 64 * half + uint32_t(__builtin_ctzll(bits))], 0, sizeof f_.rows[0]);
     std::memset(f_.rows[WIDE_FRAME_PREDICATE], 0, 4 * sizeof f_.rows[0]);
     bool front = c_.cullMode == D3DCULL_CW ? !in_.frontFacing : in_.frontFacing;
     for (float& x : f_.rows[WIDE_FRAME_FACE]) x = front ? 1.0f : -1.0f;
@@ -299,13 +327,16 @@ void BlockMachine::Run() {
         const WideOp& op = w_.ops[pc];
         if (++steps > (1u << 20)) break;  // as the interpreter: loops are bounded, nesting too
         if (op.kind < WIDE_KERNEL_COUNT) {
-            if (f_.exec) Compute(op);
+            if (f_.exec) {
+                PrepareSources(op);
+                k_.fn[op.kind](op, ws_.args[pc], f_);
+            }
             continue;
         }
         switch (op.kind) {
         case WIDE_NOP: break;
         case WIDE_TEXTURE:
-            if (f_.exec) Texture(op);
+            if (f_.exec) Texture(op, ws_.args[pc]);
             break;
         case WIDE_KILL: Kill(op); break;
         case WIDE_IF: {
@@ -451,7 +482,9 @@ void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
         RunBlockAsQuads(c, in, out);
         return;
     }
-    BlockMachine machine(c, in, out);
+    thread_local std::unique_ptr<Workspace> workspace;
+    if (!workspace) workspace = std::make_unique<Workspace>();
+    BlockMachine machine(c, in, out, *workspace);
     machine.Run();
 }
 

@@ -3,6 +3,7 @@
 #include "ShaderProgram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -489,6 +490,8 @@ void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, 
         c->samplers[s] = ReadSampler(state.samplerStates[s]);
     }
     c->cullMode = state.renderStates[D3DRS_CULLMODE];
+    static std::atomic<uint64_t> serials{0};
+    c->serial = ++serials;
     if (program.wide) {
         c->wideConst.assign(size_t(program.wide->constRowCount) * WIDE_LANES, 0.0f);
         BroadcastWideConstants(*c, c->wideConst.data());

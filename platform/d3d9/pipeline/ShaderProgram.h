@@ -96,6 +96,7 @@ struct ShaderContext {
     const TextureView* textures[SAMPLER_COUNT] = {};  // null = not sampleable
     SamplerSettings samplers[SAMPLER_COUNT];
     DWORD cullMode = D3DCULL_CCW;  // decides which winding vFace calls front
+    uint64_t serial = 0;           // unique per prepared context: block workspaces key on it
     std::vector<float> wideConst;  // the constants the wide form reads, one 16-lane row each
     // Samplers whose every sample is a point sample of one level, decoded for the wide form
     // (texels null where the sampler does not qualify).

@@ -34,7 +34,9 @@ constexpr uint32_t WIDE_FRAME_PREDICATE = 128;
 constexpr uint32_t WIDE_FRAME_FACE = 132;
 constexpr uint32_t WIDE_FRAME_LOOP = 133;
 constexpr uint32_t WIDE_FRAME_SINK = 134;
-constexpr uint32_t WIDE_FRAME_SCRATCH = 135;  // 6 operands (5 sources, the predicate) x 4 components
+constexpr uint32_t WIDE_FRAME_SCRATCH = 135;  // 6 slots (5 sources or texels, the predicate) x 4 components
+constexpr uint32_t WIDE_SLOT_TEXEL = 4;       // texture results before their swizzle
+constexpr uint32_t WIDE_SLOT_PREDICATE = 5;
 constexpr uint32_t WIDE_FRAME_ROWS = WIDE_FRAME_SCRATCH + 24;
 constexpr uint32_t WIDE_ROW_BYTES = WIDE_LANES * sizeof(float);
 
@@ -58,7 +60,8 @@ enum WideModifier : uint8_t { WIDE_MOD_NONE = 0, WIDE_MOD_NEG, WIDE_MOD_ABS, WID
 // One source: the row of each swizzled component, a modifier, and for aL-relative operands
 // the register to resolve at run time.
 struct WideSource {
-    WideRow row[4] = {};
+    WideRow row[4] = {};     // what kernels read: the register's rows, or scratch when not direct
+    WideRow origin[4] = {};  // the register's rows
     uint8_t modifier = WIDE_MOD_NONE;
     bool relative = false;
     bool direct = true;    // no modifier and no run-time index: the rows are read in place
@@ -99,6 +102,8 @@ struct WideProgram {
     uint32_t opCount = 0;
     WideConstRow* constRows = nullptr;
     uint32_t constRowCount = 0;
+    uint32_t* inputRows = nullptr;  // byte offsets of the BlockAttributes rows read
+    uint32_t inputRowCount = 0;
     uint64_t zeroTemps[2] = {};  // temporary rows (bit = row) read before written: cleared per block
     WideProgram() = default;
     WideProgram(const WideProgram&) = delete;

@@ -12,6 +12,7 @@ namespace d3d9pipe {
 WideProgram::~WideProgram() {
     delete[] ops;
     delete[] constRows;
+    delete[] inputRows;
 }
 
 namespace {
@@ -34,9 +35,15 @@ private:
     WideSource Source(const ShaderSource& s);
     void Dest(const ShaderInstruction& ins, WideOp* op);
     void NoteReads(const WideSource& s, uint32_t components);
+    void NoteInput(uint32_t offset) {
+        for (uint32_t o : inputs_)
+            if (o == offset) return;
+        inputs_.push_back(offset);
+    }
 
     const ShaderProgram& p_;
     std::vector<WideConstRow> consts_;
+    std::vector<uint32_t> inputs_;
     uint64_t written_[2] = {}, readFirst_[2] = {}, read_[2] = {};
 };
 
@@ -93,7 +100,11 @@ WideSource WideTranslator::Source(const ShaderSource& s) {
         w.modifier = MODS[s.modifier & 3];
     }
     w.direct = !w.relative && w.modifier == WIDE_MOD_NONE;
-    for (uint32_t c = 0; c < 4; ++c) w.row[c] = w.relative ? ZERO_ROW : SourceRow(s.file, s.index, s.swizzle[c]);
+    for (uint32_t c = 0; c < 4; ++c) {
+        w.origin[c] = w.relative ? ZERO_ROW : SourceRow(s.file, s.index, s.swizzle[c]);
+        w.row[c] = w.origin[c];
+        if ((w.origin[c] >> 24) == WIDE_AREA_INPUT) NoteInput(w.origin[c] & 0xFFFFFFu);
+    }
     return w;
 }
 
@@ -222,6 +233,12 @@ bool WideTranslator::Run(WideProgram* wide) {
         // Reads of every operand, then the write: "add r0, r0, c0" reads r0 first.
         for (uint32_t i = 0; i < op.sourceCount; ++i) NoteReads(op.source[i], ins.opcode == D3DSIO_TEXKILL ? ins.dest.mask : 0xF);
         if (ins.hasDest) Dest(ins, &op);
+        // Sources that need a modifier or a run-time index are read from their slot's scratch.
+        for (uint32_t i = 0; i < op.sourceCount; ++i)
+            if (!op.source[i].direct)
+                for (uint32_t c = 0; c < 4; ++c) op.source[i].row[c] = FrameRow(WIDE_FRAME_SCRATCH + 4 * i + c);
+        if (op.predicated && !op.predicate.direct)
+            for (uint32_t c = 0; c < 4; ++c) op.predicate.row[c] = FrameRow(WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_PREDICATE + c);
         if (op.kind == WIDE_TEXTURE) {
             static const uint8_t IDENTITY[4] = {0, 1, 2, 3};
             op.plainWrite = op.mask == 0xF && !op.saturate && !op.predicated && !op.predicateDest &&
@@ -236,6 +253,9 @@ bool WideTranslator::Run(WideProgram* wide) {
     wide->opCount = uint32_t(ops.size());
     wide->ops = new WideOp[ops.size() ? ops.size() : 1];
     for (size_t i = 0; i < ops.size(); ++i) wide->ops[i] = ops[i];
+    wide->inputRowCount = uint32_t(inputs_.size());
+    wide->inputRows = new uint32_t[inputs_.size() ? inputs_.size() : 1];
+    for (size_t i = 0; i < inputs_.size(); ++i) wide->inputRows[i] = inputs_[i];
     wide->constRowCount = uint32_t(consts_.size());
     wide->constRows = new WideConstRow[consts_.size() ? consts_.size() : 1];
     for (size_t i = 0; i < consts_.size(); ++i) wide->constRows[i] = consts_[i];
