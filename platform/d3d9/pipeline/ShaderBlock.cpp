@@ -188,13 +188,16 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
     PrepareSources(op);
     const float* coord[4];
     for (uint32_t c = 0; c < 4; ++c) coord[c] = Row(op.source[0].row[c]);
+    // Coordinates are copied first: the destination may be the coordinate register.
     alignas(64) float u[L], v[L];
-    for (uint32_t l = 0; l < L; ++l) {
-        u[l] = coord[0][l];
-        v[l] = coord[1][l];
-        if (op.textureKind == 1 && coord[3][l] != 0.0f) {
-            u[l] /= coord[3][l];
-            v[l] /= coord[3][l];
+    std::memcpy(u, coord[0], sizeof u);
+    std::memcpy(v, coord[1], sizeof v);
+    if (op.textureKind == 1) {
+        const float* w = coord[3];
+        for (uint32_t l = 0; l < L; ++l) {
+            if (w[l] == 0.0f) continue;
+            u[l] /= w[l];
+            v[l] /= w[l];
         }
     }
     float* texel[4];
@@ -293,7 +296,7 @@ void BlockMachine::Execute() {
         if ((in_.liveMask >> (4 * q)) & 0xFu) run |= 0xFu << (4 * q);
     f_.runMask = run;
     SetExec(run);
-    std::memset(ws_.out.color, 0, sizeof ws_.out.color);
+    if (!w_.writesColor) std::memset(ws_.out.color, 0, sizeof ws_.out.color);
     std::memcpy(ws_.out.depth, in_.depth, sizeof ws_.out.depth);
     out_->depthWritten = p_.writesDepth;
     out_->killMask = 0;

@@ -105,6 +105,7 @@ struct WideProgram {
     uint32_t* inputRows = nullptr;  // byte offsets of the BlockAttributes rows read
     uint32_t inputRowCount = 0;
     uint64_t zeroTemps[2] = {};  // temporary rows (bit = row) read before written: cleared per block
+    bool writesColor = false;    // every lane's oC0 is written in full: it needs no clearing
     WideProgram() = default;
     WideProgram(const WideProgram&) = delete;
     WideProgram& operator=(const WideProgram&) = delete;

@@ -45,6 +45,7 @@ private:
     std::vector<WideConstRow> consts_;
     std::vector<uint32_t> inputs_;
     uint64_t written_[2] = {}, readFirst_[2] = {}, read_[2] = {};
+    uint32_t colorWritten_ = 0;  // oC0 components written unpredicated
 };
 
 WideRow WideTranslator::ConstRow(uint8_t file, uint32_t index, uint32_t component) {
@@ -137,7 +138,10 @@ void WideTranslator::Dest(const ShaderInstruction& ins, WideOp* op) {
             }
             break;
         case SHADER_FILE_COLOROUT:  // one render target: oC1..oC3 are dropped
-            if (d.index == 0) row = WideRowRef(WIDE_AREA_OUTPUT, uint32_t(offsetof(BlockOutput, color)) + c * WIDE_ROW_BYTES);
+            if (d.index == 0) {
+                row = WideRowRef(WIDE_AREA_OUTPUT, uint32_t(offsetof(BlockOutput, color)) + c * WIDE_ROW_BYTES);
+                if (!ins.predicated && (d.mask & (1u << c))) colorWritten_ |= 1u << c;
+            }
             break;
         case SHADER_FILE_DEPTHOUT:
             if (c == 0) row = WideRowRef(WIDE_AREA_OUTPUT, uint32_t(offsetof(BlockOutput, depth)));
@@ -250,6 +254,8 @@ bool WideTranslator::Run(WideProgram* wide) {
         }
     }
     for (int i = 0; i < 2; ++i) wide->zeroTemps[i] = p_.usesFlowControl ? read_[i] : readFirst_[i];
+    // Without flow control every instruction runs on every lane the block runs.
+    wide->writesColor = !p_.usesFlowControl && colorWritten_ == 0xF;
     wide->opCount = uint32_t(ops.size());
     wide->ops = new WideOp[ops.size() ? ops.size() : 1];
     for (size_t i = 0; i < ops.size(); ++i) wide->ops[i] = ops[i];
