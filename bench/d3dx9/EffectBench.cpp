@@ -92,7 +92,8 @@ void BM_CubicPanelThroughPipeline(benchmark::State& state) {
 BENCHMARK(BM_CubicPanelThroughPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The demo's compiled cubic shader alone on one thread, over the panel's 320x160 pixels in
-// blocks of 16 lanes (argument: dispatch level) or, with -1, in quads through the interpreter.
+// blocks of 16 lanes (argument: dispatch level, 3 native code) or, with -1, in quads through
+// the interpreter.
 void BM_CubicShaderOnly(benchmark::State& state) {
     hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, hlslc::CompileOptions());
     d3d9pipe::ShaderProgramPtr program;
@@ -165,7 +166,7 @@ void BM_CubicShaderOnly(benchmark::State& state) {
     d3d9pipe::ForceShaderDispatch(saved);
     state.SetItemsProcessed(int64_t(state.iterations()) * PW * PH);
 }
-BENCHMARK(BM_CubicShaderOnly)->ArgName("level")->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CubicShaderOnly)->ArgName("level")->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The same filter by hand: 16 clamped taps weighted with Catmull-Rom weights.
 void BM_CubicPanelHandWritten(benchmark::State& state) {

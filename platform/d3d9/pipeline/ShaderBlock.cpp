@@ -17,12 +17,19 @@ alignas(64) const float ZERO_ROW[L] = {};
 
 // ---- Dispatch levels ----
 
+#if defined(FILTERDEMO_HAVE_XBYAK) && defined(__x86_64__)
+constexpr bool WIDE_JIT_BUILT = true;
+#else
+constexpr bool WIDE_JIT_BUILT = false;
+#endif
+
 bool CpuHas(ShaderDispatch level) {
 #if defined(__x86_64__) || defined(__i386__)
     switch (level) {
     case ShaderDispatch::Portable: return true;
     case ShaderDispatch::Avx2: return WIDE_KERNELS_AVX2.fn[0] != nullptr && __builtin_cpu_supports("avx2");
     case ShaderDispatch::Avx512: return WIDE_KERNELS_AVX512.fn[0] != nullptr && __builtin_cpu_supports("avx512f");
+    case ShaderDispatch::Native: return WIDE_JIT_BUILT && CpuHas(ShaderDispatch::Avx2);
     }
     return false;
 #else
@@ -31,26 +38,33 @@ bool CpuHas(ShaderDispatch level) {
 }
 
 ShaderDispatch DefaultLevel() {
-    ShaderDispatch cap = ShaderDispatch::Avx512;
+    ShaderDispatch cap = ShaderDispatch::Native;
     if (const char* v = std::getenv("FILTERDEMO_SHADER_ISA")) {
         if (std::strcmp(v, "portable") == 0) cap = ShaderDispatch::Portable;
         if (std::strcmp(v, "avx2") == 0) cap = ShaderDispatch::Avx2;
+        if (std::strcmp(v, "avx512") == 0) cap = ShaderDispatch::Avx512;
     }
-    for (ShaderDispatch l : {ShaderDispatch::Avx512, ShaderDispatch::Avx2})
+    for (ShaderDispatch l : {ShaderDispatch::Native, ShaderDispatch::Avx512, ShaderDispatch::Avx2})
         if (l <= cap && CpuHas(l)) return l;
     return ShaderDispatch::Portable;
 }
 
 std::atomic<int> g_level{-1};
 
-const WideKernels& Kernels() {
+ShaderDispatch Level() {
     int level = g_level.load(std::memory_order_relaxed);
     if (level < 0) {
         level = int(DefaultLevel());
         g_level.store(level, std::memory_order_relaxed);
     }
-    switch (ShaderDispatch(level)) {
+    return ShaderDispatch(level);
+}
+
+// Native code calls back into the AVX2 kernels for what it does not inline.
+const WideKernels& Kernels() {
+    switch (Level()) {
     case ShaderDispatch::Avx512: return WIDE_KERNELS_AVX512;
+    case ShaderDispatch::Native:
     case ShaderDispatch::Avx2: return WIDE_KERNELS_AVX2;
     default: return WIDE_KERNELS_PORTABLE;
     }
@@ -85,6 +99,7 @@ public:
     BlockMachine(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out, Workspace& ws)
         : c_(c), p_(*c.program), w_(*c.program->wide), in_(in), out_(out), k_(Kernels()), ws_(ws), f_(ws.frame) {}
     void Run();
+    void RunOne(uint32_t pc);  // one operation of a program without flow control
 
 private:
     const float* Row(WideRow r) const {
@@ -307,6 +322,11 @@ void BlockMachine::Execute() {
     bool front = c_.cullMode == D3DCULL_CW ? !in_.frontFacing : in_.frontFacing;
     for (float& x : f_.rows[WIDE_FRAME_FACE]) x = front ? 1.0f : -1.0f;
     SetLoop(0);
+    if (w_.jit && Level() == ShaderDispatch::Native) {
+        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&ws_.in),
+               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this);
+        return;
+    }
 
     struct IfFrame {
         uint32_t outerMask, condition;
@@ -423,6 +443,18 @@ void BlockMachine::Execute() {
     }
 }
 
+void BlockMachine::RunOne(uint32_t pc) {
+    const WideOp& op = w_.ops[pc];
+    if (op.kind < WIDE_KERNEL_COUNT) {
+        PrepareSources(op);
+        k_.fn[op.kind](op, ws_.args[pc], f_);
+    } else if (op.kind == WIDE_TEXTURE) {
+        Texture(op, ws_.args[pc]);
+    } else if (op.kind == WIDE_KILL) {
+        Kill(op);
+    }
+}
+
 // Blocks of a program without a wide form run as four quads through the interpreter.
 void RunBlockAsQuads(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out) {
     const ShaderProgram& p = *c.program;
@@ -459,12 +491,11 @@ void RunBlockAsQuads(const ShaderContext& c, const BlockAttributes& in, BlockOut
 
 }  // namespace
 
+void WideJitCallout(void* machine, uint32_t pc) { static_cast<BlockMachine*>(machine)->RunOne(pc); }
+
 bool ShaderDispatchSupported(ShaderDispatch level) { return CpuHas(level); }
 
-ShaderDispatch ShaderDispatchInUse() {
-    Kernels();
-    return ShaderDispatch(g_level.load(std::memory_order_relaxed));
-}
+ShaderDispatch ShaderDispatchInUse() { return Level(); }
 
 bool ForceShaderDispatch(ShaderDispatch level) {
     if (!CpuHas(level)) return false;
@@ -476,6 +507,7 @@ const char* ShaderDispatchName(ShaderDispatch level) {
     switch (level) {
     case ShaderDispatch::Avx2: return "avx2";
     case ShaderDispatch::Avx512: return "avx512";
+    case ShaderDispatch::Native: return "native";
     default: return "portable";
     }
 }

@@ -97,6 +97,12 @@ struct WideConstRow {
     uint8_t component;
 };
 
+// Native code for a program (x86-64 with AVX2): frame rows, inputs, constants and outputs as
+// in the areas above; operations it does not inline call back with their index.
+using WideJitEntry = void (*)(char* frame, const char* in, const char* constants, char* out, void* machine);
+struct WideJitCode;
+void DestroyWideJit(WideJitCode* code);
+
 struct WideProgram {
     WideOp* ops = nullptr;
     uint32_t opCount = 0;
@@ -106,6 +112,8 @@ struct WideProgram {
     uint32_t inputRowCount = 0;
     uint64_t zeroTemps[2] = {};  // temporary rows (bit = row) read before written: cleared per block
     bool writesColor = false;    // every lane's oC0 is written in full: it needs no clearing
+    WideJitEntry jit = nullptr;  // native code, for programs without flow control or predication
+    WideJitCode* jitCode = nullptr;
     WideProgram() = default;
     WideProgram(const WideProgram&) = delete;
     WideProgram& operator=(const WideProgram&) = delete;
@@ -152,6 +160,13 @@ struct WideKernels {
 extern const WideKernels WIDE_KERNELS_PORTABLE;
 extern const WideKernels WIDE_KERNELS_AVX2;
 extern const WideKernels WIDE_KERNELS_AVX512;
+
+// Runs operation pc of the program a block machine is running (native code's call-back).
+void WideJitCallout(void* machine, uint32_t pc);
+
+// Compiles a translated wide program to native code when the build, the CPU and the program
+// allow; leaves jit null otherwise.
+void CompileWideJit(WideProgram* wide, bool straightLine);
 
 // Builds the wide form of a validated program; false if it has something the wide form lacks.
 bool TranslateWide(const ShaderProgram& program, WideProgram* wide);

@@ -13,6 +13,7 @@ WideProgram::~WideProgram() {
     delete[] ops;
     delete[] constRows;
     delete[] inputRows;
+    DestroyWideJit(jitCode);
 }
 
 namespace {
@@ -265,6 +266,9 @@ bool WideTranslator::Run(WideProgram* wide) {
     wide->constRowCount = uint32_t(consts_.size());
     wide->constRows = new WideConstRow[consts_.size() ? consts_.size() : 1];
     for (size_t i = 0; i < consts_.size(); ++i) wide->constRows[i] = consts_[i];
+    bool predicated = false;
+    for (const ShaderInstruction& ins : p_.code) predicated = predicated || ins.predicated;
+    CompileWideJit(wide, !p_.usesFlowControl && !predicated);
     return true;
 }
 

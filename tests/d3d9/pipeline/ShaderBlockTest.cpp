@@ -160,6 +160,9 @@ void ExpectBlockMatchesQuads(const ShaderContext& context, const BlockAttributes
     }
 }
 
+const ShaderDispatch LEVELS[] = {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512,
+                                 ShaderDispatch::Native};
+
 // Restores the default dispatch level when a test ends.
 struct DispatchGuard {
     ShaderDispatch saved = ShaderDispatchInUse();
@@ -171,7 +174,7 @@ TEST(ShaderBlock, EveryProgramMatchesTheInterpreterOnPartialBlocksAtEveryDispatc
     Fixture fixture;
     // Whole blocks, single lanes, a lone live quad, triangle-edge shapes, and dead quads between.
     const uint32_t masks[] = {0xFFFF, 0x0001, 0x00F0, 0x8000, 0x137F, 0xF00F, 0x0E70, 0x4821};
-    for (ShaderDispatch level : {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512}) {
+    for (ShaderDispatch level : LEVELS) {
         if (!ForceShaderDispatch(level)) continue;
         for (const BlockProgram& program : PROGRAMS) {
             std::vector<DWORD> tokens = ShaderAssembler::Assemble(program.text);
@@ -219,7 +222,7 @@ TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
     for (float size : {4.0f, 2.0f}) coords.insert(coords.end(), {8454143.0f / 65536 / size, -8454143.0f / 65536 / size});
     std::vector<DWORD> tokens[2] = {ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n"),
                                     ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0\n")};
-    for (ShaderDispatch level : {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512}) {
+    for (ShaderDispatch level : LEVELS) {
         if (!ForceShaderDispatch(level)) continue;
         for (const std::vector<DWORD>& t : tokens) {
             ShaderProgramPtr p;
@@ -256,7 +259,7 @@ TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
 TEST(ShaderBlock, TheBaselineLevelIsAlwaysAvailableAndForcingSticks) {
     DispatchGuard guard;
     EXPECT_TRUE(ShaderDispatchSupported(ShaderDispatch::Portable));
-    for (ShaderDispatch level : {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512}) {
+    for (ShaderDispatch level : LEVELS) {
         bool forced = ForceShaderDispatch(level);
         EXPECT_EQ(forced, ShaderDispatchSupported(level)) << ShaderDispatchName(level);
         if (forced) {
