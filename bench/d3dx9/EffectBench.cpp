@@ -27,6 +27,23 @@ void BM_CompileCubicEffect(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileCubicEffect)->Unit(benchmark::kMicrosecond);
 
+// Validation and translation of the compiled cubic shader, including its wide form and, where
+// the CPU has AVX2, its native code.
+void BM_TranslateCubicShader(benchmark::State& state) {
+    hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, hlslc::CompileOptions());
+    if (!r.ok) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    const DWORD* tokens = reinterpret_cast<const DWORD*>(r.effect.shaders[0].tokens.data());
+    for (auto _ : state) {
+        d3d9pipe::ShaderProgramPtr program;
+        d3d9pipe::TranslatePixelShader(tokens, d3d9pipe::ShaderLimits(), &program, nullptr, nullptr);
+        benchmark::DoNotOptimize(program.get());
+    }
+}
+BENCHMARK(BM_TranslateCubicShader)->Unit(benchmark::kMicrosecond);
+
 std::vector<uint32_t> Texels() {
     std::vector<uint32_t> t(TW * TH);
     for (uint32_t y = 0; y < TH; ++y)

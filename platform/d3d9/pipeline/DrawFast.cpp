@@ -215,9 +215,12 @@ void ShaderTriangle(const DrawContext& c, const Triangle& t, const RasterRect& c
             for (uint32_t l = 0; l < QUAD_LANES; ++l) {
                 uint32_t i = 4 * b + l;
                 for (uint32_t ch = 0; ch < 4; ++ch) {
-                    in.diffuse[ch][i] = a.diffuse[l][ch];
-                    in.specular[ch][i] = a.specular[l][ch];
-                    for (uint32_t set = 0; set < 8; ++set) in.tex[set][ch][i] = a.tex[set][l][ch];
+                    if (f.colors) {
+                        in.diffuse[ch][i] = a.diffuse[l][ch];
+                        in.specular[ch][i] = a.specular[l][ch];
+                    }
+                    for (uint32_t set = 0; set < 8; ++set)
+                        if (f.texSetMask & (1u << set)) in.tex[set][ch][i] = a.tex[set][l][ch];
                 }
                 in.depth[i] = a.depth[l];
                 in.posX[i] = a.position[l][0];
