@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace rc {
 
@@ -24,6 +25,14 @@ bool IsIdentifier(const std::string& s) {
     for (char c : s)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
     return true;
+}
+
+// The platform's headers that resource scripts include for styles, keys and control ids.
+bool IsPlatformHeader(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : {"windows.h", "winuser.h", "winresrc.h", "winres.h", "commctrl.h"})
+        if (name == known) return true;
+    return false;
 }
 
 class Preprocessor {
@@ -138,13 +147,11 @@ private:
             if (rest.size() < 2 || !((rest.front() == '"' && rest.back() == '"') || (rest.front() == '<' && rest.back() == '>')))
                 Fail(line, "#include needs \"file\" or <file>");
             std::string name = rest.substr(1, rest.size() - 2);
+            // The platform's headers for resource scripts are not read: their symbols are built in.
+            if (rest.front() == '<' && IsPlatformHeader(name)) return;
             std::string path;
             std::vector<uint8_t> bytes;
-            if (!load_(name, path, bytes)) {
-                // System headers (windows.h, winres.h) are not needed: their symbols are built in.
-                if (rest.front() == '<') return;
-                Fail(line, "cannot open include file \"" + name + "\"");
-            }
+            if (!load_(name, path, bytes)) Fail(line, "cannot open include file \"" + name + "\"");
             if (depth >= RC_MAX_INCLUDE_DEPTH) Fail(line, "#include nested too deeply");
             Preprocessed ignored;
             try {

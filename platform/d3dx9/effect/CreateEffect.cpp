@@ -12,11 +12,13 @@
 
 namespace {
 
-// Zero-terminated text in a new buffer; null when the text is empty or allocation fails.
-void SetErrors(const std::string& text, LPD3DXBUFFER* out) {
+// Zero-terminated printable text in a new buffer; null when the text is empty or
+// allocation fails.
+void SetErrors(const std::string& raw, LPD3DXBUFFER* out) {
     if (!out) return;
     *out = nullptr;
-    if (text.empty()) return;
+    if (raw.empty()) return;
+    const std::string text = hlslc::PrintableText(raw);  // file names may hold any bytes
     LPD3DXBUFFER buf = nullptr;
     if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), &buf)) || !buf) return;
     std::memcpy(buf->GetBufferPointer(), text.c_str(), text.size() + 1);

@@ -20,6 +20,7 @@ constexpr size_t HLSLC_MAX_SOURCE_BYTES = 16u << 20;  // larger sources are refu
 constexpr int HLSLC_MAX_INCLUDE_DEPTH = 32;
 constexpr int HLSLC_MAX_NESTING = 200;        // parser and inliner recursion
 constexpr int HLSLC_MAX_LOOP_ITERATIONS = 1024;
+constexpr int HLSLC_MAX_LINE_NUMBER = 2147483647;  // the largest #line number
 
 struct Define {
     std::string name;
@@ -139,6 +140,11 @@ struct Result {
     int errorCount = 0;
     Effect effect;
 };
+
+// The text with every byte but printable ASCII and line breaks written as \xNN, so that a
+// message quoting the source (or a file name) shows only what a font can draw. Compiler
+// messages are already in this form.
+std::string PrintableText(const std::string& text);
 
 // Compiles an effect file (parameters, functions, techniques).
 Result CompileEffect(const std::string& source, const CompileOptions& options);
