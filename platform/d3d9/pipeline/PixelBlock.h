@@ -48,4 +48,14 @@ struct alignas(64) BlockOutput {
 // Runs the context's pixel shader on one block (the HAL device's shader path).
 void RunShaderBlock(const ShaderContext& context, const BlockAttributes& in, BlockOutput* out);
 
+// The instruction sets the block shader's kernels are built for, and native code (AVX2, made
+// per program without flow control; others run on the AVX2 kernels). The best one the CPU has
+// is used, capped by FILTERDEMO_SHADER_ISA=portable|avx2|avx512|native when set.
+enum class ShaderDispatch : uint8_t { Portable = 0, Avx2 = 1, Avx512 = 2, Native = 3 };
+bool ShaderDispatchSupported(ShaderDispatch level);
+ShaderDispatch ShaderDispatchInUse();
+// Switches every later block to a level (for tests); false, and no change, if unsupported.
+bool ForceShaderDispatch(ShaderDispatch level);
+const char* ShaderDispatchName(ShaderDispatch level);
+
 }  // namespace d3d9pipe

@@ -2,10 +2,13 @@
 #include "CpuDispatch.h"
 #include "DrawContext.h"
 #include "PipelineFixture.h"
+#include "PixelBlock.h"
 #include "ShaderAssembler.h"
+#include "ShaderPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -270,6 +273,80 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
         }
     }
     RestoreDefaultVariant();
+}
+
+TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
+    // Every shader family over random triangles (partly covered blocks along every edge, depth
+    // tested so that depth output counts) on both paths, with each block executor forced.
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+        float t[3][4];
+    };
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) |
+                      D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
+    std::mt19937 rng(21);
+    OwnedTexture tex0(8, 4, D3DFMT_A8R8G8B8), tex1(5, 3, D3DFMT_X8R8G8B8);
+    OwnedSurface mip1(4, 2, D3DFMT_A8R8G8B8);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x) tex0.level.Set(x, y, D3DCOLOR(rng()));
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 5; ++x) tex1.level.Set(x, y, D3DCOLOR(rng()));
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 4; ++x) mip1.Set(x, y, D3DCOLOR(rng()));
+    TextureView mipped;
+    mipped.levelCount = 2;
+    mipped.levels[0] = tex0.level.view;
+    mipped.levels[1] = mip1.view;
+    std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f),
+        constant(-2.0f, 2.0f);
+    std::vector<Vertex> v;
+    for (int i = 0; i < 3 * 30; ++i) {
+        Vertex x = {pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), D3DCOLOR(rng()), {}};
+        for (auto& set : x.t)
+            for (float& c : set) c = coord(rng);
+        v.push_back(x);
+    }
+    float constants[8][4];
+    for (auto& c : constants)
+        for (float& x : c) x = constant(rng);
+    ShaderDispatch saved = ShaderDispatchInUse();
+    for (ShaderDispatch level : {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512,
+                                 ShaderDispatch::Native}) {
+        if (!ForceShaderDispatch(level)) continue;
+        for (const ShaderCase& shader : SHADER_CASES) {
+            std::vector<DWORD> tokens = ShaderAssembler::Assemble(shader.text);
+            ShaderProgramPtr program;
+            ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &program, nullptr, nullptr), D3D_OK);
+            std::vector<uint8_t> results[2];
+            for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+                OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
+                DrawState s = MakeState(rt);
+                s.fvf = fvf;
+                s.depthStencil = ds.view;
+                s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+                s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+                s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
+                s.pixelShader = program.get();
+                s.textures[0] = &mipped;
+                s.samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
+                s.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_POINT;
+                s.textures[1] = &tex1.view;
+                s.samplerStates[1][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+                s.samplerStates[1][D3DSAMP_ADDRESSV] = D3DTADDRESS_MIRROR;
+                std::memcpy(s.psConstantsF, constants, sizeof constants);
+                s.psConstantsB[0] = TRUE;
+                Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
+                ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
+                          D3D_OK);
+                std::vector<uint8_t>& r = results[kind == PipelineKind::Fast];
+                r = rt.memory;
+                r.insert(r.end(), ds.memory.begin(), ds.memory.end());
+            }
+            EXPECT_TRUE(results[0] == results[1]) << ShaderDispatchName(level) << " / " << shader.name;
+        }
+    }
+    ForceShaderDispatch(saved);
 }
 
 }  // namespace
