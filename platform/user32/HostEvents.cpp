@@ -8,6 +8,12 @@ using namespace user32;
 namespace {
 
 uint32_t buttonsDown = 0;  // MK_* bits of the mouse buttons held
+
+bool InputWaiting() {
+    for (const QueuedMessage& q : S().queue)
+        if (q.input) return true;
+    return false;
+}
 HWND focusLossPending = nullptr;  // lost the host focus; deactivated unless it comes back in this pump
 
 // Menus and other tool popups take the host's keyboard focus on some hosts but are never
@@ -92,7 +98,11 @@ void MouseEvent(const host::Event& ev, Window* w) {
             if (Window* popup = EnabledOwnedPopup(w)) ActivateWindow(popup);
         return;
     }
-    if (ev.type == host::EventType::MouseDown && S().active != w->handle) ActivateWindow(w);
+    // A click activates the window, or the owner of a tool popup (a menu, a drop-down list).
+    if (ev.type == host::EventType::MouseDown) {
+        Window* target = ActivationTarget(w);
+        if (target && S().active != target->handle) ActivateWindow(target);
+    }
     LPARAM screenPos = MAKELPARAM(screen.x, screen.y);
     if (ev.y < menu && !S().capture) {
         UINT message = ev.type == host::EventType::MouseMove   ? WM_NCMOUSEMOVE
@@ -260,7 +270,9 @@ void Translate(const host::Event& ev) {
                 }
             }
             break;
-        case host::EventType::None: break;
+        case host::EventType::None:
+            if (IsStepEvent(ev)) PostStepMarker(ev);
+            break;
     }
 }
 
@@ -268,7 +280,15 @@ void Translate(const host::Event& ev) {
 
 namespace user32 {
 
+void TranslateHostEvent(const host::Event& event) { Translate(event); }
+
 void PumpHost(int timeoutMs) {
+    // A scripted step waits in the queue: the input after it stays with the host until it ran.
+    if (StepPending()) return;
+    // Input is read when the input before it has been taken, so the window it goes to (the
+    // focus, the capture, a dialog opened meanwhile) is decided as the earlier input left
+    // things. Only a caller that found nothing to retrieve reads on regardless.
+    if (timeoutMs >= 0 && InputWaiting()) return;
     host::Backend& h = host::Current();
     host::Event ev;
     bool first = true;
@@ -276,6 +296,7 @@ void PumpHost(int timeoutMs) {
     while (h.WaitEvent(ev, first ? timeoutMs : 0)) {
         first = false;
         Translate(ev);
+        if (StepPending() || InputWaiting()) break;
     }
     if (focusLossPending) {
         Window* lost = FindWindowRecord(focusLossPending);
