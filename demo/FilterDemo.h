@@ -2,9 +2,9 @@
 // and a cubic filter in the effect's pixel shader) with a label over each panel.
 #pragma once
 
+#include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
-#include <windows.h>
 
 #include "shell/AppShell.h"
 #include "text/TextureFont.h"

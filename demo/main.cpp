@@ -1,10 +1,10 @@
 // The filter comparison demo: FilterDemo's hooks (media loading, device states, the three
 // panels and their labels, the loading notice) and the process entry point.
+#include <windows.h>
 #include <commctrl.h>
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <dxerr.h>
-#include <windows.h>
 
 #include <new>
 

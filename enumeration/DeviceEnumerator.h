@@ -2,6 +2,7 @@
 // adapters, device types and format combinations that meet them (built once, then read).
 #pragma once
 
+#include <windows.h>
 #include <d3d9.h>
 
 #include "enumeration/EnumerationRecords.h"

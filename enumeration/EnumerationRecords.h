@@ -2,6 +2,7 @@
 // usable format combinations of a device type with their option lists.
 #pragma once
 
+#include <windows.h>
 #include <d3d9.h>
 
 #include "foundation/Allocation.h"

@@ -1,6 +1,7 @@
 // FrameTimer over the performance counter, with the millisecond system timer as fall-back.
 #include "foundation/FrameTimer.h"
 
+#include <windows.h>
 #include <mmsystem.h>
 
 #include "foundation/FrameTimerTesting.h"

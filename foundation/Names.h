@@ -2,6 +2,7 @@
 // types, present intervals). Every result is a constant static string.
 #pragma once
 
+#include <windows.h>
 #include <d3d9.h>
 
 // The D3DFMT_ identifier of a format ("D3DFMT_X8R8G8B8"), or without its "D3DFMT_"

@@ -2,6 +2,7 @@
 // (each pointing into the enumeration tree) and the flag choosing the half in force.
 #pragma once
 
+#include <windows.h>
 #include <d3d9.h>
 
 #include "enumeration/EnumerationRecords.h"

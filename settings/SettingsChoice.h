@@ -3,6 +3,7 @@
 // operations of the same names apply these to the shell's own fields.
 #pragma once
 
+#include <windows.h>
 #include <d3d9.h>
 
 #include "enumeration/DeviceEnumerator.h"

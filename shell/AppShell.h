@@ -16,8 +16,8 @@
 // Exactly one AppShell exists per process; AppShell::instance points to it.
 #pragma once
 
-#include <d3d9.h>
 #include <windows.h>
+#include <d3d9.h>
 
 #include "enumeration/DeviceEnumerator.h"
 #include "foundation/FrameTimer.h"

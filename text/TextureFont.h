@@ -7,8 +7,8 @@
 // device is released.
 #pragma once
 
-#include <d3d9.h>
 #include <windows.h>
+#include <d3d9.h>
 
 // Creation flags.
 enum TextureFontFlag : DWORD {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/EnvNumber.h"
+
 namespace d3d9 {
 
 RuntimeConfig& Config() {
@@ -14,51 +16,44 @@ RuntimeConfig& Config() {
 
 namespace {
 
+// Digits with an optional K or M suffix; false on anything else or a value past 2^64.
 bool ParseUnsigned(const char* text, uint64_t& value) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (end == text) return false;
-    if (*end == 'K' || *end == 'k') v <<= 10, ++end;
-    else if (*end == 'M' || *end == 'm') v <<= 20, ++end;
-    if (*end) return false;
-    value = v;
+    uint64_t v = 0;
+    const char* end = host::ReadDecimal(text, UINT64_MAX, v);
+    if (!end) return false;
+    int shift = (*end == 'K' || *end == 'k') ? 10 : (*end == 'M' || *end == 'm') ? 20 : 0;
+    if (shift) ++end;
+    if (*end || v > (UINT64_MAX >> shift)) return false;
+    value = v << shift;
     return true;
 }
 
 // "M.m" → D3DPS_VERSION(M, m).
 bool ParseShaderVersion(const char* text, DWORD& version) {
-    unsigned major = 0, minor = 0;
-    if (!text || std::sscanf(text, "%u.%u", &major, &minor) != 2 || major > 3 || minor > 4) return false;
+    uint64_t major = 0, minor = 0;
+    const char* dot = host::ReadDecimal(text, 3, major);
+    if (!dot || *dot != '.' || !host::ParseDecimal(dot + 1, 0, 4, minor)) return false;
     version = D3DPS_VERSION(major, minor);
     return true;
 }
 
-// "N" or "N:0xHRESULT".
-bool ParseFault(const char* text, unsigned& countdown, HRESULT& result) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    unsigned long n = std::strtoul(text, &end, 10);
-    if (end == text || n == 0) return false;
-    if (*end == ':') {
-        char* end2 = nullptr;
-        unsigned long hr = std::strtoul(end + 1, &end2, 16);
-        if (end2 == end + 1 || *end2) return false;
-        result = static_cast<HRESULT>(static_cast<uint32_t>(hr));
-    } else if (*end) {
-        return false;
-    }
-    countdown = static_cast<unsigned>(n);
-    return true;
+void Warn(const char* name, const char* value, const char* expected) {
+    std::fprintf(stderr, "filterdemo: ignoring %s=%s (expected %s)\n", name, value, expected);
 }
 
-void Warn(const char* name, const char* value) {
-    std::fprintf(stderr, "filterdemo: ignoring %s=%s (not understood)\n", name, value);
+// "N" or "N:HRESULT", the HRESULT a failure code.
+bool ParseFault(const char* text, unsigned& countdown, HRESULT& result) {
+    uint32_t count = 0, code = static_cast<uint32_t>(result);
+    if (!host::ParseFault(text, count, code)) return false;
+    countdown = count;
+    result = static_cast<HRESULT>(code);
+    return true;
 }
 
 }  // namespace
 
 void LoadConfigFromEnvironment() {
+    static const char FAULT_FORM[] = "a count from 1 and an optional failure HRESULT in hexadecimal, N[:8876086A]";
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
@@ -67,11 +62,11 @@ void LoadConfigFromEnvironment() {
     DWORD version = 0;
     if ((v = std::getenv("FILTERDEMO_D3D_HAL_PS_VERSION"))) {
         if (ParseShaderVersion(v, version)) c.caps[{-1, D3DDEVTYPE_HAL}].pixelShaderVersion = version;
-        else Warn("FILTERDEMO_D3D_HAL_PS_VERSION", v);
+        else Warn("FILTERDEMO_D3D_HAL_PS_VERSION", v, "a shader version M.m up to 3.0");
     }
     if ((v = std::getenv("FILTERDEMO_D3D_REF_PS_VERSION"))) {
         if (ParseShaderVersion(v, version)) c.caps[{-1, D3DDEVTYPE_REF}].pixelShaderVersion = version;
-        else Warn("FILTERDEMO_D3D_REF_PS_VERSION", v);
+        else Warn("FILTERDEMO_D3D_REF_PS_VERSION", v, "a shader version M.m up to 3.0");
     }
     uint64_t n = 0;
     if ((v = std::getenv("FILTERDEMO_D3D_MAX_TEXTURE"))) {
@@ -81,22 +76,22 @@ void LoadConfigFromEnvironment() {
                 c.caps[{-1, type}].maxTextureHeight = static_cast<DWORD>(n);
             }
         } else {
-            Warn("FILTERDEMO_D3D_MAX_TEXTURE", v);
+            Warn("FILTERDEMO_D3D_MAX_TEXTURE", v, "a size from 1 to 4294967295");
         }
     }
     if ((v = std::getenv("FILTERDEMO_D3D_NO_HAL")) && std::strcmp(v, "0") != 0) c.halAvailable[-1] = false;
     if ((v = std::getenv("FILTERDEMO_D3D_VIDEO_MEMORY"))) {
         if (ParseUnsigned(v, n)) c.videoMemoryBudget = n;
-        else Warn("FILTERDEMO_D3D_VIDEO_MEMORY", v);
+        else Warn("FILTERDEMO_D3D_VIDEO_MEMORY", v, "a number of bytes, K or M after it");
     }
     if ((v = std::getenv("FILTERDEMO_D3D_FAIL_CREATE")) &&
         !ParseFault(v, c.failCreateCountdown, c.failCreateResult))
-        Warn("FILTERDEMO_D3D_FAIL_CREATE", v);
+        Warn("FILTERDEMO_D3D_FAIL_CREATE", v, FAULT_FORM);
     if ((v = std::getenv("FILTERDEMO_D3D_FAIL_RESET")) && !ParseFault(v, c.failResetCountdown, c.failResetResult))
-        Warn("FILTERDEMO_D3D_FAIL_RESET", v);
+        Warn("FILTERDEMO_D3D_FAIL_RESET", v, FAULT_FORM);
     if ((v = std::getenv("FILTERDEMO_D3D_LOSE_AT_PRESENT"))) {
-        if (ParseUnsigned(v, n) && n <= 0xFFFFFFFFu) c.loseAtPresent = static_cast<unsigned>(n);
-        else Warn("FILTERDEMO_D3D_LOSE_AT_PRESENT", v);
+        if (host::ParseDecimal(v, 0, UINT32_MAX, n)) c.loseAtPresent = static_cast<unsigned>(n);
+        else Warn("FILTERDEMO_D3D_LOSE_AT_PRESENT", v, "a count of presents");
     }
 }
 

@@ -1,7 +1,10 @@
 // comctl32: common-control initialisation.
 #pragma once
 
-#include "windows.h"
+// As on the platform, <windows.h> comes first.
+#ifndef _WINDOWS_
+#error "commctrl.h needs <windows.h> included before it"
+#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,7 +1,10 @@
 // winmm: the millisecond system timer.
 #pragma once
 
-#include "windef.h"
+// As on the platform, <windows.h> comes first.
+#ifndef _WINDOWS_
+#error "mmsystem.h needs <windows.h> included before it"
+#endif
 
 #ifdef __cplusplus
 extern "C" {

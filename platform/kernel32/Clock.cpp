@@ -1,6 +1,6 @@
 // kernel32 and winmm clock services over the host clock.
-#include <mmsystem.h>
 #include <windows.h>
+#include <mmsystem.h>
 
 #include "host/Host.h"
 

@@ -1,5 +1,6 @@
 // comctl32: the common-control initialisation calls. The standard controls this platform
 // offers are registered by user32 itself, so there is nothing more to set up.
+#include <windows.h>
 #include <commctrl.h>
 
 extern "C" {

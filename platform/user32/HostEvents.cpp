@@ -92,7 +92,6 @@ void MouseEvent(const host::Event& ev, Window* w) {
     screen = {sr.x + ev.x, sr.y + ev.y};
     if (ev.type == host::EventType::MouseDown) buttonsDown |= ev.button == 1 ? MK_LBUTTON : ev.button == 2 ? MK_RBUTTON : MK_MBUTTON;
     if (ev.type == host::EventType::MouseUp) buttonsDown &= ~static_cast<uint32_t>(ev.button == 1 ? MK_LBUTTON : ev.button == 2 ? MK_RBUTTON : MK_MBUTTON);
-    host::Current().WarpCursor(screen.x, screen.y);  // keeps GetCursorPos current on every host
     if (!AcceptsInput(w)) {
         if (ev.type == host::EventType::MouseDown)
             if (Window* popup = EnabledOwnedPopup(w)) ActivateWindow(popup);

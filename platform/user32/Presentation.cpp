@@ -9,6 +9,7 @@
 #include <string>
 
 #include "WindowSystem.h"
+#include "host/EnvNumber.h"
 #include "host/Snapshot.h"
 #include "user32/Testing.h"
 
@@ -42,9 +43,8 @@ void LoadLimits() {
     const char* snapshot = std::getenv("FILTERDEMO_SNAPSHOT");
     if (snapshot && *snapshot) r.snapshotPath = snapshot;
     if (frames && *frames) {
-        char* end = nullptr;
-        long n = std::strtol(frames, &end, 10);
-        if (end && *end == '\0' && n > 0 && n < 1000000000) r.frameLimit = static_cast<int>(n);
+        uint64_t n = 0;
+        if (host::ParseDecimal(frames, 1, 999999999, n)) r.frameLimit = static_cast<int>(n);
         else std::fprintf(stderr, "filterdemo: FILTERDEMO_FRAMES=%s is not a positive number; ignored\n", frames);
     }
     if (!r.frameLimit && !r.snapshotPath.empty()) r.frameLimit = RUN_SNAPSHOT_DEFAULT_FRAMES;

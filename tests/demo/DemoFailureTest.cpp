@@ -145,6 +145,23 @@ TEST_F(DemoFailureTest, EffectWithASyntaxErrorSwitchesToTheReferenceDeviceThenGi
     EXPECT_EQ(boxes[3].text.substr(boxes[3].text.size() - EXIT_NOTE.size()), EXIT_NOTE);
 }
 
+// Bytes the font cannot draw never reach the box: a NUL no longer ends the text early, and
+// control bytes and invalid UTF-8 are reported at their place and quoted as \xNN.
+TEST_F(DemoFailureTest, ControlBytesInTheEffectAreReportedAndQuotedPrintably) {
+    using namespace std::string_literals;
+    WriteMedia(DEMO_EFFECT_FILE, "float4 vSize;\0\x01\n#error \"\xFF\x1B[2J\"\n"s);
+    EXPECT_EQ(RunToEnd(), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ERROR");
+    const std::string& text = boxes[0].text;
+    EXPECT_NE(text.find("hlsl.fx(1,14): error X3000: Illegal character in shader file"), std::string::npos) << text;
+    EXPECT_NE(text.find("hlsl.fx(2,10): error X3000: Illegal character in shader file"), std::string::npos) << text;
+    EXPECT_NE(text.find("hlsl.fx(2,1): error X1507: #error \"\\xFF\\x1B[2J\""), std::string::npos) << text;
+    for (char c : text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(static_cast<unsigned char>(c));
+}
+
 TEST_F(DemoFailureTest, OutOfVideoMemoryOnTheToggleShowsOneBoxAndRestoresTheWindow) {
     ScriptedDemo app;
     app.script = [&](ScriptedDemo&, int presented) {

@@ -2,6 +2,7 @@
 // folder, standard error captured to read the debugger output, and the scripted demo.
 #include "demo/DemoHarness.h"
 
+#include <windows.h>
 #include <commctrl.h>
 #include <d3d9.h>
 #include <fcntl.h>

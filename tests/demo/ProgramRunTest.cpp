@@ -55,4 +55,24 @@ TEST(ProgramRunTest, WithoutItsImageItReportsMissingMediaAndStillExitsZero) {
     fs::remove_all(dir);
 }
 
+// Fault and run-limit variables that are not understood are ignored with a warning each:
+// the run goes on as without them (a success code as the fault once gave a null device).
+TEST(ProgramRunTest, MalformedVariablesAreIgnoredWithAWarning) {
+    const fs::path errors = fs::temp_directory_path() / ("filterdemo-badenv-" + std::to_string(getpid()) + ".txt");
+    const std::string command = "cd '" FILTERDEMO_PROGRAM_DIR "' && FILTERDEMO_HOST=headless "
+                                "FILTERDEMO_D3D_FAIL_CREATE=1:0 FILTERDEMO_D3D_FAIL_RESET=-1 "
+                                "FILTERDEMO_D3D_VIDEO_MEMORY=-1 FILTERDEMO_FRAMES=' 5' ./filterdemo 2>'" +
+                                errors.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* warning : {"ignoring FILTERDEMO_D3D_FAIL_CREATE=1:0", "ignoring FILTERDEMO_D3D_FAIL_RESET=-1",
+                                "ignoring FILTERDEMO_D3D_VIDEO_MEMORY=-1", "FILTERDEMO_FRAMES= 5 is not"})
+        EXPECT_NE(text.find(warning), std::string::npos) << warning << " in\n" << text;
+    EXPECT_EQ(text.find("message box"), std::string::npos) << text;  // the run went on as usual
+    fs::remove(errors);
+}
+
 }  // namespace

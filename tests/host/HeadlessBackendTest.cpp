@@ -38,7 +38,7 @@ TEST(HeadlessBackendTest, DisplaysComeFromTheEnvironment) {
 
 TEST(HeadlessBackendTest, MalformedDisplayListsAreRejected) {
     for (const char* bad : {"", "1280", "1280x", "axb", "1280x1024@", "1280x1024@60:24", "100x100", "1280x1024;;",
-                            "1280x1024foo"}) {
+                            "1280x1024foo", "4294967616x1024", "1280x1024@4294967356", "16385x1024"}) {
         std::vector<host::DisplayInfo> displays;
         std::string error;
         EXPECT_FALSE(host::ParseDisplays(bad, displays, error)) << bad;

@@ -1,7 +1,7 @@
 // The kernel32 clock reads the host clock, which tests drive as a virtual clock.
 #include <gtest/gtest.h>
-#include <mmsystem.h>
 #include <windows.h>
+#include <mmsystem.h>
 
 #include "headless/HeadlessBackend.h"
 

@@ -149,6 +149,8 @@ TEST(ResourceCompilerTest, MalformedScriptsFailWithFileLineAndReason) {
         {"1 MENU\nBEGIN\n  MENUITEM \"unterminated, 5\nEND\n", "bad.rc:3:", "string not closed"},
         {"#if 1\n1 MENU BEGIN END\n", "bad.rc:", "#if without #endif"},
         {"#include \"nothere.h\"\n", "bad.rc:1:", "cannot open include file"},
+        {"\n#include <nothere.h>\n", "bad.rc:2:", "cannot open include file \"nothere.h\""},
+        {"#include windows.h\n", "bad.rc:1:", "#include needs \"file\" or <file>"},
         {"1 MENU\nBEGIN\n  MENUITEM \"x\", 99999\nEND\n", "bad.rc:3:", "out of range"},
         {"/* never closed\n1 MENU BEGIN END\n", "bad.rc:1:", "comment not closed"},
         {"1 MENU\nBEGIN\n  MENUITEM \"x\", 0x\nEND\n", "bad.rc:3:", "bad hexadecimal number"},

@@ -64,7 +64,8 @@ SamplerSettings ReadSampler(const DWORD* ss) {
     s.mipFilter = ss[D3DSAMP_MIPFILTER];
     std::memcpy(&s.lodBias, &ss[D3DSAMP_MIPMAPLODBIAS], sizeof s.lodBias);
     if (!std::isfinite(s.lodBias)) s.lodBias = 0.0f;
-    s.maxMipLevel = ss[D3DSAMP_MAXMIPLEVEL];
+    // With mipmapping off only level 0 is sampled: MAXMIPLEVEL clamps a mip choice there is none of.
+    s.maxMipLevel = s.mipFilter == D3DTEXF_NONE ? 0 : ss[D3DSAMP_MAXMIPLEVEL];
     return s;
 }
 

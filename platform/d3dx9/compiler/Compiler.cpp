@@ -299,9 +299,11 @@ bool Front(const std::string& source, const CompileOptions& options, Diagnostics
         return false;
     }
     std::vector<Token> tokens = Preprocess(source, options, diag);
-    if (diag.errorCount) return false;
+    // Illegal characters are left out of the tokens, so the parser and the checks after it
+    // can still report the mistakes that follow; any other error stops here.
+    if (diag.errorCount > diag.illegalCharacters) return false;
     Parse(tokens, prog, diag);
-    return diag.errorCount == 0;
+    return diag.errorCount == diag.illegalCharacters;
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ public:
     std::vector<std::string> files;  // file names as given to the compiler
     int errorCount = 0;
     int warningCount = 0;
+    int illegalCharacters = 0;  // errors for characters the lexer left out
     std::string text;  // newline-terminated messages
 
     int AddFile(const std::string& name) {

@@ -11,6 +11,24 @@ namespace {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+// NUL and the other control characters (those that are blanks are allowed outside strings,
+// and a tab inside them too).
+bool IsControlChar(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+// Characters of the language outside comments and strings: printable ASCII and blanks.
+bool IsSourceChar(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x80 && (!IsControlChar(c) || std::isspace(u));
+}
+
+void IllegalCharacter(const Location& at, Diagnostics& diag) {
+    diag.Error(at, DIAG_SYNTAX, "Illegal character in shader file");
+    ++diag.illegalCharacters;
+}
+
 const char* const PUNCTUATORS[] = {"<<=", ">>=", "...", "++", "--", "+=", "-=", "*=", "/=", "%=", "&=",
                                    "|=",  "^=",  "==",  "!=", "<=", ">=", "&&", "||", "<<", ">>", "::",
                                    "##"};
@@ -22,6 +40,8 @@ std::vector<Token> Tokenize(const std::string& src, int file, Diagnostics& diag)
     size_t i = 0, n = src.size();
     int line = 1, col = 1;
     bool lineStart = true, space = false;
+    int illegalLine = 0;  // the last line with an illegal character reported
+    if (src.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;  // a UTF-8 byte order mark
     auto advance = [&](size_t count) {
         for (size_t k = 0; k < count && i < n; ++k, ++i) {
             if (src[i] == '\n') {
@@ -66,6 +86,14 @@ std::vector<Token> Tokenize(const std::string& src, int file, Diagnostics& diag)
             space = true;
             continue;
         }
+        if (!IsSourceChar(c)) {
+            // One report per line: a binary file gives a few errors, not one per byte.
+            if (line != illegalLine) IllegalCharacter(Location{file, line, col}, diag);
+            illegalLine = line;
+            advance(1);
+            space = true;
+            continue;
+        }
         Token tok;
         tok.loc = {file, line, col};
         tok.atLineStart = lineStart;
@@ -103,16 +131,22 @@ std::vector<Token> Tokenize(const std::string& src, int file, Diagnostics& diag)
                     }
                 }
             }
-            if (i < n && std::strchr("fFhH", src[i])) {
+            if (i < n && src[i] && std::strchr("fFhH", src[i])) {
                 isFloat = true;
                 advance(1);
             } else {
-                while (i < n && std::strchr("uUlL", src[i])) advance(1);
+                while (i < n && src[i] && std::strchr("uUlL", src[i])) advance(1);
             }
             tok.kind = isFloat ? TokenKind::Float : TokenKind::Int;
         } else if (c == '"') {
             advance(1);
-            while (i < n && src[i] != '"' && src[i] != '\n') advance(src[i] == '\\' && i + 1 < n ? 2 : 1);
+            while (i < n && src[i] != '"' && src[i] != '\n') {
+                if (IsControlChar(src[i]) && src[i] != '\t' && line != illegalLine) {
+                    IllegalCharacter(Location{file, line, col}, diag);
+                    illegalLine = line;
+                }
+                advance(src[i] == '\\' && i + 1 < n ? 2 : 1);
+            }
             if (i >= n || src[i] != '"') {
                 diag.Error(tok.loc, DIAG_SYNTAX, "unterminated string");
                 continue;

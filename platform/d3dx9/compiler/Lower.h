@@ -65,6 +65,9 @@ struct ExecState {
 
 bool AllLitHelper(const std::vector<Comp>& a);
 
+// The most components a local variable or a global loaded into registers may have.
+constexpr int MAX_LOCAL_COMPONENTS = 4096;
+
 class Lowerer {
 public:
     Lowerer(const EffectScope& scope, Diagnostics& diag, ShaderIR& ir, uint32_t version)

@@ -2,7 +2,10 @@
 // expansion with argument substitution, # and ##.
 #include "Preprocessor.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <map>
@@ -62,7 +65,7 @@ private:
         std::vector<Token> toks = Tokenize(source, file, diag);
         std::vector<Conditional> conds;
         std::vector<Token> chunk;
-        int lineDelta = 0;
+        int64_t lineDelta = 0;  // added to raw line numbers after a #line
         int fileIndex = file;
         auto active = [&] { return conds.empty() || conds.back().active; };
         size_t i = 0;
@@ -76,7 +79,7 @@ private:
                 for (Token& l : line) Relocate(l, lineDelta, fileIndex);
                 Relocate(at, lineDelta, fileIndex);
                 Flush(chunk);
-                Directive(at, line, conds, depth, lineDelta, fileIndex, file);
+                Directive(at, t.loc.line, line, conds, depth, lineDelta, fileIndex, file);
                 continue;
             }
             if (active()) {
@@ -90,12 +93,10 @@ private:
         if (!conds.empty()) diag.Error(conds.back().at, DIAG_PREPROCESSOR, "unexpected end of file in a conditional (missing #endif)");
     }
 
-    static void Relocate(Token& t, int lineDelta, int fileIndex) {
-        t.loc.line += lineDelta;
-        t.loc.file = fileIndex;
-    }
-    static void Relocate(Location& l, int lineDelta, int fileIndex) {
-        l.line += lineDelta;
+    static void Relocate(Token& t, int64_t lineDelta, int fileIndex) { Relocate(t.loc, lineDelta, fileIndex); }
+    // Lines past the largest number #line accepts stay at that number.
+    static void Relocate(Location& l, int64_t lineDelta, int fileIndex) {
+        l.line = static_cast<int>(std::min<int64_t>(l.line + lineDelta, HLSLC_MAX_LINE_NUMBER));
         l.file = fileIndex;
     }
 
@@ -372,8 +373,9 @@ private:
         return v != 0;
     }
 
-    void Directive(const Location& at, const std::vector<Token>& line, std::vector<Conditional>& conds, int depth,
-                   int& lineDelta, int& fileIndex, int file) {
+    // `at` is the directive's relocated position, `rawLine` its line in the file itself.
+    void Directive(const Location& at, int rawLine, const std::vector<Token>& line, std::vector<Conditional>& conds,
+                   int depth, int64_t& lineDelta, int& fileIndex, int file) {
         bool active = conds.empty() || conds.back().active;
         if (line.empty()) return;  // null directive
         const std::string& name = line[0].text;
@@ -471,7 +473,8 @@ private:
             }
             std::string contents, resolved;
             if (!options.include || !options.include(diag.files[file], target, &contents, &resolved)) {
-                diag.Error(at, DIAG_PREPROCESSOR, "failed to open source file: '" + target + "'");
+                diag.Error(at, DIAG_PREPROCESSOR, "failed to open source file: '" + target + "'" +
+                                                      (contents.empty() ? "" : " (" + contents + ")"));
                 return;
             }
             if (contents.size() > HLSLC_MAX_SOURCE_BYTES) {
@@ -487,9 +490,14 @@ private:
                 diag.Error(at, DIAG_PREPROCESSOR, "#line expects a line number");
                 return;
             }
-            long n = std::strtol(rest[0].text.c_str(), nullptr, 10);
+            errno = 0;
+            long long n = std::strtoll(rest[0].text.c_str(), nullptr, 10);
+            if (errno == ERANGE || n > HLSLC_MAX_LINE_NUMBER) {
+                diag.Error(at, DIAG_PREPROCESSOR, "#line expects a line number up to " + std::to_string(HLSLC_MAX_LINE_NUMBER));
+                return;
+            }
             // The line after the directive gets number n.
-            lineDelta += static_cast<int>(n) - (at.line + 1);
+            lineDelta = n - (int64_t(rawLine) + 1);
             if (rest.size() > 1 && rest[1].kind == TokenKind::String) {
                 fileIndex = diag.AddFile(rest[1].text.substr(1, rest[1].text.size() - 2));
             }

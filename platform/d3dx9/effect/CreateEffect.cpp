@@ -3,39 +3,49 @@
 #include <d3dx9.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Effect.h"
+#include "core/FileRead.h"
 #include "hlslc/Hlslc.h"
 
 namespace {
 
-// Zero-terminated text in a new buffer; null when the text is empty or allocation fails.
-void SetErrors(const std::string& text, LPD3DXBUFFER* out) {
+// Zero-terminated printable text in a new buffer; null when the text is empty or
+// allocation fails.
+void SetErrors(const std::string& raw, LPD3DXBUFFER* out) {
     if (!out) return;
     *out = nullptr;
-    if (text.empty()) return;
+    if (raw.empty()) return;
+    const std::string text = hlslc::PrintableText(raw);  // file names may hold any bytes
     LPD3DXBUFFER buf = nullptr;
     if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), &buf)) || !buf) return;
     std::memcpy(buf->GetBufferPointer(), text.c_str(), text.size() + 1);
     *out = buf;
 }
 
-bool ReadFile(const std::string& path, std::string* contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    if (static_cast<size_t>(size) > hlslc::HLSLC_MAX_SOURCE_BYTES) {
-        contents->assign(hlslc::HLSLC_MAX_SOURCE_BYTES + 1, ' ');  // the compiler reports the size
+// Reads an effect or include file. On failure returns false with why in `reason` (empty
+// when the file is missing or cannot be opened); a pipe or device is refused unread.
+bool ReadSource(const std::string& path, std::string* contents, std::string* reason) {
+    std::vector<uint8_t> bytes;
+    switch (d3dx::ReadWholeFile(path.c_str(), hlslc::HLSLC_MAX_SOURCE_BYTES, bytes)) {
+    case d3dx::FileRead::OK:
+        contents->assign(bytes.begin(), bytes.end());
         return true;
+    case d3dx::FileRead::IS_DIRECTORY: *reason = "it is a folder"; break;
+    case d3dx::FileRead::NOT_REGULAR: *reason = "it is not a regular file"; break;
+    case d3dx::FileRead::TOO_LARGE:
+        *reason = "it is larger than " + std::to_string(hlslc::HLSLC_MAX_SOURCE_BYTES) + " bytes";
+        break;
+    default: reason->clear(); break;
     }
-    in.seekg(0, std::ios::beg);
-    contents->resize(static_cast<size_t>(size));
-    in.read(&(*contents)[0], size);
-    return static_cast<bool>(in) || in.eof();
+    return false;
+}
+
+// The platform compiler's text for a file it could not open, with the reason when known.
+std::string OpenFailure(const std::string& path, const std::string& reason) {
+    return "failed to open source file: '" + path + "'" + (reason.empty() ? "" : " (" + reason + ")");
 }
 
 std::string DirectoryOf(const std::string& file) {
@@ -68,7 +78,10 @@ HRESULT CreateFromSource(LPDIRECT3DDEVICE9 device, const std::string& source, co
         }
         std::string path = (!name.empty() && (name[0] == '/' || name[0] == '\\')) ? name : DirectoryOf(includer) + name;
         *resolved = path;
-        return ReadFile(path, contents);
+        std::string reason;
+        if (ReadSource(path, contents, &reason)) return true;
+        *contents = reason;  // the loader's contract: the reason for the failure, if known
+        return false;
     };
     hlslc::Result r = hlslc::CompileEffect(source, options);
     if (!r.ok) {
@@ -106,9 +119,9 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, L
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
     if (!pDevice || !pSrcFile || !ppEffect) return D3DERR_INVALIDCALL;
     *ppEffect = nullptr;
-    std::string source;
-    if (!ReadFile(pSrcFile, &source)) {
-        SetErrors(std::string(pSrcFile) + ": error X1507: failed to open source file: '" + pSrcFile + "'\n", ppCompilationErrors);
+    std::string source, reason;
+    if (!ReadSource(pSrcFile, &source, &reason)) {
+        SetErrors(std::string(pSrcFile) + ": error X1507: " + OpenFailure(pSrcFile, reason) + "\n", ppCompilationErrors);
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
     return CreateFromSource(pDevice, source, pSrcFile, pDefines, pInclude, Flags, ppEffect, ppCompilationErrors);

@@ -1,6 +1,8 @@
 // Headless host backend: virtual displays, in-memory surfaces, scripted events, clock.
 #include "headless/HeadlessBackend.h"
 
+#include "host/EnvNumber.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,16 +47,16 @@ bool ParseDisplays(const std::string& list, std::vector<DisplayInfo>& displays, 
     while (start <= list.size()) {
         size_t end = list.find(';', start);
         std::string item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        unsigned w = 0, h = 0, hz = 60, bits = 32;
-        char tail = 0;
-        int n = std::sscanf(item.c_str(), "%ux%u@%u:%u%c", &w, &h, &hz, &bits, &tail);
-        bool clean = item.find_first_not_of("0123456789x@:") == std::string::npos;
-        if (!clean || n < 2 || n == 5 || w < 320 || h < 200 || w > 16384 || h > 16384 || hz > 1000 || (bits != 16 && bits != 32) ||
-            (n == 2 && item.find('@') != std::string::npos)) {
-            error = "\"" + item + "\" is not WIDTHxHEIGHT[@HZ[:16|32]]";
+        uint64_t w64 = 0, h64 = 0, hz64 = 60, bits = 32;
+        const char* p = ReadDecimal(item.c_str(), 16384, w64);
+        bool ok = p && *p == 'x' && (p = ReadDecimal(p + 1, 16384, h64));
+        if (ok && *p == '@') ok = (p = ReadDecimal(p + 1, 1000, hz64)) && (*p != ':' || (p = ReadDecimal(p + 1, 32, bits)));
+        if (!ok || *p || w64 < 320 || h64 < 200 || (bits != 16 && bits != 32)) {
+            error = "\"" + item + "\" is not WIDTHxHEIGHT[@HZ[:16|32]] from 320x200 to 16384x16384";
             displays.clear();
             return false;
         }
+        const unsigned w = static_cast<unsigned>(w64), h = static_cast<unsigned>(h64), hz = static_cast<unsigned>(hz64);
         PixelFormat format = bits == 16 ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
         DisplayInfo d;
         d.name = "Virtual Display " + std::to_string(displays.size() + 1);
@@ -175,10 +177,22 @@ bool HeadlessBackend::WaitEvent(Event& event, int timeoutMs) {
     if (!events_.empty()) {
         event = events_.front();
         events_.pop_front();
+        FollowPointer(event);
         return true;
     }
     if (timeoutMs > 0) Sleep(static_cast<uint32_t>(timeoutMs));
     return false;
+}
+
+// A scripted mouse event puts the virtual pointer where it happened, as a real pointer's
+// motion does on a desktop (an event for an unknown surface leaves it where it was).
+void HeadlessBackend::FollowPointer(const Event& event) {
+    if (event.type != EventType::MouseMove && event.type != EventType::MouseDown && event.type != EventType::MouseUp)
+        return;
+    auto it = surfaces_.find(event.surface);
+    if (it == surfaces_.end()) return;
+    cursorX_ = it->second.desc.clientRect.x + event.x;
+    cursorY_ = it->second.desc.clientRect.y + event.y;
 }
 
 void HeadlessBackend::ShowCursor(bool visible) { cursorVisible_ = visible; }

@@ -93,6 +93,8 @@ public:
     const Rect* CursorConfinement() const { return confined_ ? &confinement_ : nullptr; }
 
 private:
+    void FollowPointer(const Event& event);
+
     std::vector<DisplayInfo> displays_;
     std::map<SurfaceId, SurfaceState> surfaces_;
     SurfaceId nextSurface_ = 1;

@@ -11,6 +11,7 @@
 
 #include "host/Host.h"
 #include "sdl/SdlKeys.h"
+#include "sdl/SdlX11.h"
 
 namespace host {
 
@@ -18,6 +19,8 @@ namespace {
 
 // Sleep between polls while waiting for an event: short enough for input to feel immediate.
 constexpr Uint32 WAIT_POLL_MILLISECONDS = 2;
+// How long the motion caused by a warp of the pointer is waited for before it is forgotten.
+constexpr Uint32 WARP_ECHO_MILLISECONDS = 500;
 
 PixelFormat FormatOf(uint32_t sdlFormat, bool& usable) {
     usable = true;
@@ -146,6 +149,7 @@ public:
     }
 
     bool EnterFullscreen(SurfaceId id, int display, const DisplayMode& mode) override {
+        PointerStays keep(*this);
         SDL_Window* w = Find(id);
         if (!w || display < 0 || display >= DisplayCount()) return false;
         SDL_DisplayMode want{};
@@ -164,6 +168,7 @@ public:
     }
 
     void LeaveFullscreen(SurfaceId id) override {
+        PointerStays keep(*this);
         if (SDL_Window* w = Find(id)) SDL_SetWindowFullscreen(w, 0);
     }
 
@@ -232,10 +237,14 @@ public:
         cursor_ = c;
     }
 
+    // Moves the pointer only because the program asked (SetCursorPos); the motion the move
+    // makes on the server is the program's own doing and is not reported back as input.
     void WarpCursor(int x, int y) override {
         int cx, cy;
-        SDL_GetGlobalMouseState(&cx, &cy);
-        if (cx != x || cy != y) SDL_WarpMouseGlobal(x, y);
+        GlobalPointer(cx, cy);
+        if (cx == x && cy == y) return;
+        SDL_WarpMouseGlobal(x, y);
+        IgnoreMotionAt(x, y);
     }
 
     void ConfineCursor(const Rect* rect) override {
@@ -251,7 +260,7 @@ public:
         }
     }
 
-    void CursorPosition(int& x, int& y) override { SDL_GetGlobalMouseState(&x, &y); }
+    void CursorPosition(int& x, int& y) override { GlobalPointer(x, y); }
 
     bool HasPerformanceCounter() override { return SDL_GetPerformanceFrequency() != 0; }
     uint64_t CounterFrequency() override { return SDL_GetPerformanceFrequency(); }
@@ -260,6 +269,12 @@ public:
     void Sleep(uint32_t milliseconds) override { SDL_Delay(milliseconds); }
 
 private:
+    // Where the pointer is on the desktop now.
+    void GlobalPointer(int& x, int& y) {
+        if (!windows_.empty() && x11::PointerPosition(windows_.begin()->second, x, y)) return;
+        SDL_GetGlobalMouseState(&x, &y);
+    }
+
     SDL_Window* Find(SurfaceId id) {
         auto it = windows_.find(id);
         return it == windows_.end() ? nullptr : it->second;
@@ -280,6 +295,7 @@ private:
                 out.repeat = e.key.repeat != 0;
                 return out.virtualKey != 0;
             case SDL_MOUSEMOTION:
+                if (CausedByWarp()) return false;
                 out.type = EventType::MouseMove;
                 out.surface = e.motion.windowID;
                 out.x = e.motion.x, out.y = e.motion.y;
@@ -327,8 +343,51 @@ private:
         }
     }
 
+    // SDL keeps the pointer at the same place in a window that enters or leaves fullscreen
+    // by warping it; the pointer belongs to the user, so it is put back where it was, and the
+    // motion of both moves is not input.
+    class PointerStays {
+    public:
+        explicit PointerStays(SdlBackend& backend) : backend_(backend) { backend_.GlobalPointer(x_, y_); }
+        ~PointerStays() {
+            int x, y;
+            backend_.GlobalPointer(x, y);
+            if (x == x_ && y == y_) return;
+            SDL_WarpMouseGlobal(x_, y_);
+            backend_.IgnoreMotionAt(x_, y_);
+        }
+
+    private:
+        SdlBackend& backend_;
+        int x_ = 0, y_ = 0;
+    };
+
+    // The pointer was just moved to (x, y) by the platform: motion reported while it is still
+    // there is the echo of that move.
+    void IgnoreMotionAt(int x, int y) { warp_ = {true, x, y, SDL_GetTicks()}; }
+
+    bool CausedByWarp() {
+        if (!warp_.pending) return false;
+        if (SDL_GetTicks() - warp_.ticks > WARP_ECHO_MILLISECONDS) {
+            warp_.pending = false;
+            return false;
+        }
+        int x, y;
+        GlobalPointer(x, y);
+        if (x == warp_.x && y == warp_.y) return true;
+        warp_.pending = false;  // the user has moved it since
+        return false;
+    }
+
+    struct PendingWarp {
+        bool pending = false;
+        int x = 0, y = 0;
+        Uint32 ticks = 0;
+    };
+
     std::map<SurfaceId, SDL_Window*> windows_;
     SDL_Cursor* cursor_ = nullptr;
+    PendingWarp warp_;
 };
 
 }  // namespace
@@ -347,6 +406,10 @@ std::unique_ptr<Backend> CreateSdlBackend() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    // On X11 a window's pixels go straight to the server (shared memory where it can). SDL
+    // would otherwise draw them through an OpenGL renderer, which makes it replace the X
+    // window by a new one at the first present, and redraws slowly after a resize.
+    if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return std::make_unique<SdlBackend>();
 }
 

@@ -128,7 +128,7 @@ TEST(Sampling, MipLevelFollowsTheLevelOfDetailFilterBiasAndMaxLevel) {
     const Case cases[] = {
         {D3DTEXF_NONE, 0, 0, 0},    {D3DTEXF_POINT, 0, 0, 80},   {D3DTEXF_LINEAR, 0, 0, 80},
         {D3DTEXF_POINT, 0.5f, 0, 120}, {D3DTEXF_LINEAR, 0.5f, 0, 100}, {D3DTEXF_POINT, -1.0f, 0, 40},
-        {D3DTEXF_POINT, 0, 3, 120}, {D3DTEXF_NONE, 0, 3, 120},   {D3DTEXF_POINT, 9.0f, 0, 160},
+        {D3DTEXF_POINT, 0, 3, 120}, {D3DTEXF_NONE, 0, 3, 0},   {D3DTEXF_POINT, 9.0f, 0, 160},
     };
     for (const Case& c : cases) {
         OwnedSurface rt(4, 4, D3DFMT_X8R8G8B8);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CubicEffect.h"
 #include "hlslc/Hlslc.h"
@@ -176,6 +177,17 @@ TEST(CompilerPreprocessor, MacrosConditionalsIncludesAndLine) {
     EXPECT_NE(missing.messages.find("t.fx(1,1): error X1507: failed to open source file: 'nope.fxh'"), std::string::npos)
         << missing.messages;
 
+    // Line numbers stop at the largest one #line takes; a larger one is refused; a later
+    // #line counts from where it stands in the file.
+    const std::string undeclared = "float4 Main() : COLOR {\n  return nothing; }" + Technique();
+    EXPECT_NE(Compile("#line 2147483647\n" + undeclared).messages.find("t.fx(2147483647,10): error X3004"),
+              std::string::npos);
+    EXPECT_NE(Compile("#line 2147483647\n\n#line 7\n" + undeclared).messages.find("t.fx(8,10): error X3004"),
+              std::string::npos);
+    EXPECT_NE(Compile("#line 4294967297\n" + undeclared)
+                  .messages.find("t.fx(1,1): error X1507: #line expects a line number up to 2147483647"),
+              std::string::npos);
+
     // A self-including file stops at the depth limit instead of recursing forever.
     hlslc::CompileOptions loop;
     loop.include = [](const std::string&, const std::string&, std::string* text, std::string* resolved) {
@@ -184,6 +196,47 @@ TEST(CompilerPreprocessor, MacrosConditionalsIncludesAndLine) {
         return true;
     };
     EXPECT_NE(Compile("#include \"self.fxh\"\n", loop).messages.find("nested too deeply"), std::string::npos);
+}
+
+// True when every byte is printable ASCII or a line break.
+bool Printable(const std::string& text) {
+    for (char c : text)
+        if (c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)) return false;
+    return true;
+}
+
+// NUL, control bytes and bytes past ASCII outside comments are errors at their position,
+// and later mistakes are still reported; messages quote such bytes as \xNN.
+TEST(CompilerInput, IllegalCharactersAreErrorsAndMessagesStayPrintable) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string source;
+        std::vector<std::string> expected;
+    };
+    const std::string later = "float4 Main() : COLOR {\n  return colour;\n}" + Technique();
+    const Case cases[] = {
+        {"NUL", "float4 a;\0\n"s + later,
+         {"t.fx(1,10): error X3000: Illegal character in shader file", "t.fx(3,10): error X3004: undeclared identifier 'colour'"}},
+        {"NUL after a number", "static float k = 1\0;\n"s + later, {"t.fx(1,19): error X3000: Illegal character"}},
+        {"control bytes, one report per line", "float4 a;\x01\x02\n\x7F\n" + later,
+         {"t.fx(1,10): error X3000: Illegal character", "t.fx(2,1): error X3000: Illegal character",
+          "t.fx(4,10): error X3004"}},
+        {"invalid UTF-8", "float4 \xFF\xFE;\n" + later, {"t.fx(1,8): error X3000: Illegal character"}},
+        {"control byte in a string", "#include \"a\x01" "b.fxh\"\n", {"t.fx(1,12): error X3000: Illegal character",
+                                                                       "failed to open source file: 'a\\x01" "b.fxh'"}},
+        {"quoted by #error", "#error \"caf\xC3\xA9\x1B[2J\"\n",
+         {"t.fx(1,14): error X3000: Illegal character", "t.fx(1,1): error X1507: #error \"caf\\xC3\\xA9\\x1B[2J\""}},
+    };
+    for (const Case& c : cases) {
+        hlslc::Result r = Compile(c.source);
+        EXPECT_FALSE(r.ok) << c.name;
+        for (const std::string& e : c.expected)
+            EXPECT_NE(r.messages.find(e), std::string::npos) << c.name << ": " << e << " in\n" << r.messages;
+        EXPECT_TRUE(Printable(r.messages)) << c.name << ":\n" << r.messages;
+    }
+    // Comments may hold any bytes; a byte order mark is not part of the source.
+    EXPECT_TRUE(Compile("\xEF\xBB\xBF// caf\xC3\xA9 \x01\n/* \0 */float4 Main() : COLOR { return 1; }"s + Technique()).ok);
 }
 
 TEST(CompilerInput, PathologicalSourcesFailCleanly) {

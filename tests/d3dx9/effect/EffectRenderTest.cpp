@@ -15,6 +15,7 @@
 
 #include "d3d9/D3D9Fixture.h"
 #include "d3dx9/compiler/CubicEffect.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -613,6 +614,39 @@ TEST_F(EffectRenderTest, FileEffectsReadIncludesBesideThem) {
     std::remove((dir + "/main.fx").c_str());
     std::remove((dir + "/common.fxh").c_str());
     rmdir(dir.c_str());
+}
+
+// A folder or a named pipe as the effect or as an include is refused at once, with the
+// compiler's error saying what it is.
+TEST_F(EffectRenderTest, FoldersAndPipesAreRefusedWithoutWaiting) {
+    const std::string dir = ProcessTempDir();
+    const std::string fifo = MakeFifo("pipe.fx");
+    mkdir((dir + "folder.fxh").c_str(), 0700);
+    auto create = [&](const std::string& path) {
+        ID3DXEffect* fx = nullptr;
+        ID3DXBuffer* err = nullptr;
+        HRESULT hr = D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &fx, &err);
+        EXPECT_EQ(fx, nullptr);
+        std::string text = err ? static_cast<const char*>(err->GetBufferPointer()) : "";
+        if (err) err->Release();
+        return std::make_pair(hr, text);
+    };
+    auto top = WithoutWaitingOn(fifo, [&] { return create(fifo); });
+    EXPECT_EQ(top.first, HRESULT(0x80070002));
+    EXPECT_EQ(top.second, fifo + ": error X1507: failed to open source file: '" + fifo + "' (it is not a regular file)\n");
+    auto folder = create(dir);
+    EXPECT_EQ(folder.second, dir + ": error X1507: failed to open source file: '" + dir + "' (it is a folder)\n");
+
+    for (const char* include : {"pipe.fx", "folder.fxh"}) {
+        std::FILE* f = std::fopen((dir + "main.fx").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#include \"%s\"\n", include);
+        std::fclose(f);
+        auto included = WithoutWaitingOn(fifo, [&] { return create(dir + "main.fx"); });
+        EXPECT_EQ(included.first, E_FAIL);
+        EXPECT_EQ(included.second, dir + "main.fx(1,1): error X1507: failed to open source file: '" + include + "' (" +
+                                       (include[0] == 'p' ? "it is not a regular file" : "it is a folder") + ")\n");
+    }
 }
 
 }  // namespace

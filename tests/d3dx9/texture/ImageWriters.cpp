@@ -34,7 +34,7 @@ uint32_t PackMasked(uint32_t argb, const uint32_t masks[4]) {
         int shift = 0;
         while (!((mask >> shift) & 1)) ++shift;
         uint32_t bits = 0;
-        while ((mask >> (shift + bits)) & 1) ++bits;
+        while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;  // a mask may reach bit 31
         uint32_t value = (argb >> (c == 0 ? 16 : c == 1 ? 8 : c == 2 ? 0 : 24)) & 0xFF;
         out |= ((value >> (8 - bits)) << shift) & mask;
     }

@@ -5,6 +5,7 @@
 #include "d3dx9/texture/FakeDevice.h"
 #include "d3dx9/texture/ImageWriters.h"
 #include "d3dx9/texture/TestImages.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,18 @@ TEST_F(Loader, DeviceFailuresLeaveNothingBehind) {
     device.direct3d.supported.clear();
     EXPECT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(texture, SENTINEL);
+}
+
+// A named pipe or a folder given as the image is refused at once, never waited on.
+TEST_F(Loader, PipesAndFoldersAreRefusedWithoutWaiting) {
+    std::string fifo = MakeFifo("image.bmp");
+    EXPECT_EQ(WithoutWaitingOn(fifo, [&] { return D3DXCreateTextureFromFileA(&device, fifo.c_str(), &texture); }),
+              E_ACCESSDENIED);
+    D3DXIMAGE_INFO info{};
+    EXPECT_EQ(WithoutWaitingOn(fifo, [&] { return D3DXGetImageInfoFromFileA(fifo.c_str(), &info); }), E_ACCESSDENIED);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(&device, ProcessTempDir().c_str(), &texture), E_ACCESSDENIED);
+    EXPECT_EQ(texture, SENTINEL);
+    EXPECT_TRUE(device.textures.empty());
 }
 
 TEST_F(Loader, InvalidArgumentsAreInvalidCalls) {

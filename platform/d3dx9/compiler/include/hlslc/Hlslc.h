@@ -20,6 +20,7 @@ constexpr size_t HLSLC_MAX_SOURCE_BYTES = 16u << 20;  // larger sources are refu
 constexpr int HLSLC_MAX_INCLUDE_DEPTH = 32;
 constexpr int HLSLC_MAX_NESTING = 200;        // parser and inliner recursion
 constexpr int HLSLC_MAX_LOOP_ITERATIONS = 1024;
+constexpr int HLSLC_MAX_LINE_NUMBER = 2147483647;  // the largest #line number
 
 struct Define {
     std::string name;
@@ -27,7 +28,8 @@ struct Define {
 };
 
 // Loads an #include: (including file, name as written) -> contents and the name used in
-// diagnostics. Returns false when the file cannot be opened.
+// diagnostics. Returns false when the file cannot be opened, with the reason in *contents
+// when it is known ("it is a folder"); the error quotes it.
 using IncludeLoader =
     std::function<bool(const std::string& includer, const std::string& name, std::string* contents,
                        std::string* resolvedName)>;
@@ -138,6 +140,11 @@ struct Result {
     int errorCount = 0;
     Effect effect;
 };
+
+// The text with every byte but printable ASCII and line breaks written as \xNN, so that a
+// message quoting the source (or a file name) shows only what a font can draw. Compiler
+// messages are already in this form.
+std::string PrintableText(const std::string& text);
 
 // Compiles an effect file (parameters, functions, techniques).
 Result CompileEffect(const std::string& source, const CompileOptions& options);

@@ -2,7 +2,7 @@
 // toggling between the windowed and the fullscreen half of the settings.
 #include <windows.h>
 
-#include "settings/WindowPlacement.h"
+#include "shell/WindowPlacement.h"
 #include "shell/AppShell.h"
 #include "shell/ShellErrors.h"
 

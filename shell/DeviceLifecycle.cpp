@@ -5,7 +5,7 @@
 
 #include "shell/AppShell.h"
 #include "shell/ShellErrors.h"
-#include "settings/WindowPlacement.h"
+#include "shell/WindowPlacement.h"
 #include "text/DeviceCursor.h"
 
 namespace {
