@@ -144,13 +144,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogData& data, HWND ow
     HWND dialog = CreateWindowExA(layout.exStyle, DIALOG_CLASS, layout.caption.c_str(), style, at.x, at.y, width, height,
                                   owner, nullptr, instance, nullptr);
     Window* w = FindWindowRecord(dialog);
-    if (!w) {
-        if (layout.ownsFont) DeleteObject(layout.font);
-        return nullptr;
-    }
+    if (!w) return nullptr;
     auto state = std::make_unique<DialogState>();
     state->font = layout.font;
-    state->ownsFont = layout.ownsFont;
     state->baseUnits = layout.baseUnits;
     state->modal = modal;
     DialogState* st = state.get();

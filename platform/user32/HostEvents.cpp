@@ -290,14 +290,19 @@ void PumpHost(int timeoutMs) {
     if (timeoutMs >= 0 && InputWaiting()) return;
     host::Backend& h = host::Current();
     host::Event ev;
-    bool first = true;
+    bool first = true, drained = true;
     // One event at a time: a handler that runs a nested loop keeps pulling in order.
     while (h.WaitEvent(ev, first ? timeoutMs : 0)) {
         first = false;
         Translate(ev);
-        if (StepPending() || InputWaiting()) break;
+        if (StepPending() || InputWaiting()) {
+            drained = false;
+            break;
+        }
     }
-    if (focusLossPending) {
+    // A focus loss counts once the host has nothing more to say: the focus may be on its way
+    // back (to a popup of the same window) in the events not read yet.
+    if (focusLossPending && drained) {
         Window* lost = FindWindowRecord(focusLossPending);
         focusLossPending = nullptr;
         if (lost && S().active == lost->handle) DeactivateWindow(lost, true);
