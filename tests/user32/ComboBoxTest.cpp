@@ -261,4 +261,18 @@ TEST_F(DialogTest, TenThousandItemsAndALongItemTextNeitherCrashNorStall) {
     EXPECT_GT(selections[0], 9000);
 }
 
+TEST_F(ComboDialogTest, EndingTheDialogWithItsListOpenTakesTheListAlong) {
+    HWND list = nullptr;
+    ut::QueueKey(VK_F4);
+    ut::QueueStep([&] {
+        list = ut::DroppedList(GetDlgItem(ut::ActiveDialog(), ID_ADAPTER));
+        EndDialog(ut::ActiveDialog(), 5);
+    });
+    EXPECT_EQ(Run(), 5);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(ut::TopLevelWindows().size(), 1u);  // the owner alone
+}
+
 }  // namespace

@@ -214,4 +214,38 @@ TEST_F(DialogTest, ANestedModalLoopInsideTheDialogKeepsDispatching) {
     EXPECT_EQ(ut::MessageBoxes()[0].answer, IDOK);
 }
 
+TEST_F(DialogTest, ADialogOpenedFromADialogDisablesItsOwnerDialogUntilItEnds) {
+    // The inner dialog's owner is the outer dialog, which waits disabled and is active again
+    // afterwards; the main window stays disabled until the outer one ends too.
+    bool outerEnabledInside = true, mainEnabledInside = true, outerActiveAfter = false;
+    INT_PTR inner = 0;
+    bool innerRunning = false;  // the inner dialog answers as the plain procedure does
+    dialogHandler = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM, INT_PTR& r) {
+        if (innerRunning) return false;
+        if (message == WM_COMMAND && LOWORD(wParam) == ID_VSYNC && HIWORD(wParam) == BN_CLICKED) {
+            ut::QueueStep([&, dialog] {
+                outerEnabledInside = IsWindowEnabled(dialog);
+                mainEnabledInside = IsWindowEnabled(owner);
+                EXPECT_NE(ut::ActiveDialog(), dialog);
+            });
+            ut::QueueKey(VK_ESCAPE);
+            innerRunning = true;
+            inner = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(TEST_DIALOG), dialog, DialogProc, 0);
+            innerRunning = false;
+            outerActiveAfter = GetActiveWindow() == dialog && IsWindowEnabled(dialog);
+            ut::QueueKey(VK_ESCAPE);
+            r = TRUE;
+            return true;
+        }
+        return false;
+    };
+    ut::QueueKey('V', host::MOD_ALT_DOWN);
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_EQ(inner, IDCANCEL);
+    EXPECT_FALSE(outerEnabledInside);
+    EXPECT_FALSE(mainEnabledInside);
+    EXPECT_TRUE(outerActiveAfter);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
 }  // namespace
