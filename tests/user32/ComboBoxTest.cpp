@@ -69,6 +69,15 @@ TEST_F(WindowTest, ComboBoxMessagesAndTheirErrorCases) {
     EXPECT_EQ(send(CB_GETCURSEL), CB_ERR);
     EXPECT_EQ(send(CB_GETLBTEXTLEN, 0), CB_ERR);
 
+    // A sorted list puts each new item in its place, without regard to case.
+    HWND sorted = CreateWindowExA(0, "ComboBox", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT, 10, 40, 120, 200, parent,
+                                  reinterpret_cast<HMENU>(8), nullptr, nullptr);
+    EXPECT_EQ(SendMessageA(sorted, CB_ADDSTRING, 0, text("delta")), 0);
+    EXPECT_EQ(SendMessageA(sorted, CB_ADDSTRING, 0, text("Bravo")), 0);
+    EXPECT_EQ(SendMessageA(sorted, CB_ADDSTRING, 0, text("charlie")), 1);
+    EXPECT_EQ(SendMessageA(sorted, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(buffer)), 5);
+    EXPECT_STREQ(buffer, "delta");
+
     // None of this is a user's selection: the parent heard no CBN_SELCHANGE.
     Pump();
     for (const Seen& s : seen) {

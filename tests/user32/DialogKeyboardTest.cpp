@@ -124,6 +124,15 @@ TEST_F(KeyboardTest, EnterPressesTheDefaultButtonOrTheFocusedPushButton) {
     }
 }
 
+TEST_F(KeyboardTest, DM_SETDEFIDChoosesTheButtonEnterPresses) {
+    onInit = [](HWND dialog) {
+        EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+        SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
+    };
+    ut::QueueKey(VK_RETURN);
+    EXPECT_EQ(Run(), IDCANCEL);
+}
+
 TEST_F(KeyboardTest, TheCloseBoxIsCancel) {
     ut::QueueStep([] {
         host::Event close;
