@@ -93,7 +93,7 @@ class ComboDialogTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        dialogHandler = [this](HWND dialog, UINT message, WPARAM, LPARAM, INT_PTR&) {
+        dialogHandler = [](HWND dialog, UINT message, WPARAM, LPARAM, INT_PTR&) {
             if (message != WM_INITDIALOG) return false;
             for (const char* name : NAMES) SendDlgItemMessageA(dialog, ID_ADAPTER, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
             for (int i = 0; i < 40; ++i) {
