@@ -15,16 +15,14 @@ namespace {
 
 bool Valid(const ComboState& c, WPARAM index) { return index < c.items.size(); }
 
+// One cell of the font and a pixel above and below it.
 int ItemHeightFor(HFONT font) {
     HDC dc = GetDC(nullptr);
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    TEXTMETRICA tm{};
-    int height = GetTextMetricsA(dc, &tm) && tm.tmHeight > 0 ? tm.tmHeight + 2 : 14;
-    if (!font) {
-        Painter p(dc);
+    int height;
+    {
+        Painter p(dc, font);
         height = p.LineHeight() + 2;
     }
-    if (old) SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return height;
 }
