@@ -154,6 +154,21 @@ TEST_F(DialogTest, CentresOnTheDisplayOfItsOwner) {
     EXPECT_NEAR((r.top + r.bottom) / 2, d.y + d.height / 2, 1);
 }
 
+TEST_F(DialogTest, ADialogLargerThanItsDisplayKeepsItsCaptionOnIt) {
+    std::vector<host::DisplayInfo> displays;
+    std::string error;
+    ASSERT_TRUE(host::ParseDisplays("640x480@60;320x200@60", displays, error));
+    headless->SetDisplays(displays);
+    SetWindowPos(owner, nullptr, 650, 10, 200, 100, SWP_NOZORDER);  // on the small display
+    RECT r{};
+    ut::QueueStep([&] { GetWindowRect(ut::ActiveDialog(), &r); });
+    ut::QueueKey(VK_ESCAPE);
+    Run(144);
+    EXPECT_EQ(r.left, displays[1].bounds.x);
+    EXPECT_EQ(r.top, displays[1].bounds.y);
+    EXPECT_GT(r.bottom - r.top, 200);
+}
+
 TEST_F(DialogTest, PostedMessagesReachTheDialogInPostingOrderBeforeTheNextInput) {
     // Each handled message posts the next, as a queued cascade does; the Tab key scripted
     // before waits until the chain is done, so every link still sees the first focus.
