@@ -58,6 +58,7 @@ TEST_F(MessageQueueTest, InputWaitsForPostedMessagesAndGoesWhereTheFocusIsWhenRe
     for (const Seen& s : seen)
         if (s.message == WM_KEYDOWN || s.message == WM_APP) order.push_back({s.hwnd, s.message});
     EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{a, WM_KEYDOWN}, {a, WM_APP}, {b, WM_KEYDOWN}}));
+    handler = nullptr;  // it refers to this test's windows
 }
 
 TEST_F(MessageQueueTest, QuitAndPaintComeOnlyWhenNothingElseIsQueued) {
