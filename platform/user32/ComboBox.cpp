@@ -296,8 +296,9 @@ LRESULT CALLBACK ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_LBUTTONDOWN:
+            if (!IsWindowEnabled(h)) return 0;  // a disabled list takes no clicks
             if (GetFocus() != h) SetFocus(h);
-            if (!FindWindowRecord(h) || !IsWindowEnabled(h)) return 0;
+            if (!FindWindowRecord(h)) return 0;
             if (c.list) CloseComboList(h, false);
             else OpenComboList(h);
             return 0;
