@@ -224,6 +224,36 @@ TEST_F(ComboDialogTest, InTheOpenListKeysMoveTheHighlightAndEnterOrAClickTakesIt
     EXPECT_EQ(CommandsWith(CBN_SELCHANGE), (std::vector<int>{ID_ADAPTER, ID_MODE}));
 }
 
+TEST_F(ComboDialogTest, TheScrollBarOfTheOpenListScrollsWithoutChangingTheHighlight) {
+    std::vector<LRESULT> tops;
+    int rows = 0;
+    ut::QueueKey(VK_TAB);
+    ut::QueueKey(VK_F4);
+    auto clickBar = [&](bool downArrow) {
+        ut::QueueStep([&, downArrow] {
+            HWND combo = GetDlgItem(ut::ActiveDialog(), ID_MODE);
+            HWND list = ut::DroppedList(combo);
+            RECT r;
+            GetClientRect(list, &r);
+            rows = (r.bottom - 2) / static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+            // The bar's last 16 columns: its down arrow at the bottom, its track above that.
+            ut::ClickNow(list, r.right - 8, downArrow ? r.bottom - 8 : r.bottom - 24);
+        });
+        ut::QueueStep([&] {
+            tops.push_back(SendDlgItemMessageA(ut::ActiveDialog(), ID_MODE, CB_GETTOPINDEX, 0, 0));
+        });
+    };
+    clickBar(true);
+    clickBar(true);
+    clickBar(false);  // the track below the thumb: a page on
+    ut::QueueKey(VK_RETURN);  // takes the highlight, still item 0
+    ut::QueueKey(VK_ESCAPE);
+    Run();
+    ASSERT_GT(rows, 2);
+    EXPECT_EQ(tops, (std::vector<LRESULT>{1, 2, 2 + rows}));
+    EXPECT_TRUE(CommandsWith(CBN_SELCHANGE).empty());
+}
+
 TEST_F(ComboDialogTest, FirstLetterTypingAlsoWorksInTheOpenList) {
     std::vector<int> selections;
     ut::QueueKey(VK_F4);
