@@ -61,6 +61,32 @@ TEST_F(DialogTest, TheSettingsTemplateIsMadeWithAllItsControls) {
     EXPECT_EQ(seen[28].text, "Cancel");
 }
 
+TEST_F(DialogTest, AModelessDialogTakesTabThroughIsDialogMessageAndLeavesItsOwnerEnabled) {
+    HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(TEST_DIALOG), owner, DialogProc, 5);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(initParam, 5);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_FALSE(IsWindowVisible(dialog));  // the template has no WS_VISIBLE
+    ShowWindow(dialog, SW_SHOW);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), ID_ADAPTER);
+    ut::QueueKey(VK_TAB);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(dialog, &m)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), ID_MODE);
+    EXPECT_FALSE(IsDialogMessageA(dialog, nullptr));
+    MSG other{owner, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_FALSE(IsDialogMessageA(dialog, &other));  // not the dialog's
+    EXPECT_TRUE(EndDialog(dialog, 1));  // hides it; its owner destroys it
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    DestroyWindow(dialog);
+    EXPECT_FALSE(EndDialog(dialog, 1));
+}
+
 TEST_F(DialogTest, MissingOrMalformedTemplatesGiveMinusOneAndLeaveNothing) {
     size_t windowsBefore = ut::TopLevelWindows().size();
     for (int id : {MISSING, NO_CONTROL_TABLE, UNKNOWN_CLASS, NO_CLASS_NAME}) {
