@@ -37,32 +37,51 @@ int DialogTest::RunDialog(DialogDriver::Script script) {
     return driver.Run(*dialog, nullptr, std::move(script));
 }
 
+namespace {
+
+// One half of a settings record, read from either side.
+struct Half {
+    AdapterRecord* adapter;
+    DeviceRecord* device;
+    DeviceCombination* combination;
+    D3DDISPLAYMODE mode;
+    D3DFORMAT depthStencilFormat;
+    D3DMULTISAMPLE_TYPE multisampleType;
+    DWORD multisampleQuality;
+    VertexProcessingType vertexProcessingType;
+    DWORD presentInterval;
+};
+
+Half HalfOf(const DisplaySettings& s, bool windowed) {
+    if (windowed)
+        return {s.windowedAdapter,          s.windowedDevice,          s.windowedCombination,
+                s.windowedDisplayMode,      s.windowedDepthStencilFormat, s.windowedMultisampleType,
+                s.windowedMultisampleQuality, s.windowedVertexProcessingType, s.windowedPresentInterval};
+    return {s.fullscreenAdapter,          s.fullscreenDevice,          s.fullscreenCombination,
+            s.fullscreenDisplayMode,      s.fullscreenDepthStencilFormat, s.fullscreenMultisampleType,
+            s.fullscreenMultisampleQuality, s.fullscreenVertexProcessingType, s.fullscreenPresentInterval};
+}
+
+}  // namespace
+
 void ExpectSameSettings(const DisplaySettings& expected, const DisplaySettings& actual) {
     EXPECT_EQ(expected.isWindowed, actual.isWindowed);
-    EXPECT_EQ(expected.windowedAdapter, actual.windowedAdapter);
-    EXPECT_EQ(expected.windowedDevice, actual.windowedDevice);
-    EXPECT_EQ(expected.windowedCombination, actual.windowedCombination);
-    EXPECT_EQ(expected.windowedDisplayMode.Width, actual.windowedDisplayMode.Width);
-    EXPECT_EQ(expected.windowedDisplayMode.Height, actual.windowedDisplayMode.Height);
-    EXPECT_EQ(expected.windowedDisplayMode.RefreshRate, actual.windowedDisplayMode.RefreshRate);
-    EXPECT_EQ(expected.windowedDisplayMode.Format, actual.windowedDisplayMode.Format);
-    EXPECT_EQ(expected.windowedDepthStencilFormat, actual.windowedDepthStencilFormat);
-    EXPECT_EQ(expected.windowedMultisampleType, actual.windowedMultisampleType);
-    EXPECT_EQ(expected.windowedMultisampleQuality, actual.windowedMultisampleQuality);
-    EXPECT_EQ(expected.windowedVertexProcessingType, actual.windowedVertexProcessingType);
-    EXPECT_EQ(expected.windowedPresentInterval, actual.windowedPresentInterval);
-    EXPECT_EQ(expected.fullscreenAdapter, actual.fullscreenAdapter);
-    EXPECT_EQ(expected.fullscreenDevice, actual.fullscreenDevice);
-    EXPECT_EQ(expected.fullscreenCombination, actual.fullscreenCombination);
-    EXPECT_EQ(expected.fullscreenDisplayMode.Width, actual.fullscreenDisplayMode.Width);
-    EXPECT_EQ(expected.fullscreenDisplayMode.Height, actual.fullscreenDisplayMode.Height);
-    EXPECT_EQ(expected.fullscreenDisplayMode.RefreshRate, actual.fullscreenDisplayMode.RefreshRate);
-    EXPECT_EQ(expected.fullscreenDisplayMode.Format, actual.fullscreenDisplayMode.Format);
-    EXPECT_EQ(expected.fullscreenDepthStencilFormat, actual.fullscreenDepthStencilFormat);
-    EXPECT_EQ(expected.fullscreenMultisampleType, actual.fullscreenMultisampleType);
-    EXPECT_EQ(expected.fullscreenMultisampleQuality, actual.fullscreenMultisampleQuality);
-    EXPECT_EQ(expected.fullscreenVertexProcessingType, actual.fullscreenVertexProcessingType);
-    EXPECT_EQ(expected.fullscreenPresentInterval, actual.fullscreenPresentInterval);
+    for (bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed ? "windowed half" : "fullscreen half");
+        const Half e = HalfOf(expected, windowed), a = HalfOf(actual, windowed);
+        EXPECT_EQ(e.adapter, a.adapter);
+        EXPECT_EQ(e.device, a.device);
+        EXPECT_EQ(e.combination, a.combination);
+        EXPECT_EQ(e.mode.Width, a.mode.Width);
+        EXPECT_EQ(e.mode.Height, a.mode.Height);
+        EXPECT_EQ(e.mode.RefreshRate, a.mode.RefreshRate);
+        EXPECT_EQ(e.mode.Format, a.mode.Format);
+        EXPECT_EQ(e.depthStencilFormat, a.depthStencilFormat);
+        EXPECT_EQ(e.multisampleType, a.multisampleType);
+        EXPECT_EQ(e.multisampleQuality, a.multisampleQuality);
+        EXPECT_EQ(e.vertexProcessingType, a.vertexProcessingType);
+        EXPECT_EQ(e.presentInterval, a.presentInterval);
+    }
 }
 
 host::DisplayInfo Display(const char* name, int x, host::DisplayMode desktop, std::vector<host::DisplayMode> modes) {

@@ -95,7 +95,7 @@ TEST_F(SettingsCommandTest, F2OpensTheDialogOwnedByTheDisabledMainWindowAndOkRec
     EXPECT_TRUE(ownedByMain);
     EXPECT_TRUE(mainDisabled);
     EXPECT_TRUE(mainEnabledAfter);
-    EXPECT_GE(app.pauseWhileOpen, 1);
+    EXPECT_EQ(app.pauseWhileOpen, 1);  // the command's own pause, lifted afterwards (frames resumed)
     // The same settings, and a new device all the same.
     ExpectSameSettings(before, app.settings);
     EXPECT_EQ(AfterStartup(app.HookNames()), (Hooks{"OnDeviceLost", "OnDeviceDestroyed", "OnDeviceCreated",
