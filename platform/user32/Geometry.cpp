@@ -65,7 +65,7 @@ uint32_t SurfaceFlagsOf(DWORD style, DWORD exStyle, bool visible) {
     return flags;
 }
 
-void ApplyWindowRect(Window* w, const RECT& rect, bool notify) {
+void ApplyWindowRect(Window* w, const RECT& rect, bool notify, bool tellHost) {
     RECT oldClient = ClientInWindow(w);
     POINT oldOrigin = ClientOrigin(w);
     int oldMenu = MenuBarHeight(w);
@@ -73,7 +73,7 @@ void ApplyWindowRect(Window* w, const RECT& rect, bool notify) {
     RECT client = ClientInWindow(w);
     POINT origin = ClientOrigin(w);
     if (w->surface) {
-        host::Current().SetClientRect(w->surface, SurfaceRectOf(w));
+        if (tellHost) host::Current().SetClientRect(w->surface, SurfaceRectOf(w));
         ResizeStore(w);
     }
     bool resized = (client.right - client.left) != (oldClient.right - oldClient.left) ||

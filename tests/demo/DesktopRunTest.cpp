@@ -142,6 +142,21 @@ protected:
                allows("_NET_WM_ACTION_MAXIMIZE_VERT");
     }
 
+    // A frame at the window's present size: the demo's panels at the top left of the client
+    // area and its background everywhere else, down to the bottom corners.
+    bool ShowsFrameFilling(const Box& b, int top) {
+        Shot shot = x.Grab(b);
+        if (!ShowsFrame(shot, 0, top, &why)) return false;
+        const int corners[][2] = {{2, shot.height - 3}, {shot.width - 3, shot.height - 3}, {shot.width - 3, top + 2}};
+        for (auto& c : corners)
+            if (shot.At(c[0], c[1]) != CLEAR_COLOUR) {
+                why = "pixel (" + std::to_string(c[0]) + "," + std::to_string(c[1]) + ") of the " +
+                      std::to_string(b.width) + "x" + std::to_string(b.height) + " window is not the background";
+                return false;
+            }
+        return true;
+    }
+
     std::string Why() const { return why; }
 
     void Save(const std::string& name) {
@@ -198,6 +213,24 @@ TEST_F(DesktopRunTest, AWindowDestroyedFromOutsideEndsTheProgramCleanly) {
     ASSERT_TRUE(Tool("xdotool windowclose " + Id(window)));
     ExpectExitZero();
     EXPECT_EQ(demo->Errors().find("X Error"), std::string::npos) << demo->Errors();
+}
+
+// The window manager's maximize behaves as a resize: the whole larger client area shows a
+// frame drawn at its size, and restoring gives back the window's own size and frame.
+TEST_F(DesktopRunTest, MaximizeAndRestoreShowAFrameAtEachSize) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(Tool("wmctrl -i -r " + Id(window) + " -b add,maximized_vert,maximized_horz"));
+    Box s = x.Screen();
+    EXPECT_TRUE(WaitFor([&] {
+        Box b = Area();
+        return b.width == s.width && b.height > s.height / 2 && ShowsFrameFilling(b, MENU_BAR_HEIGHT);
+    })) << "the maximized window does not show a whole frame: " << Why();
+    Save("maximized");
+    ASSERT_TRUE(Tool("wmctrl -i -r " + Id(window) + " -b remove,maximized_vert,maximized_horz"));
+    EXPECT_TRUE(WaitFor([&] { return ShowsWindowedFrame() && ShowsFrameFilling(Area(), MENU_BAR_HEIGHT); }))
+        << "the restored window does not show its frame: " << Why();
+    Save("restored");
+    Finish();
 }
 
 }  // namespace
