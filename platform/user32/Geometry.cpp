@@ -79,7 +79,9 @@ void ApplyWindowRect(Window* w, const RECT& rect, bool notify, bool tellHost) {
     bool resized = (client.right - client.left) != (oldClient.right - oldClient.left) ||
                    (client.bottom - client.top) != (oldClient.bottom - oldClient.top);
     bool moved = origin.x != oldOrigin.x || origin.y != oldOrigin.y;
-    if (resized || oldMenu != MenuBarHeight(w)) InvalidateWindow(w, true);
+    // A client area that a device fills whole is not erased first: until the device's next
+    // frame the window keeps showing its last one, instead of the class background.
+    if (resized || oldMenu != MenuBarHeight(w)) InvalidateWindow(w, !w->presentedByDevice);
     if (!notify || !w->created) return;
     HWND handle = w->handle;  // the handlers below may destroy the window
     if (moved) {

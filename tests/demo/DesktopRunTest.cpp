@@ -233,4 +233,41 @@ TEST_F(DesktopRunTest, MaximizeAndRestoreShowAFrameAtEachSize) {
     Finish();
 }
 
+// Right after a resize (by the window manager, as a drag does), every screenshot taken,
+// each within 30 ms of the last, shows the demo's frame: never a blank client area.
+TEST_F(DesktopRunTest, NoBlankFrameReachesTheScreenAfterAResize) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const int sizes[][2] = {{CLIENT_WIDTH + 120, CLIENT_HEIGHT + 90}, {CLIENT_WIDTH + 40, CLIENT_HEIGHT + 20},
+                            {CLIENT_WIDTH, CLIENT_HEIGHT}};
+    int shotCount = 0, slowShots = 0;  // slow: more than 30 ms after the one before (a loaded machine)
+    for (auto& size : sizes) {
+        SCOPED_TRACE("client " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        ASSERT_TRUE(Tool("xdotool windowsize " + Id(window) + " " + std::to_string(size[0]) + " " +
+                         std::to_string(size[1] + MENU_BAR_HEIGHT)));
+        auto start = std::chrono::steady_clock::now(), last = start;
+        bool resized = false;
+        while (std::chrono::steady_clock::now() - start < 600ms) {
+            Box b = Area();
+            Shot shot = x.Grab(b);
+            auto now = std::chrono::steady_clock::now();
+            if (now - last > 30ms) ++slowShots;
+            last = now;
+            ++shotCount;
+            resized = resized || (b.width == size[0] && b.height == size[1] + MENU_BAR_HEIGHT);
+            if (!ShowsFrame(shot, 0, MENU_BAR_HEIGHT, &why)) {
+                SaveShot(shot, std::string(FILTERDEMO_SCREENSHOT_DIR) + "/resize-blank.png");
+                FAIL() << "a blank or broken frame after the resize, " +
+                              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) +
+                              " ms after it: " + why;
+            }
+        }
+        EXPECT_TRUE(resized) << "the window did not take the size";
+        EXPECT_TRUE(WaitFor([&] { return ShowsFrameFilling(Area(), MENU_BAR_HEIGHT); })) << Why();
+        Save("resized-" + std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    }
+    std::printf("resize test: %d screenshots, %d of them over 30 ms after the one before\n", shotCount, slowShots);
+    EXPECT_LT(slowShots * 10, shotCount) << "the screen was not looked at often enough to tell";
+    Finish();
+}
+
 }  // namespace
