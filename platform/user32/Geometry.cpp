@@ -59,6 +59,8 @@ uint32_t SurfaceFlagsOf(DWORD style, DWORD exStyle, bool visible) {
     // Menus and other frameless tool popups are transient boxes above their owner.
     if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && (exStyle & WS_EX_TOOLWINDOW))
         flags |= host::SURFACE_POPUP;
+    // A modal frame is a dialog's (message boxes, dialog boxes).
+    if ((exStyle & WS_EX_DLGMODALFRAME) && (style & WS_CAPTION) == WS_CAPTION) flags |= host::SURFACE_DIALOG;
     if (style & WS_THICKFRAME) flags |= host::SURFACE_RESIZABLE;
     if ((style & WS_CAPTION) != WS_CAPTION) flags |= host::SURFACE_BORDERLESS;
     if (!visible) flags |= host::SURFACE_HIDDEN;

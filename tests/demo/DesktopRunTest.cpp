@@ -2,6 +2,7 @@
 // user meets it: keys through xdotool, window-manager actions, the pointer, and what the
 // screen shows. Screenshots of each case are written beside the test for a person to see.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -268,6 +269,46 @@ TEST_F(DesktopRunTest, NoBlankFrameReachesTheScreenAfterAResize) {
     std::printf("resize test: %d screenshots, %d of them over 30 ms after the one before\n", shotCount, slowShots);
     EXPECT_LT(slowShots * 10, shotCount) << "the screen was not looked at often enough to tell";
     Finish();
+}
+
+// A failure report is a dialog of the program's window: transient for it, of the dialog
+// type, modal, neither resizable nor maximizable, and centred on it. Enter answers it, and
+// the program, which cannot go on without its media, exits 0.
+TEST_F(DesktopRunTest, AMessageBoxIsAModalDialogCentredOnItsWindow) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("filterdemo-box-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(FILTERDEMO_PROGRAM_DIR) / "hlsl.fx", folder / "hlsl.fx", fs::copy_options::overwrite_existing);
+    demo = std::make_unique<DemoProcess>(folder.string(), FILTERDEMO_PROGRAM_DIR "/filterdemo",
+                                         std::vector<std::string>{"FILTERDEMO_HOST=sdl"});
+    XWindow box = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (XWindow w : x.Clients())
+            if (x.Title(w) == "main" && x.TransientFor(w) != 0 && x.Viewable(w)) box = w;
+        return box != 0;
+    })) << "no box transient for a window appeared\n" << demo->Errors();
+    window = x.TransientFor(box);
+    EXPECT_EQ(x.Title(window), "main");
+    auto has = [](const std::vector<std::string>& list, const char* item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    EXPECT_TRUE(has(x.AtomNames(box, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG"));
+    EXPECT_TRUE(has(x.AtomNames(box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+    std::vector<std::string> actions;
+    ASSERT_TRUE(WaitFor([&] { return !(actions = x.AtomNames(box, "_NET_WM_ALLOWED_ACTIONS")).empty(); }));
+    EXPECT_TRUE(has(actions, "_NET_WM_ACTION_CLOSE"));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_RESIZE"));
+    Box owner, b;
+    ASSERT_TRUE(x.Geometry(window, owner) && x.Geometry(box, b));
+    // Centred on the window, to within the difference of their frames (a title bar).
+    EXPECT_NEAR(b.x + b.width / 2, owner.x + owner.width / 2, 4);
+    EXPECT_NEAR(b.y + b.height / 2, owner.y + owner.height / 2, 24);
+    Save("message-box");
+    ASSERT_TRUE(WaitFor([&] { return Tool("xdotool windowactivate --sync " + Id(box)); }, 20s));
+    Tool("xdotool key Return");
+    ExpectExitZero();
+    fs::remove_all(folder);
 }
 
 }  // namespace
