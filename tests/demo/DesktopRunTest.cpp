@@ -319,4 +319,16 @@ TEST_F(DesktopRunTest, AMessageBoxIsAModalDialogCentredOnItsWindow) {
     fs::remove_all(folder);
 }
 
+// The window, created at the default position, is placed by the window manager: it does not
+// ask for a position, and it is not where the program's provisional default would put it
+// (its client area at 52,71, as without a window manager).
+TEST_F(DesktopRunTest, TheWindowManagerPlacesTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(x.AsksForPosition(window));
+    Box b = Area();
+    EXPECT_GT(std::abs(b.x - 52) + std::abs(b.y - 71), 40) << "the window is at " << b.x << "," << b.y;
+    Save("placed");
+    Finish();
+}
+
 }  // namespace

@@ -116,6 +116,7 @@ public:
         if (desc.owner != NO_SURFACE && !(desc.flags & SURFACE_POPUP))
             if (SDL_Window* owner = Find(desc.owner)) SDL_SetWindowModalFor(window, owner);
         if (desc.flags & SURFACE_DIALOG) x11::MakeDialog(window);
+        if (desc.flags & SURFACE_PLACED_BY_HOST) x11::LeavePlacementToWindowManager(window);
         if (!(desc.flags & SURFACE_HIDDEN)) SDL_ShowWindow(window);
         return id;
     }
@@ -206,8 +207,15 @@ public:
         }
     }
 
+    // Only a change reaches SDL: on X11 it also moves the window back to where SDL last knew
+    // it, which undoes the window manager's placement when that has not come in yet.
     void SetMinimumSize(SurfaceId id, int width, int height) override {
-        if (SDL_Window* w = Find(id)) SDL_SetWindowMinimumSize(w, std::max(1, width), std::max(1, height));
+        SDL_Window* w = Find(id);
+        if (!w) return;
+        width = std::max(1, width), height = std::max(1, height);
+        int cw = 0, ch = 0;
+        SDL_GetWindowMinimumSize(w, &cw, &ch);
+        if (cw != width || ch != height) SDL_SetWindowMinimumSize(w, width, height);
     }
 
     void Present(SurfaceId id, int width, int height, int pitchBytes, const uint32_t* bgra) override {
