@@ -134,6 +134,10 @@ public:
     // True when no event can ever arrive again (a headless host with no scripted input
     // left), so a wait without time-out would never end.
     virtual bool InputExhausted() { return false; }
+    // Scripted input (the window system's testing interface): queues an event that
+    // WaitEvent returns as if the host had reported it. A backend without scripted input
+    // (a real display) ignores it.
+    virtual void QueueScriptedEvent(const Event& event) { (void)event; }
 
     // Cursor (desktop coordinates)
     virtual void ShowCursor(bool visible) = 0;
