@@ -226,7 +226,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
             if (IsWindowEnabled(h) && type != BS_GROUPBOX) Click(h, b);
             return 0;
         case WM_LBUTTONDOWN:
-            if (type == BS_GROUPBOX) return 0;
+            if (type == BS_GROUPBOX || !IsWindowEnabled(h)) return 0;  // a disabled button takes no clicks
             if (GetFocus() != h) SetFocus(h);
             if (!(w = FindWindowRecord(h))) return 0;
             b->tracking = true;

@@ -15,16 +15,14 @@ namespace {
 
 bool Valid(const ComboState& c, WPARAM index) { return index < c.items.size(); }
 
+// One cell of the font and a pixel above and below it.
 int ItemHeightFor(HFONT font) {
     HDC dc = GetDC(nullptr);
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    TEXTMETRICA tm{};
-    int height = GetTextMetricsA(dc, &tm) && tm.tmHeight > 0 ? tm.tmHeight + 2 : 14;
-    if (!font) {
-        Painter p(dc);
+    int height;
+    {
+        Painter p(dc, font);
         height = p.LineHeight() + 2;
     }
-    if (old) SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return height;
 }
@@ -298,8 +296,9 @@ LRESULT CALLBACK ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_LBUTTONDOWN:
+            if (!IsWindowEnabled(h)) return 0;  // a disabled list takes no clicks
             if (GetFocus() != h) SetFocus(h);
-            if (!FindWindowRecord(h) || !IsWindowEnabled(h)) return 0;
+            if (!FindWindowRecord(h)) return 0;
             if (c.list) CloseComboList(h, false);
             else OpenComboList(h);
             return 0;

@@ -189,6 +189,10 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_LBUTTONDOWN: MouseDown(list, *l, combo, *c, pt); return 0;
         case WM_MOUSEMOVE: MouseMove(list, *l, combo, *c, pt); return 0;
         case WM_LBUTTONUP: MouseUp(list, *l, combo, *c, pt); return 0;
+        case WM_DESTROY:
+            // Destroyed with its dialog while open: the combo box no longer has a list.
+            if (c->list == list) c->list = nullptr;
+            return 0;
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lParam) != list && c->list == list) CloseComboList(combo, false);
             return 0;

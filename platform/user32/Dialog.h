@@ -11,17 +11,13 @@
 namespace user32 {
 
 struct DialogState : WindowExtension {
-    HFONT font = nullptr;
-    bool ownsFont = false;  // made for the template: deleted with the dialog
+    HFONT font = nullptr;  // shared by the dialogs of its face and size; not deleted with one
     SIZE baseUnits{8, 16};
     bool modal = false;
     bool ended = false;
     INT_PTR result = 0;
     int defaultId = 0;         // DM_SETDEFID; 0: IDOK is pressed by Enter
     HWND savedFocus = nullptr;  // the control that had the focus when the dialog lost it
-    ~DialogState() override {
-        if (ownsFont && font) DeleteObject(font);
-    }
 };
 
 // The modal dialogs now running, innermost last.

@@ -99,26 +99,37 @@ LRESULT CALLBACK DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     return DialogDefault(dialog, message, wParam, lParam);
 }
 
-// Where a dialog goes: centred on the owner's display (DS_CENTER), else at the template's
-// position from the owner's client area (from the screen with DS_ABSALIGN or no owner).
-POINT PlaceDialog(const DialogLayout& layout, HWND owner, int width, int height) {
-    if (layout.style & DS_CENTER) {
-        host::Backend& h = host::Current();
-        host::Rect d{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        RECT o{};
-        bool haveOwner = owner && GetWindowRect(owner, &o);
-        POINT centre{(o.left + o.right) / 2, (o.top + o.bottom) / 2};
-        for (int i = 0; i < h.DisplayCount(); ++i) {
-            host::Rect b = h.Display(i).bounds;
-            bool inside = haveOwner && centre.x >= b.x && centre.x < b.x + b.width && centre.y >= b.y &&
-                          centre.y < b.y + b.height;
-            if (i == 0 || inside) d = b;
-            if (inside) break;
-        }
-        return {d.x + (d.width - width) / 2, d.y + (d.height - height) / 2};
+// The display that holds a point, else the first one.
+host::Rect DisplayAt(POINT p) {
+    host::Backend& h = host::Current();
+    host::Rect d{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    for (int i = 0; i < h.DisplayCount(); ++i) {
+        host::Rect b = h.Display(i).bounds;
+        bool inside = p.x >= b.x && p.x < b.x + b.width && p.y >= b.y && p.y < b.y + b.height;
+        if (i == 0 || inside) d = b;
+        if (inside) break;
     }
+    return d;
+}
+
+// Where a dialog goes: centred on the owner's display (DS_CENTER), else at the template's
+// position from the owner's client area (from the screen with DS_ABSALIGN or no owner);
+// either way its top-left corner stays on that display.
+POINT PlaceDialog(const DialogLayout& layout, HWND owner, int width, int height) {
     POINT p = layout.origin;
-    if (owner && !(layout.style & DS_ABSALIGN)) ClientToScreen(owner, &p);
+    host::Rect d{};
+    if (layout.style & DS_CENTER) {
+        RECT o{};
+        POINT centre{0, 0};
+        if (owner && GetWindowRect(owner, &o)) centre = {(o.left + o.right) / 2, (o.top + o.bottom) / 2};
+        d = DisplayAt(centre);
+        p = {d.x + (d.width - width) / 2, d.y + (d.height - height) / 2};
+    } else {
+        if (owner && !(layout.style & DS_ABSALIGN)) ClientToScreen(owner, &p);
+        d = DisplayAt(p);
+    }
+    p.x = std::max<LONG>(d.x, std::min<LONG>(p.x, d.x + d.width - width));
+    p.y = std::max<LONG>(d.y, std::min<LONG>(p.y, d.y + d.height - height));
     return p;
 }
 
@@ -144,13 +155,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogData& data, HWND ow
     HWND dialog = CreateWindowExA(layout.exStyle, DIALOG_CLASS, layout.caption.c_str(), style, at.x, at.y, width, height,
                                   owner, nullptr, instance, nullptr);
     Window* w = FindWindowRecord(dialog);
-    if (!w) {
-        if (layout.ownsFont) DeleteObject(layout.font);
-        return nullptr;
-    }
+    if (!w) return nullptr;
     auto state = std::make_unique<DialogState>();
     state->font = layout.font;
-    state->ownsFont = layout.ownsFont;
     state->baseUnits = layout.baseUnits;
     state->modal = modal;
     DialogState* st = state.get();

@@ -1,7 +1,39 @@
 // Reading a compiled dialog template into a pixel layout.
 #include "DialogTemplate.h"
 
+#include <map>
+
 namespace user32 {
+
+namespace {
+
+// Dialog fonts by face and size, made once: every dialog of a template draws with the same
+// font, and making a face again would lose its glyph cache.
+struct FontKey {
+    std::string face;
+    uint16_t points;
+    bool operator<(const FontKey& o) const {
+        int c = lstrcmpiA(face.c_str(), o.face.c_str());
+        return c < 0 || (c == 0 && points < o.points);
+    }
+};
+
+HFONT DialogFont(const char* face, uint16_t points) {
+    static std::map<FontKey, HFONT> fonts;
+    FontKey key{face, points};
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second;
+    HDC dc = GetDC(nullptr);
+    int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    HFONT font = CreateFontA(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS,
+                             face);
+    if (font) fonts[key] = font;
+    return font;
+}
+
+}  // namespace
 
 SIZE BaseUnitsOf(HFONT font) {
     SIZE base{8, 16};
@@ -48,26 +80,17 @@ bool ReadDialogTemplate(const res::DialogData& data, DialogLayout& layout, std::
         }
     }
 
-    HFONT font = nullptr;
-    bool owns = false;
+    HFONT font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     if ((data.style & DS_SETFONT) && data.fontName) {
         if (data.fontSize == 0) {
             error = "the template's font has no size";
             return false;
         }
-        HDC dc = GetDC(nullptr);
-        int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-        if (dc) ReleaseDC(nullptr, dc);
-        font = CreateFontA(-MulDiv(data.fontSize, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS,
-                           data.fontName);
+        font = DialogFont(data.fontName, data.fontSize);
         if (!font) {
             error = std::string("the dialog font \"") + data.fontName + "\" cannot be made";
             return false;
         }
-        owns = true;
-    } else {
-        font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     }
 
     layout.style = data.style;
@@ -75,7 +98,6 @@ bool ReadDialogTemplate(const res::DialogData& data, DialogLayout& layout, std::
     if (data.style & DS_MODALFRAME) layout.exStyle |= WS_EX_DLGMODALFRAME;
     layout.caption = data.caption ? data.caption : "";
     layout.font = font;
-    layout.ownsFont = owns;
     layout.baseUnits = BaseUnitsOf(font);
     RECT r = DialogUnitsToPixels({data.x, data.y, data.x + data.cx, data.y + data.cy}, layout.baseUnits);
     layout.origin = {r.left, r.top};

@@ -26,8 +26,7 @@ struct DialogLayout {
     std::string caption;
     POINT origin{};    // the template's position, in pixels
     SIZE clientSize{};  // in pixels
-    HFONT font = nullptr;  // created for the template's FONT statement (owned by the caller), or the system font
-    bool ownsFont = false;
+    HFONT font = nullptr;  // the template's FONT (made once per face and size, kept), or the system font
     SIZE baseUnits{};  // horizontal and vertical base units of the font
     std::vector<DialogItemLayout> items;
 };
@@ -41,7 +40,7 @@ RECT DialogUnitsToPixels(const RECT& dlu, SIZE base);
 
 // Checks a template and lays it out; false with a reason when it is malformed (no control
 // table for its controls, a control without a class, a negative size) or its font cannot
-// be made. Nothing is left to free on failure.
+// be made.
 bool ReadDialogTemplate(const res::DialogData& data, DialogLayout& layout, std::string& error);
 
 }  // namespace user32

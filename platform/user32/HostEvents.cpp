@@ -193,6 +193,10 @@ void Translate(const host::Event& ev) {
         case host::EventType::CloseRequest:
             if (w && AcceptsInput(w)) PostInput(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0, ev.modifiers);
             break;
+        case host::EventType::SurfaceLost:
+            // Gone for good: the program closes the window as if the user had asked.
+            if (w) PostMessageA(w->handle, WM_CLOSE, 0, 0);
+            break;
         case host::EventType::Moved:
             if (w) Moved(w, ev.x, ev.y);
             break;
@@ -290,14 +294,19 @@ void PumpHost(int timeoutMs) {
     if (timeoutMs >= 0 && InputWaiting()) return;
     host::Backend& h = host::Current();
     host::Event ev;
-    bool first = true;
+    bool first = true, drained = true;
     // One event at a time: a handler that runs a nested loop keeps pulling in order.
     while (h.WaitEvent(ev, first ? timeoutMs : 0)) {
         first = false;
         Translate(ev);
-        if (StepPending() || InputWaiting()) break;
+        if (StepPending() || InputWaiting()) {
+            drained = false;
+            break;
+        }
     }
-    if (focusLossPending) {
+    // A focus loss counts once the host has nothing more to say: the focus may be on its way
+    // back (to a popup of the same window) in the events not read yet.
+    if (focusLossPending && drained) {
         Window* lost = FindWindowRecord(focusLossPending);
         focusLossPending = nullptr;
         if (lost && S().active == lost->handle) DeactivateWindow(lost, true);

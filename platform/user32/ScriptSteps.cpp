@@ -4,7 +4,6 @@
 #include <map>
 
 #include "WindowSystem.h"
-#include "headless/HeadlessBackend.h"
 #include "user32/Testing.h"
 
 namespace user32 {
@@ -69,15 +68,14 @@ void ResetSteps() {
 namespace user32::testing {
 
 void QueueStep(std::function<void()> step) {
-    host::HeadlessBackend* h = host::Headless();
-    if (!h || !step) return;
+    if (!step) return;
     uint32_t token = St().nextToken++;
     if (St().nextToken == 0) St().nextToken = 1;
     St().waiting[token] = std::move(step);
     host::Event e;
     e.type = host::EventType::None;
     e.character = token;
-    h->QueueEvent(e);
+    QueueHostEvent(e);
 }
 
 }  // namespace user32::testing

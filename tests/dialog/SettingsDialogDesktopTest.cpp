@@ -37,8 +37,14 @@ protected:
             if (XWindow again = x.FindClient(title)) x.Geometry(w = again, b);
         return b;
     }
-    bool Activate(XWindow w) {
-        return WaitFor([&] { return x.Viewable(w) && Tool("xdotool windowactivate --sync " + Id(w)); }, 20s);
+    bool Activate(XWindow& w, const char* title) {
+        return WaitFor(
+            [&] {
+                if (!x.Exists(w))
+                    if (XWindow again = x.FindClient(title)) w = again;
+                return x.Viewable(w) && Tool("xdotool windowactivate --sync " + Id(w));
+            },
+            20s);
     }
     bool Fullscreen(XWindow w) {
         for (const std::string& state : x.AtomNames(w, "_NET_WM_STATE"))
@@ -63,7 +69,7 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
     ASSERT_TRUE(WaitFor([&] { return Area(main, "main").width == CLIENT_WIDTH; }));
     const Box windowed = Area(main, "main");
 
-    ASSERT_TRUE(Activate(main));
+    ASSERT_TRUE(Activate(main, "main"));
     Tool("xdotool key F2");
     XWindow dialog = 0;
     ASSERT_TRUE(WaitFor([&] { return (dialog = x.FindClient(DIALOG_TITLE)) != 0 && x.Viewable(dialog); }))
@@ -72,7 +78,7 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
     EXPECT_EQ(x.TransientFor(dialog), main) << "the dialog is not owned by the main window";
 
     // The back-buffer list (Alt+B) opened with F4, its items drawn below it.
-    ASSERT_TRUE(Activate(dialog));
+    ASSERT_TRUE(Activate(dialog, DIALOG_TITLE));
     Tool("xdotool key alt+b");
     Tool("xdotool key F4");
     std::this_thread::sleep_for(700ms);
@@ -82,7 +88,7 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
     EXPECT_TRUE(x.Exists(dialog) && x.Viewable(dialog)) << "Esc on the open list closed the dialog";
 
     // Fullscreen (Alt+F), then OK (Enter, the default button).
-    ASSERT_TRUE(Activate(dialog));
+    ASSERT_TRUE(Activate(dialog, DIALOG_TITLE));
     Tool("xdotool key alt+f");
     Tool("xdotool key Return");
     ASSERT_TRUE(WaitFor([&] { return x.FindClient(DIALOG_TITLE) == 0; })) << "OK did not close the dialog";
@@ -95,14 +101,14 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
     Save("settings-dialog-fullscreen");
 
     // Alt+Enter returns to the window, at its size.
-    ASSERT_TRUE(Activate(main));
+    ASSERT_TRUE(Activate(main, "main"));
     Tool("xdotool key alt+Return");
     ASSERT_TRUE(WaitFor([&] {
         const Box b = Area(main, "main");
         return !Fullscreen(main) && b.width == windowed.width && b.height == windowed.height;
     })) << "Alt+Enter did not bring the window back\n" << demo->Errors();
 
-    ASSERT_TRUE(Activate(main));
+    ASSERT_TRUE(Activate(main, "main"));
     Tool("xdotool key Escape");
     int code = -1;
     bool signalled = false;

@@ -69,6 +69,15 @@ TEST_F(WindowTest, ComboBoxMessagesAndTheirErrorCases) {
     EXPECT_EQ(send(CB_GETCURSEL), CB_ERR);
     EXPECT_EQ(send(CB_GETLBTEXTLEN, 0), CB_ERR);
 
+    // A sorted list puts each new item in its place, without regard to case.
+    HWND sorted = CreateWindowExA(0, "ComboBox", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT, 10, 40, 120, 200, parent,
+                                  reinterpret_cast<HMENU>(8), nullptr, nullptr);
+    EXPECT_EQ(SendMessageA(sorted, CB_ADDSTRING, 0, text("delta")), 0);
+    EXPECT_EQ(SendMessageA(sorted, CB_ADDSTRING, 0, text("Bravo")), 0);
+    EXPECT_EQ(SendMessageA(sorted, CB_ADDSTRING, 0, text("charlie")), 1);
+    EXPECT_EQ(SendMessageA(sorted, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(buffer)), 5);
+    EXPECT_STREQ(buffer, "delta");
+
     // None of this is a user's selection: the parent heard no CBN_SELCHANGE.
     Pump();
     for (const Seen& s : seen) {
@@ -84,7 +93,7 @@ class ComboDialogTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        dialogHandler = [this](HWND dialog, UINT message, WPARAM, LPARAM, INT_PTR&) {
+        dialogHandler = [](HWND dialog, UINT message, WPARAM, LPARAM, INT_PTR&) {
             if (message != WM_INITDIALOG) return false;
             for (const char* name : NAMES) SendDlgItemMessageA(dialog, ID_ADAPTER, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
             for (int i = 0; i < 40; ++i) {
@@ -215,6 +224,36 @@ TEST_F(ComboDialogTest, InTheOpenListKeysMoveTheHighlightAndEnterOrAClickTakesIt
     EXPECT_EQ(CommandsWith(CBN_SELCHANGE), (std::vector<int>{ID_ADAPTER, ID_MODE}));
 }
 
+TEST_F(ComboDialogTest, TheScrollBarOfTheOpenListScrollsWithoutChangingTheHighlight) {
+    std::vector<LRESULT> tops;
+    int rows = 0;
+    ut::QueueKey(VK_TAB);
+    ut::QueueKey(VK_F4);
+    auto clickBar = [&](bool downArrow) {
+        ut::QueueStep([&, downArrow] {
+            HWND combo = GetDlgItem(ut::ActiveDialog(), ID_MODE);
+            HWND list = ut::DroppedList(combo);
+            RECT r;
+            GetClientRect(list, &r);
+            rows = (r.bottom - 2) / static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+            // The bar's last 16 columns: its down arrow at the bottom, its track above that.
+            ut::ClickNow(list, r.right - 8, downArrow ? r.bottom - 8 : r.bottom - 24);
+        });
+        ut::QueueStep([&] {
+            tops.push_back(SendDlgItemMessageA(ut::ActiveDialog(), ID_MODE, CB_GETTOPINDEX, 0, 0));
+        });
+    };
+    clickBar(true);
+    clickBar(true);
+    clickBar(false);  // the track below the thumb: a page on
+    ut::QueueKey(VK_RETURN);  // takes the highlight, still item 0
+    ut::QueueKey(VK_ESCAPE);
+    Run();
+    ASSERT_GT(rows, 2);
+    EXPECT_EQ(tops, (std::vector<LRESULT>{1, 2, 2 + rows}));
+    EXPECT_TRUE(CommandsWith(CBN_SELCHANGE).empty());
+}
+
 TEST_F(ComboDialogTest, FirstLetterTypingAlsoWorksInTheOpenList) {
     std::vector<int> selections;
     ut::QueueKey(VK_F4);
@@ -259,6 +298,20 @@ TEST_F(DialogTest, TenThousandItemsAndALongItemTextNeitherCrashNorStall) {
     ASSERT_EQ(selections.size(), 1u);
     EXPECT_LT(selections[0], 9999);
     EXPECT_GT(selections[0], 9000);
+}
+
+TEST_F(ComboDialogTest, EndingTheDialogWithItsListOpenTakesTheListAlong) {
+    HWND list = nullptr;
+    ut::QueueKey(VK_F4);
+    ut::QueueStep([&] {
+        list = ut::DroppedList(GetDlgItem(ut::ActiveDialog(), ID_ADAPTER));
+        EndDialog(ut::ActiveDialog(), 5);
+    });
+    EXPECT_EQ(Run(), 5);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(ut::TopLevelWindows().size(), 1u);  // the owner alone
 }
 
 }  // namespace

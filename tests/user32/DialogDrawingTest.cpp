@@ -115,6 +115,19 @@ TEST_F(DrawingTest, FaceButtonsRadiosAndTheDisabledLook) {
     EXPECT_GT(first.Count(adapter, highlight), 20);
     EXPECT_EQ(first.Count(mode, highlight), 0);
     EXPECT_EQ(tabbed.Count(adapter, highlight), 0);
+    // The focus rectangle: every other pixel of a row along the top of Cancel's face, inset
+    // from its frame, is the text colour while it has the focus, none before.
+    auto dotted = [&](const Picture& p) {
+        int y = cancel.top + 4, dots = 0, gaps = 0;
+        for (int x = cancel.left + 6; x < cancel.right - 6; ++x) {
+            bool ink = p.At(x, y) == text;
+            dots += ink;
+            gaps += !ink && p.At(x, y) == face;
+        }
+        return dots > 10 && gaps > 10;
+    };
+    EXPECT_FALSE(dotted(first));
+    EXPECT_TRUE(dotted(tabbed));
 }
 
 TEST_F(DrawingTest, LabelsUnderlineTheirMnemonic) {

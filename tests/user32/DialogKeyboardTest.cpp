@@ -104,6 +104,25 @@ TEST_F(KeyboardTest, AMnemonicOfADisabledButtonDoesNothing) {
     EXPECT_TRUE(CommandsWith(BN_CLICKED) == std::vector<int>{IDCANCEL});
 }
 
+TEST_F(KeyboardTest, DisabledControlsTakeNoClicks) {
+    onInit = [](HWND dialog) {
+        EnableWindow(GetDlgItem(dialog, ID_FULLSCREEN), FALSE);
+        EnableWindow(GetDlgItem(dialog, ID_MODE), FALSE);
+    };
+    ut::QueueClickDialogItem(ID_FULLSCREEN);
+    ut::QueueClickDialogItem(ID_MODE);
+    ut::QueueStep([this] {
+        HWND d = ut::ActiveDialog();
+        EXPECT_EQ(IsDlgButtonChecked(d, ID_FULLSCREEN), static_cast<UINT>(BST_UNCHECKED));
+        EXPECT_FALSE(ut::DialogControl(d, ID_MODE).dropped);
+        focusIds.push_back(GetDlgCtrlID(GetFocus()));
+    });
+    ut::QueueKey(VK_ESCAPE);
+    Run();
+    EXPECT_EQ(focusIds, std::vector<int>{ID_ADAPTER});
+    EXPECT_EQ(CommandsWith(BN_CLICKED), std::vector<int>{IDCANCEL});
+}
+
 TEST_F(KeyboardTest, EnterPressesTheDefaultButtonOrTheFocusedPushButton) {
     struct Case {
         const char* what;
@@ -122,6 +141,15 @@ TEST_F(KeyboardTest, EnterPressesTheDefaultButtonOrTheFocusedPushButton) {
         for (UINT k : c.keys) ut::QueueKey(k);
         EXPECT_EQ(Run(), c.result);
     }
+}
+
+TEST_F(KeyboardTest, DM_SETDEFIDChoosesTheButtonEnterPresses) {
+    onInit = [](HWND dialog) {
+        EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+        SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
+    };
+    ut::QueueKey(VK_RETURN);
+    EXPECT_EQ(Run(), IDCANCEL);
 }
 
 TEST_F(KeyboardTest, TheCloseBoxIsCancel) {

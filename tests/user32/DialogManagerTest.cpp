@@ -61,6 +61,32 @@ TEST_F(DialogTest, TheSettingsTemplateIsMadeWithAllItsControls) {
     EXPECT_EQ(seen[28].text, "Cancel");
 }
 
+TEST_F(DialogTest, AModelessDialogTakesTabThroughIsDialogMessageAndLeavesItsOwnerEnabled) {
+    HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(TEST_DIALOG), owner, DialogProc, 5);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(initParam, 5);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_FALSE(IsWindowVisible(dialog));  // the template has no WS_VISIBLE
+    ShowWindow(dialog, SW_SHOW);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), ID_ADAPTER);
+    ut::QueueKey(VK_TAB);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(dialog, &m)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), ID_MODE);
+    EXPECT_FALSE(IsDialogMessageA(dialog, nullptr));
+    MSG other{owner, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_FALSE(IsDialogMessageA(dialog, &other));  // not the dialog's
+    EXPECT_TRUE(EndDialog(dialog, 1));  // hides it; its owner destroys it
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    DestroyWindow(dialog);
+    EXPECT_FALSE(EndDialog(dialog, 1));
+}
+
 TEST_F(DialogTest, MissingOrMalformedTemplatesGiveMinusOneAndLeaveNothing) {
     size_t windowsBefore = ut::TopLevelWindows().size();
     for (int id : {MISSING, NO_CONTROL_TABLE, UNKNOWN_CLASS, NO_CLASS_NAME}) {
@@ -154,6 +180,21 @@ TEST_F(DialogTest, CentresOnTheDisplayOfItsOwner) {
     EXPECT_NEAR((r.top + r.bottom) / 2, d.y + d.height / 2, 1);
 }
 
+TEST_F(DialogTest, ADialogLargerThanItsDisplayKeepsItsCaptionOnIt) {
+    std::vector<host::DisplayInfo> displays;
+    std::string error;
+    ASSERT_TRUE(host::ParseDisplays("640x480@60;320x200@60", displays, error));
+    headless->SetDisplays(displays);
+    SetWindowPos(owner, nullptr, 650, 10, 200, 100, SWP_NOZORDER);  // on the small display
+    RECT r{};
+    ut::QueueStep([&] { GetWindowRect(ut::ActiveDialog(), &r); });
+    ut::QueueKey(VK_ESCAPE);
+    Run(144);
+    EXPECT_EQ(r.left, displays[1].bounds.x);
+    EXPECT_EQ(r.top, displays[1].bounds.y);
+    EXPECT_GT(r.bottom - r.top, 200);
+}
+
 TEST_F(DialogTest, PostedMessagesReachTheDialogInPostingOrderBeforeTheNextInput) {
     // Each handled message posts the next, as a queued cascade does; the Tab key scripted
     // before waits until the chain is done, so every link still sees the first focus.
@@ -212,6 +253,40 @@ TEST_F(DialogTest, ANestedModalLoopInsideTheDialogKeepsDispatching) {
     EXPECT_TRUE(postedSeenInsideBox);
     ASSERT_EQ(ut::MessageBoxes().size(), 1u);
     EXPECT_EQ(ut::MessageBoxes()[0].answer, IDOK);
+}
+
+TEST_F(DialogTest, ADialogOpenedFromADialogDisablesItsOwnerDialogUntilItEnds) {
+    // The inner dialog's owner is the outer dialog, which waits disabled and is active again
+    // afterwards; the main window stays disabled until the outer one ends too.
+    bool outerEnabledInside = true, mainEnabledInside = true, outerActiveAfter = false;
+    INT_PTR inner = 0;
+    bool innerRunning = false;  // the inner dialog answers as the plain procedure does
+    dialogHandler = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM, INT_PTR& r) {
+        if (innerRunning) return false;
+        if (message == WM_COMMAND && LOWORD(wParam) == ID_VSYNC && HIWORD(wParam) == BN_CLICKED) {
+            ut::QueueStep([&, dialog] {
+                outerEnabledInside = IsWindowEnabled(dialog);
+                mainEnabledInside = IsWindowEnabled(owner);
+                EXPECT_NE(ut::ActiveDialog(), dialog);
+            });
+            ut::QueueKey(VK_ESCAPE);
+            innerRunning = true;
+            inner = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(TEST_DIALOG), dialog, DialogProc, 0);
+            innerRunning = false;
+            outerActiveAfter = GetActiveWindow() == dialog && IsWindowEnabled(dialog);
+            ut::QueueKey(VK_ESCAPE);
+            r = TRUE;
+            return true;
+        }
+        return false;
+    };
+    ut::QueueKey('V', host::MOD_ALT_DOWN);
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_EQ(inner, IDCANCEL);
+    EXPECT_FALSE(outerEnabledInside);
+    EXPECT_FALSE(mainEnabledInside);
+    EXPECT_TRUE(outerActiveAfter);
+    EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
 }  // namespace

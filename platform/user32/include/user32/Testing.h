@@ -68,8 +68,9 @@ void RecordMessageBox(const MessageBoxRecord& record);
 //   2. QueueStep queues a function that runs when the input before it has been handled and
 //      the queue has nothing else to do (the dialog's posted notifications are done and its
 //      windows painted). Inside it, ActiveDialog() is the innermost running dialog and
-//      DialogControls() lists its controls; ClickNow/KeyNow act at once (their messages are
-//      handled before the rest of the script); EndDialog may end the dialog.
+//      DialogControls() lists its controls; ClickNow/KeyNow queue input at once (handled
+//      before the rest of the script, so a later step sees what it did); EndDialog may end
+//      the dialog.
 //   3. QueueClickDialogItem and QueueClickListItem are ready-made steps that click a control
 //      of the innermost dialog by id, or an item of a combo box's open drop-down list.
 // A modal loop whose script runs out while it is open ends at once (a dialog returns -1)
