@@ -5,6 +5,7 @@
 // Screenshots are written beside the test for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ using namespace desktop;
 using namespace std::chrono_literals;
 
 constexpr int CLIENT_WIDTH = 1020;
+constexpr int MENU_BAR_HEIGHT = 19;          // the menu bar is part of the window's own area
 constexpr uint32_t CLEAR_COLOUR = 0x0080FF;  // the demo's background, left of the first panel
 constexpr const char* DIALOG_TITLE = "Direct3D Settings";
 
@@ -66,7 +68,11 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
     XWindow main = 0;
     ASSERT_TRUE(WaitFor([&] { return (main = x.FindClient("main")) != 0 && x.Viewable(main); }))
         << "the window did not appear\n" << demo->Errors();
-    ASSERT_TRUE(WaitFor([&] { return Area(main, "main").width == CLIENT_WIDTH; }));
+    // A first frame drawn (before it the window shows the loading notice).
+    ASSERT_TRUE(WaitFor([&] {
+        const Box b = Area(main, "main");
+        return b.width == CLIENT_WIDTH && x.Grab(b).At(5, MENU_BAR_HEIGHT + 90) == CLEAR_COLOUR;
+    })) << "no frame was drawn\n" << demo->Errors();
     const Box windowed = Area(main, "main");
 
     ASSERT_TRUE(Activate(main, "main"));
@@ -76,6 +82,11 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
         << "F2 did not open the dialog\n" << demo->Errors();
     EXPECT_NE(dialog, main);
     EXPECT_EQ(x.TransientFor(dialog), main) << "the dialog is not owned by the main window";
+    // A modal dialog of a fixed size: the window manager offers no resizing or maximizing.
+    const std::vector<std::string> types = x.AtomNames(dialog, "_NET_WM_WINDOW_TYPE");
+    EXPECT_NE(std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_DIALOG"), types.end());
+    for (const std::string& action : x.AtomNames(dialog, "_NET_WM_ALLOWED_ACTIONS"))
+        EXPECT_TRUE(action.find("MAXIMIZE") == std::string::npos && action != "_NET_WM_ACTION_RESIZE") << action;
 
     // The back-buffer list (Alt+B) opened with F4, its items drawn below it.
     ASSERT_TRUE(Activate(dialog, DIALOG_TITLE));
