@@ -162,6 +162,30 @@ INSTANTIATE_TEST_SUITE_P(Dialog, DismissalTest,
                          ::testing::Values(Dismissal::CancelButton, Dismissal::Escape, Dismissal::CloseBox),
                          DismissalName);
 
+// With application time stopped, the new device's first frame still advances the scene,
+// once, and time stays where it was.
+TEST_F(SettingsCommandTest, WithTimeFrozenOkAdvancesTheSceneExactlyOnce) {
+    DialogDemo app;
+    app.timeAdvancing = false;
+    int advancesBefore = -1;
+    std::vector<float> timesAfter;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 2) {
+            advancesBefore = a.advances;
+            Key(VK_F2);
+        }
+        if (presented >= 3) timesAfter.push_back(FrameTimer(TimerCommand::RunningTime));
+        if (presented == 5) Key(VK_ESCAPE);
+    };
+    app.whileOpen = [&](DialogDemo&, HWND) { Key(VK_RETURN); };
+    ASSERT_EQ(Run(app), 0);
+    EXPECT_EQ(app.dialogsSeen, 1);
+    EXPECT_EQ(advancesBefore, 0);
+    EXPECT_EQ(app.advances, 1);
+    ASSERT_EQ(timesAfter.size(), 3u);
+    EXPECT_EQ(timesAfter[0], timesAfter[2]);
+}
+
 TEST_F(SettingsCommandTest, ChoosingTheReferenceDeviceChangesTheDeviceText) {
     DialogDemo app;
     std::string textBefore, textAfter;
