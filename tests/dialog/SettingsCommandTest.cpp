@@ -35,6 +35,7 @@ public:
     std::function<void(DialogDemo&, HWND dialog)> whileOpen;
     int dialogsSeen = 0;
     int pauseWhileOpen = -1;
+    bool closedWindowed = false;  // at WM_CLOSE: no popup style, the menu attached
 
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_COMMAND && LOWORD(wParam) == CMD_CONFIG_DISPLAY) {
@@ -53,6 +54,8 @@ public:
             if (whileOpen) whileOpen(*this, dialog);
             return 0;
         }
+        if (message == WM_CLOSE)
+            closedWindowed = (GetWindowLongA(hwnd, GWL_STYLE) & WS_POPUP) == 0 && GetMenu(hwnd) != nullptr;
         return ScriptedDemo::HandleMessage(hwnd, message, wParam, lParam);
     }
 
@@ -315,6 +318,27 @@ TEST_F(SettingsCommandTest, AFailedRecreationIsFatalAndLeavesTheWindowedLook) {
     EXPECT_TRUE(app.windowed);
     const HWND main = app.window;
     EXPECT_EQ(main, nullptr);  // closed by the fatal report
+}
+
+// Fullscreen chosen, and the new device cannot load its image: no reference fallback for
+// missing media; the window has its windowed look again before the one fatal report.
+TEST_F(SettingsCommandTest, AFailedRecreationToFullscreenRestoresTheWindowedLookFirst) {
+    DialogDemo app;
+    app.script = [&](ScriptedDemo&, int presented) {
+        if (presented == 1) Key(VK_F2);
+    };
+    app.whileOpen = [&](DialogDemo&, HWND) {
+        RemoveMedia(DEMO_IMAGE_FILE);
+        Alt('F');
+        Key(VK_RETURN);
+    };
+    ASSERT_EQ(Run(app), 0);
+    EXPECT_EQ(app.dialogsSeen, 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Could not reset the Direct3D device.\n\nThis sample will now exit.");
+    EXPECT_TRUE(app.windowed);
+    EXPECT_TRUE(app.settings.isWindowed);
+    EXPECT_TRUE(app.closedWindowed);
 }
 
 }  // namespace
