@@ -101,8 +101,9 @@ TEST_F(SettingsCommandTest, F2OpensTheDialogOwnedByTheDisabledMainWindowAndOkRec
     EXPECT_EQ(app.pauseWhileOpen, 1);  // the command's own pause, lifted afterwards (frames resumed)
     // The same settings, and a new device all the same.
     ExpectSameSettings(before, app.settings);
-    EXPECT_EQ(AfterStartup(app.HookNames()), (Hooks{"OnDeviceLost", "OnDeviceDestroyed", "OnDeviceCreated",
-                                                "OnDeviceReset", "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
+    EXPECT_EQ(AfterStartup(app.HookNames()),
+              (Hooks{"OnDeviceLost", "OnDeviceDestroyed", "OnDeviceCreated", "OnDeviceReset", "OnDeviceLost",
+                     "OnDeviceDestroyed", "OnShutdown"}));
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -283,7 +284,7 @@ TEST_F(SettingsCommandTest, OpeningInFullscreenSwitchesToWindowedFirstAndCancelS
     EXPECT_EQ(app.settings.fullscreenDisplayMode.Height, fullscreenBefore.fullscreenDisplayMode.Height);
     // Two resets (to fullscreen and back), no re-creation.
     EXPECT_EQ(AfterStartup(app.HookNames()), (Hooks{"OnDeviceLost", "OnDeviceReset", "OnDeviceLost", "OnDeviceReset",
-                                                "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
+                                                    "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
 }
 
 TEST_F(SettingsCommandTest, AFailedSwitchToWindowedShowsOneReportAndNoDialog) {

@@ -67,19 +67,22 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
     ASSERT_TRUE(demo->Started());
     XWindow main = 0;
     ASSERT_TRUE(WaitFor([&] { return (main = x.FindClient("main")) != 0 && x.Viewable(main); }))
-        << "the window did not appear\n" << demo->Errors();
+        << "the window did not appear\n"
+        << demo->Errors();
     // A first frame drawn (before it the window shows the loading notice).
     ASSERT_TRUE(WaitFor([&] {
         const Box b = Area(main, "main");
         return b.width == CLIENT_WIDTH && x.Grab(b).At(5, MENU_BAR_HEIGHT + 90) == CLEAR_COLOUR;
-    })) << "no frame was drawn\n" << demo->Errors();
+    })) << "no frame was drawn\n"
+        << demo->Errors();
     const Box windowed = Area(main, "main");
 
     ASSERT_TRUE(Activate(main, "main"));
     Tool("xdotool key F2");
     XWindow dialog = 0;
     ASSERT_TRUE(WaitFor([&] { return (dialog = x.FindClient(DIALOG_TITLE)) != 0 && x.Viewable(dialog); }))
-        << "F2 did not open the dialog\n" << demo->Errors();
+        << "F2 did not open the dialog\n"
+        << demo->Errors();
     EXPECT_NE(dialog, main);
     EXPECT_EQ(x.TransientFor(dialog), main) << "the dialog is not owned by the main window";
     // A modal dialog of a fixed size: the window manager offers no resizing or maximizing.
@@ -106,9 +109,11 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
     ASSERT_TRUE(WaitFor([&] {
         const Box b = Area(main, "main"), s = x.Screen();
         return Fullscreen(main) && b.x == 0 && b.y == 0 && b.width == s.width && b.height == s.height;
-    })) << "the main window did not become fullscreen\n" << demo->Errors();
+    })) << "the main window did not become fullscreen\n"
+        << demo->Errors();
     ASSERT_TRUE(WaitFor([&] { return x.Grab(x.Screen()).At(5, 90) == CLEAR_COLOUR; }))
-        << "the fullscreen device shows no frame\n" << demo->Errors();
+        << "the fullscreen device shows no frame\n"
+        << demo->Errors();
     Save("settings-dialog-fullscreen");
 
     // Alt+Enter returns to the window, at its size.
@@ -117,7 +122,8 @@ TEST_F(SettingsDialogDesktopTest, F2OpensTheOwnedDialogAndOkWithFullscreenSwitch
     ASSERT_TRUE(WaitFor([&] {
         const Box b = Area(main, "main");
         return !Fullscreen(main) && b.width == windowed.width && b.height == windowed.height;
-    })) << "Alt+Enter did not bring the window back\n" << demo->Errors();
+    })) << "Alt+Enter did not bring the window back\n"
+        << demo->Errors();
 
     ASSERT_TRUE(Activate(main, "main"));
     Tool("xdotool key Escape");
