@@ -50,6 +50,31 @@ HDC DCForWindow(Window* w) {
     return dc;
 }
 
+// True when the top-level window or a visible window inside it still waits for WM_PAINT.
+bool PaintPending(Window* top) {
+    std::vector<Window*> order{top};
+    for (size_t i = 0; i < order.size(); ++i) {
+        Window* w = order[i];
+        if (w->needsPaint && IsWindowVisible(w->handle)) return true;
+        for (HWND c : w->children)
+            if (Window* child = FindWindowRecord(c)) order.push_back(child);
+    }
+    return false;
+}
+
+bool ReleaseWindowDC(HWND window, HDC dc, bool present) {
+    if (!dc) return false;
+    auto it = WindowDCs().find(dc);
+    HWND owner = it != WindowDCs().end() ? it->second : nullptr;
+    if (it != WindowDCs().end()) WindowDCs().erase(it);
+    DeleteDC(dc);
+    if (WindowDCs().empty()) RetiredStores().clear();
+    // What was drawn becomes visible at once, as drawing into a window DC does.
+    if (present)
+        if (Window* w = FindWindowRecord(owner ? owner : window)) PresentStore(TopLevelOf(w));
+    return true;
+}
+
 }  // namespace
 
 namespace user32 {
@@ -132,17 +157,7 @@ HDC WINAPI GetDC(HWND window) {
     return dc;
 }
 
-int WINAPI ReleaseDC(HWND window, HDC dc) {
-    if (!dc) return 0;
-    auto it = WindowDCs().find(dc);
-    HWND owner = it != WindowDCs().end() ? it->second : nullptr;
-    if (it != WindowDCs().end()) WindowDCs().erase(it);
-    DeleteDC(dc);
-    if (WindowDCs().empty()) RetiredStores().clear();
-    // What was drawn becomes visible at once, as drawing into a window DC does.
-    if (Window* w = FindWindowRecord(owner ? owner : window)) PresentStore(TopLevelOf(w));
-    return 1;
-}
+int WINAPI ReleaseDC(HWND window, HDC dc) { return ReleaseWindowDC(window, dc, true) ? 1 : 0; }
 
 HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     Window* w = FindWindowRecord(window);
@@ -159,7 +174,10 @@ HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
 
 BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (!paint) return FALSE;
-    if (paint->hdc) ReleaseDC(window, paint->hdc);
+    // The store goes to the host once the window and everything in it that waits for
+    // WM_PAINT is painted (a dialog and its controls), not once per control.
+    Window* top = TopLevelOf(FindWindowRecord(window));
+    if (paint->hdc) ReleaseWindowDC(window, paint->hdc, !top || !PaintPending(top));
     return TRUE;
 }
 

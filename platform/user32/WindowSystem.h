@@ -32,6 +32,12 @@ struct WindowClass {
     bool system = false;  // registered by user32 itself (message boxes, menus, controls)
 };
 
+// State of a window of one of user32's own classes (dialogs, controls); owned by the window
+// record, so it goes with the window.
+struct WindowExtension {
+    virtual ~WindowExtension() = default;
+};
+
 struct Window {
     HWND handle = nullptr;
     WindowClass* cls = nullptr;
@@ -60,6 +66,8 @@ struct Window {
     bool needsErase = false;
     bool menuBarDirty = true;
     int menuHighlight = -1;  // bar item drawn highlighted by the menu loop
+
+    std::unique_ptr<WindowExtension> extension;
 
     // Backing store of a top-level window: the menu bar rows followed by the client area.
     std::vector<uint32_t> pixels;
@@ -167,6 +175,18 @@ void NoteFailure(const std::string& what);
 
 // Host events (HostEvents.cpp)
 void PumpHost(int timeoutMs);
+// Turns one host event into the messages it stands for, at once.
+void TranslateHostEvent(const host::Event& event);
+
+// Scripted test steps (ScriptSteps.cpp): a step is a host event of type None carrying a
+// token; it becomes a marker among the input messages and its function runs when the queue
+// has nothing else to do. Until then the host is not pumped, so the script waits for it.
+bool IsStepEvent(const host::Event& event);
+void PostStepMarker(const host::Event& event);
+bool StepPending();
+bool IsStepMarker(const QueuedMessage& message);
+bool RunPendingStep();  // false when no step waits
+void ResetSteps();
 
 // Activation (Windows.cpp)
 void ActivateWindow(Window* w);

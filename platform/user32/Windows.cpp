@@ -1,11 +1,18 @@
 // Windows: creation and destruction, visibility, enabling, window longs, texts, relations,
 // activation, focus and capture.
+//
+// Sections: helpers: default position, surfaces, showing, destruction; activation and
+// focus inside the window system; creation and destruction; visibility, enabling and
+// showing; window longs; texts; relations; the desktop, activation, focus and capture.
 #include <algorithm>
 #include <cstring>
 
+#include "Controls.h"
 #include "WindowSystem.h"
 
 using namespace user32;
+
+// ---- Helpers: default position, surfaces, showing, destruction ----
 
 namespace {
 
@@ -59,6 +66,8 @@ void DestroyRecursive(Window* w) {
 
 }  // namespace
 
+// ---- Activation and focus inside the window system ----
+
 namespace user32 {
 
 void ActivateWindow(Window* w) {
@@ -107,10 +116,17 @@ HWND SetFocusInternal(HWND window) {
 
 extern "C" {
 
+// ---- Creation and destruction ----
+
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     State& s = S();
     WindowClass* cls = FindClassRecord(className);
+    if (!cls) {
+        // The standard control classes exist from the start, as on the platform.
+        EnsureStandardClasses();
+        cls = FindClassRecord(className);
+    }
     if (!cls) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;
@@ -250,6 +266,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
     return TRUE;
 }
 
+// ---- Visibility, enabling and showing ----
+
 BOOL WINAPI IsWindow(HWND window) { return FindWindowRecord(window) != nullptr; }
 
 BOOL WINAPI IsWindowVisible(HWND window) {
@@ -377,6 +395,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     return wasVisible;
 }
 
+// ---- Window longs ----
+
 LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index) {
     Window* w = FindWindowRecord(window);
     if (!w) {
@@ -470,6 +490,8 @@ LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
     return static_cast<LONG>(SetWindowLongPtrA(window, index, v));
 }
 
+// ---- Texts ----
+
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
     Window* w = FindWindowRecord(window);
     if (!w) return FALSE;
@@ -485,6 +507,8 @@ int WINAPI GetWindowTextLengthA(HWND window) {
     if (!FindWindowRecord(window)) return 0;
     return static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
 }
+
+// ---- Relations ----
 
 HWND WINAPI GetParent(HWND window) {
     Window* w = FindWindowRecord(window);
@@ -508,6 +532,8 @@ HWND WINAPI GetWindow(HWND window, UINT relation) {
         default: return nullptr;
     }
 }
+
+// ---- The desktop, activation, focus and capture ----
 
 // The desktop is not a window of ours; a fixed non-null handle stands for it.
 HWND WINAPI GetDesktopWindow(void) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10000)); }
