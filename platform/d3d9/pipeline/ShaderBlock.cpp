@@ -37,15 +37,17 @@ bool CpuHas(ShaderDispatch level) {
 #endif
 }
 
+// The best level the CPU has, within FILTERDEMO_D3D_CPU (baseline, avx2, avx512: the same cap
+// as the fixed-function block routines) and without native code when FILTERDEMO_D3D_SHADER_JIT=0.
 ShaderDispatch DefaultLevel() {
-    ShaderDispatch cap = ShaderDispatch::Native;
-    if (const char* v = std::getenv("FILTERDEMO_SHADER_ISA")) {
-        if (std::strcmp(v, "portable") == 0) cap = ShaderDispatch::Portable;
-        if (std::strcmp(v, "avx2") == 0) cap = ShaderDispatch::Avx2;
-        if (std::strcmp(v, "avx512") == 0) cap = ShaderDispatch::Avx512;
-    }
-    for (ShaderDispatch l : {ShaderDispatch::Native, ShaderDispatch::Avx512, ShaderDispatch::Avx2})
-        if (l <= cap && CpuHas(l)) return l;
+    const char* cpu = std::getenv("FILTERDEMO_D3D_CPU");
+    const char* jit = std::getenv("FILTERDEMO_D3D_SHADER_JIT");
+    bool baseline = cpu && std::strcmp(cpu, "baseline") == 0;
+    bool noAvx512 = baseline || (cpu && std::strcmp(cpu, "avx2") == 0);
+    bool noJit = baseline || (jit && std::strcmp(jit, "0") == 0);
+    if (!noJit && CpuHas(ShaderDispatch::Native)) return ShaderDispatch::Native;
+    if (!noAvx512 && CpuHas(ShaderDispatch::Avx512)) return ShaderDispatch::Avx512;
+    if (!baseline && CpuHas(ShaderDispatch::Avx2)) return ShaderDispatch::Avx2;
     return ShaderDispatch::Portable;
 }
 
