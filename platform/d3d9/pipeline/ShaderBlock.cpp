@@ -205,17 +205,19 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
     PrepareSources(op);
     const float* coord[4];
     for (uint32_t c = 0; c < 4; ++c) coord[c] = Row(op.source[0].row[c]);
-    // Coordinates are copied first: the destination may be the coordinate register.
-    alignas(64) float u[L], v[L];
-    std::memcpy(u, coord[0], sizeof u);
-    std::memcpy(v, coord[1], sizeof v);
+    // Samplers read every coordinate before they write a result, so the destination may be
+    // the coordinate register; projected coordinates are divided into local rows.
+    const float* u = coord[0];
+    const float* v = coord[1];
+    alignas(64) float pu[L], pv[L];
     if (op.textureKind == 1) {
         const float* w = coord[3];
         for (uint32_t l = 0; l < L; ++l) {
-            if (w[l] == 0.0f) continue;
-            u[l] /= w[l];
-            v[l] /= w[l];
+            pu[l] = w[l] != 0.0f ? u[l] / w[l] : u[l];
+            pv[l] = w[l] != 0.0f ? v[l] / w[l] : v[l];
         }
+        u = pu;
+        v = pv;
     }
     float* texel[4];
     for (uint32_t c = 0; c < 4; ++c) texel[c] = f_.rows[WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_TEXEL + c];
