@@ -328,7 +328,8 @@ void BlockMachine::Execute() {
     SetLoop(0);
     if (w_.jit && Level() == ShaderDispatch::Native) {
         w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&ws_.in),
-               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this);
+               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
+               c_.pointTextures);
         return;
     }
 
