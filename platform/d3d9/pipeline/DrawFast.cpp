@@ -3,6 +3,7 @@
 // unused attributes.
 #include "CpuDispatch.h"
 #include "DrawContext.h"
+#include "PixelBlock.h"
 
 #include <algorithm>
 
@@ -129,6 +130,31 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
 
 // ---- The generic routine, quad by quad, with only the attributes the pixel routine reads ----
 
+// The HAL path never runs the reference interpreter: a lone quad runs as a block of one quad.
+void RunShaderQuadAsBlock(const ShaderContext& shader, const QuadAttributes& in, QuadOutput* out) {
+    BlockAttributes block;
+    block.liveMask = 0xF;
+    block.frontFacing = in.frontFacing;
+    for (uint32_t l = 0; l < QUAD_LANES; ++l) {
+        for (uint32_t ch = 0; ch < 4; ++ch) {
+            block.diffuse[ch][l] = in.diffuse[l][ch];
+            block.specular[ch][l] = in.specular[l][ch];
+            for (uint32_t set = 0; set < 8; ++set) block.tex[set][ch][l] = in.tex[set][l][ch];
+        }
+        block.depth[l] = in.depth[l];
+        block.posX[l] = in.position[l][0];
+        block.posY[l] = in.position[l][1];
+    }
+    BlockOutput result;
+    RunShaderBlock(shader, block, &result);
+    for (uint32_t l = 0; l < QUAD_LANES; ++l) {
+        for (uint32_t ch = 0; ch < 4; ++ch) out->color[l][ch] = result.color[ch][l];
+        out->depth[l] = result.depth[l];
+    }
+    out->depthWritten = result.depthWritten;
+    out->killMask = result.killMask & 0xF;
+}
+
 void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
     const FastSetup& f = c.fast;
     RasterizeTriangle(t, clip, [&](const Quad& q) {
@@ -136,7 +162,7 @@ void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& 
         InterpolateQuad(c, t, q, f.texSetMask, f.colors, &in);
         QuadOutput out;
         if (c.shader) {
-            RunShaderQuad(*c.shader, in, &out);
+            RunShaderQuadAsBlock(*c.shader, in, &out);
         } else {
             RunFixedStages(c.stages, in, &out);
         }
