@@ -107,7 +107,12 @@ struct DrawQueue::Impl {
         }
     }
 
-    static void RunTileTask(void* job, uint32_t tile) { static_cast<const Impl*>(job)->RunTile(tile); }
+    std::vector<uint32_t> busy;  // the tiles with work, for one flush
+
+    static void RunTileTask(void* job, uint32_t task) {
+        const Impl* q = static_cast<const Impl*>(job);
+        q->RunTile(q->busy[task]);
+    }
 };
 
 DrawQueue::DrawQueue(PipelineKind kind) : impl_(std::make_unique<Impl>()) { impl_->kind = kind; }
@@ -175,7 +180,10 @@ void DrawQueue::Clear(const DrawState& state, uint32_t count, const D3DRECT* rec
 void DrawQueue::Flush() {
     Impl& q = *impl_;
     if (q.empty) return;
-    RunOnPool(uint32_t(q.tiles.size()), &Impl::RunTileTask, &q);
+    q.busy.clear();
+    for (uint32_t t = 0; t < q.tiles.size(); ++t)
+        if (!q.tiles[t].empty()) q.busy.push_back(t);
+    RunOnPool(uint32_t(q.busy.size()), &Impl::RunTileTask, &q);
     q.draws.clear();
     q.clears.clear();
     for (auto& t : q.tiles) t.clear();

@@ -76,7 +76,12 @@ public:
             remaining_.store(count, std::memory_order_relaxed);
             generation_.fetch_add(1, std::memory_order_release);
         }
-        wake_.notify_all();
+        // Wake no more sleepers than there are tasks for (spinning workers join by themselves).
+        if (count >= threads_) {
+            wake_.notify_all();
+        } else {
+            for (uint32_t i = 1; i < count; ++i) wake_.notify_one();
+        }
         Work(task, job, count);
         // Wait for the tasks others took, and for every worker that joined to leave the job
         // (under the mutex, where workers join), so that the next job's fields are free.
