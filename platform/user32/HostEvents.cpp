@@ -151,17 +151,20 @@ void Resized(Window* w, int width, int height) {
     r.bottom = r.top + height + 2 * f + CaptionHeight(w->style);
     MINMAXINFO mmi{};
     SendMessageA(w->handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    if (mmi.ptMinTrackSize.x > 0 && r.right - r.left < mmi.ptMinTrackSize.x) r.right = r.left + mmi.ptMinTrackSize.x;
-    if (mmi.ptMinTrackSize.y > 0 && r.bottom - r.top < mmi.ptMinTrackSize.y) r.bottom = r.top + mmi.ptMinTrackSize.y;
+    bool clamped = false;
+    if (mmi.ptMinTrackSize.x > 0 && r.right - r.left < mmi.ptMinTrackSize.x)
+        r.right = r.left + mmi.ptMinTrackSize.x, clamped = true;
+    if (mmi.ptMinTrackSize.y > 0 && r.bottom - r.top < mmi.ptMinTrackSize.y)
+        r.bottom = r.top + mmi.ptMinTrackSize.y, clamped = true;
     // Only a user's drag of a sizable frame is a size/move loop; fullscreen switches and the
-    // window manager's own changes are plain size changes.
+    // window manager's own changes (maximizing) are plain size changes.
     if (w->minimized || w->maximized || !(w->style & WS_THICKFRAME)) {
-        ApplyWindowRect(w, r, true);
+        ApplyWindowRect(w, r, true, clamped);
         return;
     }
     HWND h = w->handle;
     SendMessageA(h, WM_ENTERSIZEMOVE, 0, 0);
-    if ((w = FindWindowRecord(h))) ApplyWindowRect(w, r, true);
+    if ((w = FindWindowRecord(h))) ApplyWindowRect(w, r, true, clamped);
     SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
 }
 
@@ -170,13 +173,13 @@ void Moved(Window* w, int x, int y) {
     if (sr.x == x && sr.y == y) return;
     RECT r = w->rect;
     OffsetRect(&r, x - sr.x, y - sr.y);
-    if ((w->style & WS_CAPTION) != WS_CAPTION) {
-        ApplyWindowRect(w, r, true);
+    if ((w->style & WS_CAPTION) != WS_CAPTION || w->minimized || w->maximized) {
+        ApplyWindowRect(w, r, true, false);
         return;
     }
     HWND h = w->handle;
     SendMessageA(h, WM_ENTERSIZEMOVE, 0, 0);
-    if ((w = FindWindowRecord(h))) ApplyWindowRect(w, r, true);
+    if ((w = FindWindowRecord(h))) ApplyWindowRect(w, r, true, false);
     SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
 }
 

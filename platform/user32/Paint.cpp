@@ -1,5 +1,6 @@
 // Painting: each top-level window's backing store (menu bar rows, then the client area),
 // device contexts over it, invalidation, WM_PAINT validation and hand-over to the host.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -79,15 +80,31 @@ bool ReleaseWindowDC(HWND window, HDC dc, bool present) {
 
 namespace user32 {
 
+// A resized store keeps what the window showed, anchored at the top left, and carries its
+// last column and row out into the new area, so that until the program draws again the
+// host shows the old picture, never a blank one.
 void ResizeStore(Window* w) {
     if (!w->surface) return;
     host::Rect sr = SurfaceRectOf(w);
     if (sr.width == w->storeWidth && sr.height == w->storeHeight) return;
+    std::vector<uint32_t> old = std::move(w->pixels);
+    int oldWidth = w->storeWidth, oldHeight = w->storeHeight;
     w->storeWidth = sr.width;
     w->storeHeight = sr.height;
-    if (!WindowDCs().empty() && !w->pixels.empty()) RetiredStores().push_back(std::move(w->pixels));
     w->pixels = std::vector<uint32_t>();
-    w->pixels.assign(static_cast<size_t>(sr.width) * sr.height, 0x00FFFFFF & GetSysColor(COLOR_WINDOW));
+    if (old.empty() || oldWidth <= 0 || oldHeight <= 0) {
+        w->pixels.assign(static_cast<size_t>(sr.width) * sr.height, 0x00FFFFFF & GetSysColor(COLOR_WINDOW));
+    } else {
+        w->pixels.resize(static_cast<size_t>(sr.width) * sr.height);
+        for (int y = 0; y < sr.height; ++y) {
+            const uint32_t* src = old.data() + static_cast<size_t>(std::min(y, oldHeight - 1)) * oldWidth;
+            uint32_t* dst = w->pixels.data() + static_cast<size_t>(y) * sr.width;
+            int kept = std::min(sr.width, oldWidth);
+            std::copy(src, src + kept, dst);
+            std::fill(dst + kept, dst + sr.width, src[oldWidth - 1]);
+        }
+    }
+    if (!WindowDCs().empty() && !old.empty()) RetiredStores().push_back(std::move(old));
     w->menuBarDirty = true;
 }
 

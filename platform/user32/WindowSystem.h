@@ -64,6 +64,9 @@ struct Window {
     bool destroying = false;  // DestroyWindow is running
     bool needsPaint = false;
     bool needsErase = false;
+    bool placedByHost = false;  // created at CW_USEDEFAULT: the host's window manager places it
+    POINT defaultPosition{};    // the provisional position it was given then
+    bool presentedByDevice = false;  // a Direct3D device has shown frames in its client area
     bool menuBarDirty = true;
     int menuHighlight = -1;  // bar item drawn highlighted by the menu loop
 
@@ -145,8 +148,10 @@ RECT ClientRectOnScreen(const Window* w);  // client area in screen coordinates
 host::Rect SurfaceRectOf(const Window* w);  // menu bar + client on the desktop
 uint32_t SurfaceFlagsOf(DWORD style, DWORD exStyle, bool visible);
 // Moves/resizes a window to rect (its own coordinate space) and tells the host and the
-// window procedure about it (WM_MOVE, WM_SIZE).
-void ApplyWindowRect(Window* w, const RECT& rect, bool notify);
+// window procedure about it (WM_MOVE, WM_SIZE). A change the host reported itself is not
+// handed back to it (tellHost false): the host has it already, and a half-applied copy of
+// it (a new position with the old size) would undo the rest.
+void ApplyWindowRect(Window* w, const RECT& rect, bool notify, bool tellHost = true);
 // Sends WM_GETMINMAXINFO and hands the minimum tracking size to the host.
 void ApplyMinimumSize(Window* w);
 // The rectangle a top-level window takes when maximized: its display, with the frame
