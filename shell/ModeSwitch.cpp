@@ -31,7 +31,7 @@ HRESULT AppShell::CheckClientResize() {
     presentParams.BackBufferHeight = static_cast<UINT>(clientRect.bottom - clientRect.top);
 
     HRESULT hr = S_OK;
-    if (device != NULL) {
+    if (device != nullptr) {
         hr = ResetEnvironment();
         if (FAILED(hr)) {
             hr = NormaliseResetFailure(hr);
@@ -45,8 +45,8 @@ HRESULT AppShell::CheckClientResize() {
 HRESULT AppShell::SwitchWindowMode() {
     // A half that was never chosen (no configuration for it exists) cannot be switched to.
     const bool targetWindowed = !windowed;
-    const bool targetChosen = targetWindowed ? settings.windowedCombination != NULL
-                                             : settings.fullscreenCombination != NULL;
+    const bool targetChosen =
+        targetWindowed ? settings.windowedCombination != nullptr : settings.fullscreenCombination != nullptr;
     if (!targetChosen) return S_OK;
 
     const UINT oldAdapter = settings.CurrentAdapterOrdinal();

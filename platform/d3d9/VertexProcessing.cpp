@@ -1,7 +1,9 @@
-// Transform, lighting without lights, clipping and viewport mapping of untransformed vertices.
+// Transform, lighting without lights, vertex fog, clipping and viewport mapping of untransformed
+// vertices.
 #include "VertexProcessing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "VertexBuffer.h"
@@ -45,6 +47,24 @@ void Unpack(D3DCOLOR c, float* out) {
 D3DCOLOR Pack(const float* c) {
     auto byte = [](float v) { return DWORD(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
+
+float FloatState(const DWORD* renderStates, D3DRENDERSTATETYPE state) {
+    float f;
+    std::memcpy(&f, &renderStates[state], sizeof f);
+    return std::isfinite(f) ? f : 0.0f;
+}
+
+// The vertex fog factor at a distance from the viewer: 1 keeps the colour, 0 is all fog.
+float VertexFog(DWORD mode, float distance, float start, float end, float density) {
+    float f = 1.0f;
+    switch (mode) {
+        case D3DFOG_LINEAR: f = end != start ? (end - distance) / (end - start) : 1.0f; break;
+        case D3DFOG_EXP: f = std::exp(-density * distance); break;
+        case D3DFOG_EXP2: f = std::exp(-(density * distance) * (density * distance)); break;
+        default: break;
+    }
+    return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
 }
 
 // Signed distance to plane p of the view volume: -w ≤ x ≤ w, -w ≤ y ≤ w, 0 ≤ z ≤ w.
@@ -125,9 +145,16 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
     const UINT texBytes = vertexSize - offset;
     const int texFloats = int(texBytes / 4);
 
-    const D3DMATRIX m = Multiply(Multiply(TransformOf(state, 256), TransformOf(state, D3DTS_VIEW)),
-                                 TransformOf(state, D3DTS_PROJECTION));
+    const D3DMATRIX worldView = Multiply(TransformOf(state, 256), TransformOf(state, D3DTS_VIEW));
+    const D3DMATRIX m = Multiply(worldView, TransformOf(state, D3DTS_PROJECTION));
     const DWORD* rs = state.draw.renderStates;
+    // Vertex fog, when table fog does not replace it, goes out as the specular alpha: the
+    // factor the rasterizer interpolates.
+    const DWORD fogMode =
+        rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE ? rs[D3DRS_FOGVERTEXMODE] : DWORD(D3DFOG_NONE);
+    const bool rangeFog = rs[D3DRS_RANGEFOGENABLE] != FALSE;
+    const float fogStart = FloatState(rs, D3DRS_FOGSTART), fogEnd = FloatState(rs, D3DRS_FOGEND);
+    const float fogDensity = FloatState(rs, D3DRS_FOGDENSITY);
     const bool lighting = rs[D3DRS_LIGHTING] != FALSE;
     const bool colorVertex = rs[D3DRS_COLORVERTEX] != FALSE;
     float ambientLight[4];
@@ -160,6 +187,14 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
         } else {
             std::memcpy(c.diffuse, vd, sizeof(vd));
             std::memcpy(c.specular, vs, sizeof(vs));
+        }
+        if (fogMode != D3DFOG_NONE) {
+            // Distance from the viewer: camera-space depth, or the range to the eye.
+            const D3DMATRIX& wv = worldView;
+            float eye[3];
+            for (int j = 0; j < 3; ++j) eye[j] = p[0] * wv.m[0][j] + p[1] * wv.m[1][j] + p[2] * wv.m[2][j] + wv.m[3][j];
+            float distance = rangeFog ? std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]) : eye[2];
+            c.specular[3] = VertexFog(fogMode, distance, fogStart, fogEnd, fogDensity);
         }
         std::memcpy(c.tex, v + offset, size_t(texFloats) * 4);
         return c;

@@ -1,7 +1,8 @@
 // Software vertex processing: untransformed (D3DFVF_XYZ) primitives are transformed by
 // world·view·projection, lit by the model of a device without lights (emissive plus global
-// ambient), clipped against the view volume and mapped to the viewport, giving the
-// pre-transformed point, line or triangle list the pipeline draws.
+// ambient), given their vertex fog factor (in the specular alpha), clipped against the view
+// volume and mapped to the viewport, giving the pre-transformed point, line or triangle list
+// the pipeline draws.
 #pragma once
 
 #include <vector>

@@ -11,26 +11,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace gdi32 {
 
 namespace {
 
-// FreeType and fontconfig, set up once and kept for the life of the process (faces may
-// be released by static destructors in any order).
+// FreeType and fontconfig, set up once. FreeType is kept for the life of the process (faces
+// may be released by static destructors in any order); fontconfig, needed only to find
+// faces, is finalised at exit, since its caches otherwise read as leaks to leak checkers.
 struct Libraries {
     FT_Library freetype = nullptr;
     bool fontconfig = false;
     Libraries() {
         if (FT_Init_FreeType(&freetype) != 0) freetype = nullptr;
         fontconfig = FcInit() == FcTrue;
+        if (fontconfig) std::atexit(FinishFontconfig);
     }
+    static void FinishFontconfig();
 };
 
 Libraries& Libs() {
     static Libraries* libs = new Libraries;
     return *libs;
+}
+
+void Libraries::FinishFontconfig() {
+    Libs().fontconfig = false;  // a face asked for after this falls back to none
+    FcFini();
 }
 
 struct Match {

@@ -1,5 +1,11 @@
 // user32: window classes and windows, messages, menus, accelerators, cursors, icons,
 // dialogs and message boxes.
+//
+// Sections: types and constants (procedures and records, window styles, messages, showing
+// and placing windows, message boxes, cursors and icons, accelerators and menus, virtual keys,
+// system metrics and colours), then the functions (window classes and windows, messages,
+// accelerators and menus, message boxes, cursors and icons, metrics, colours and rectangles,
+// names without the A suffix).
 #pragma once
 
 #include "windef.h"

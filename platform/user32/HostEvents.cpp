@@ -183,6 +183,10 @@ void Translate(const host::Event& ev) {
         case host::EventType::CloseRequest:
             if (w && AcceptsInput(w)) PostInput(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0, ev.modifiers);
             break;
+        case host::EventType::SurfaceLost:
+            // Gone for good: the program closes the window as if the user had asked.
+            if (w) PostMessageA(w->handle, WM_CLOSE, 0, 0);
+            break;
         case host::EventType::Moved:
             if (w) Moved(w, ev.x, ev.y);
             break;

@@ -1,11 +1,17 @@
 // Windows: creation and destruction, visibility, enabling, window longs, texts, relations,
 // activation, focus and capture.
+//
+// Sections: helpers: default position, surfaces, showing, destruction; activation and
+// focus inside the window system; creation and destruction; visibility, enabling and
+// showing; window longs; texts; relations; the desktop, activation, focus and capture.
 #include <algorithm>
 #include <cstring>
 
 #include "WindowSystem.h"
 
 using namespace user32;
+
+// ---- Helpers: default position, surfaces, showing, destruction ----
 
 namespace {
 
@@ -59,6 +65,8 @@ void DestroyRecursive(Window* w) {
 
 }  // namespace
 
+// ---- Activation and focus inside the window system ----
+
 namespace user32 {
 
 void ActivateWindow(Window* w) {
@@ -106,6 +114,8 @@ HWND SetFocusInternal(HWND window) {
 }  // namespace user32
 
 extern "C" {
+
+// ---- Creation and destruction ----
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
@@ -250,6 +260,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
     return TRUE;
 }
 
+// ---- Visibility, enabling and showing ----
+
 BOOL WINAPI IsWindow(HWND window) { return FindWindowRecord(window) != nullptr; }
 
 BOOL WINAPI IsWindowVisible(HWND window) {
@@ -377,6 +389,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     return wasVisible;
 }
 
+// ---- Window longs ----
+
 LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index) {
     Window* w = FindWindowRecord(window);
     if (!w) {
@@ -470,6 +484,8 @@ LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
     return static_cast<LONG>(SetWindowLongPtrA(window, index, v));
 }
 
+// ---- Texts ----
+
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
     Window* w = FindWindowRecord(window);
     if (!w) return FALSE;
@@ -485,6 +501,8 @@ int WINAPI GetWindowTextLengthA(HWND window) {
     if (!FindWindowRecord(window)) return 0;
     return static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
 }
+
+// ---- Relations ----
 
 HWND WINAPI GetParent(HWND window) {
     Window* w = FindWindowRecord(window);
@@ -508,6 +526,8 @@ HWND WINAPI GetWindow(HWND window, UINT relation) {
         default: return nullptr;
     }
 }
+
+// ---- The desktop, activation, focus and capture ----
 
 // The desktop is not a window of ours; a fixed non-null handle stands for it.
 HWND WINAPI GetDesktopWindow(void) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10000)); }

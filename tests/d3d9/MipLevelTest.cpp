@@ -55,7 +55,8 @@ TEST_F(MipLevelTest, MaxMipLevelClampsOnlyWhenMipmappingIsOn) {
             d->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 2);
             d->SetFVF(TEXTURED_FVF);
             const float e = float(SIZE) - 0.5f;
-            TexturedVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0, 0}, {e, -0.5f, 0, 1, 1, 0}, {e, e, 0, 1, 1, 1}, {-0.5f, e, 0, 1, 0, 1}};
+            TexturedVertex quad[4] = {
+                {-0.5f, -0.5f, 0, 1, 0, 0}, {e, -0.5f, 0, 1, 1, 0}, {e, e, 0, 1, 1, 1}, {-0.5f, e, 0, 1, 0, 1}};
             d->BeginScene();
             ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TexturedVertex)), D3D_OK);
             d->EndScene();

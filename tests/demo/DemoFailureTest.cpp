@@ -125,6 +125,28 @@ TEST_F(DemoFailureTest, MissingEffectNamesTheFileTracesAndReportsMissingMedia) {
     EXPECT_GT(mediaBoxLine, traceLine);
 }
 
+// An effect that compiles but has no "TShader" (an empty file, another technique's name) is
+// unusable media: said so, and no panel is drawn without its filter.
+class EffectWithoutItsTechnique : public DemoFailureTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EffectWithoutItsTechnique, IsUnusableMedia) {
+    WriteMedia(DEMO_EFFECT_FILE, GetParam());
+    ScriptedDemo app;
+    app.script = [&](ScriptedDemo&, int) { PressKey(VK_ESCAPE); };
+    EXPECT_EQ(Run(app), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "ERROR");
+    EXPECT_EQ(boxes[0].text, "hlsl.fx: the effect has no technique \"TShader\".");
+    EXPECT_EQ(boxes[1].text, MEDIA_TEXT + EXIT_NOTE);
+    EXPECT_EQ(app.framesPresented, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectWithoutItsTechnique,
+                         ::testing::Values("", "float4 Main() : COLOR { return 1; }\n"
+                                               "technique Other { pass P0 { PixelShader = compile ps_2_0 Main(); } }\n"));
+
 TEST_F(DemoFailureTest, EffectWithASyntaxErrorSwitchesToTheReferenceDeviceThenGivesUp) {
     WriteMedia(DEMO_EFFECT_FILE, "float4 vSize;\ntechnique TShader { pass P0 { PixelShader = compile ps_2_0 ; } }\n");
     EXPECT_EQ(RunToEnd(), 0);

@@ -3,6 +3,7 @@
 // screen shows. Screenshots of each case are written beside the test for a person to see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -124,6 +125,23 @@ protected:
         return ShowsFrame(x.Grab(b), 0, 0, &why);
     }
 
+    // The window manager's frame: a title bar and border (frame extents), no request to
+    // drop the decorations, and the user may resize and maximize.
+    bool Framed() {
+        Area();
+        std::vector<long> motif = x.Cardinals(window, "_MOTIF_WM_HINTS");
+        std::vector<long> extents = x.Cardinals(window, "_NET_FRAME_EXTENTS");
+        std::vector<std::string> actions = x.AtomNames(window, "_NET_WM_ALLOWED_ACTIONS");
+        auto allows = [&](const std::string& a) { return std::find(actions.begin(), actions.end(), a) != actions.end(); };
+        bool undecorated = motif.size() >= 3 && (motif[0] & 2) && motif[2] == 0;
+        bool titled = extents.size() == 4 && extents[2] > extents[0];
+        why = std::string(undecorated ? "decorations off; " : "") + (titled ? "" : "no title bar; ") +
+              (allows("_NET_WM_ACTION_RESIZE") ? "" : "cannot resize; ") +
+              (allows("_NET_WM_ACTION_MAXIMIZE_HORZ") ? "" : "cannot maximize; ");
+        return !undecorated && titled && allows("_NET_WM_ACTION_RESIZE") && allows("_NET_WM_ACTION_MAXIMIZE_HORZ") &&
+               allows("_NET_WM_ACTION_MAXIMIZE_VERT");
+    }
+
     std::string Why() const { return why; }
 
     void Save(const std::string& name) {
@@ -137,10 +155,11 @@ protected:
 };
 
 // Alt+Enter goes to fullscreen and back wherever the pointer is: at each corner of the client
-// area and outside the window. The pointer stays where the user left it, and both modes show
-// the demo's frame.
+// area and outside the window. The pointer stays where the user left it, both modes show the
+// demo's frame, and back in a window it has its title bar, border and resizing again.
 TEST_F(DesktopRunTest, AltEnterRoundTripsWithThePointerAtTheCornersAndOutside) {
     ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitFor([&] { return Framed(); })) << "the new window has no frame: " << Why();
     // Client-area offsets of the pointer; the last is below the window, outside it.
     const int places[][2] = {{0, 0},
                              {CLIENT_WIDTH - 1, 0},
@@ -163,11 +182,22 @@ TEST_F(DesktopRunTest, AltEnterRoundTripsWithThePointerAtTheCornersAndOutside) {
         EXPECT_EQ(std::make_pair(px, py), at) << "the pointer moved on the way to fullscreen";
         Tool("xdotool key alt+Return");
         ASSERT_TRUE(WaitFor([&] { return ShowsWindowedFrame(); })) << "the window did not come back: " << Why();
+        EXPECT_TRUE(WaitFor([&] { return Framed(); }, 10s)) << "the frame did not come back: " << Why();
         Save("alt-enter-" + std::to_string(round) + "-windowed");
         x.Pointer(px, py);
         EXPECT_EQ(std::make_pair(px, py), at) << "the pointer moved on the way back";
     }
     Finish();
+}
+
+
+// Another program destroys the window (as `xdotool windowclose` does): the program closes as
+// after WM_CLOSE and exits 0, with no X error.
+TEST_F(DesktopRunTest, AWindowDestroyedFromOutsideEndsTheProgramCleanly) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(Tool("xdotool windowclose " + Id(window)));
+    ExpectExitZero();
+    EXPECT_EQ(demo->Errors().find("X Error"), std::string::npos) << demo->Errors();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "CpuDispatch.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +23,10 @@ CpuLevel InitialLevel() {
     const char* forced = std::getenv("FILTERDEMO_D3D_CPU");
     if (forced) {
         for (CpuLevel l : {CpuLevel::Baseline, CpuLevel::Avx2, CpuLevel::Avx512})
-            if (std::strcmp(forced, CpuLevelName(l)) == 0 && l <= level) level = l;
+            if (std::strcmp(forced, CpuLevelName(l)) == 0 && l <= level) return l;
+        std::fprintf(stderr,
+                     "filterdemo: ignoring FILTERDEMO_D3D_CPU=%s (expected baseline, avx2 or avx512, up to %s here)\n",
+                     forced, CpuLevelName(level));
     }
     return level;
 }

@@ -36,13 +36,13 @@ void TexelFields(const SurfaceView& level, const SamplerSettings& s, const float
 }
 
 Color4 SamplePoint(const SurfaceView& level, const SamplerSettings& s, float u, float v) {
-    TexelCoord x = SnapTexel(u * float(level.width)), y = SnapTexel(v * float(level.height));
+    TexelCoord x = SnapTexel(u, level.width), y = SnapTexel(v, level.height);
     return Texel(level, s, x.index, y.index);
 }
 
 Color4 SampleLinear(const SurfaceView& level, const SamplerSettings& s, float u, float v) {
-    TexelCoord x = HalfTexelDown(SnapTexel(u * float(level.width)));
-    TexelCoord y = HalfTexelDown(SnapTexel(v * float(level.height)));
+    TexelCoord x = HalfTexelDown(SnapTexel(u, level.width));
+    TexelCoord y = HalfTexelDown(SnapTexel(v, level.height));
     float max[4];
     ChannelMaxima(level.format, max);
     float c00[4], c10[4], c01[4], c11[4];

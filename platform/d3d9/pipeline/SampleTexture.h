@@ -3,6 +3,8 @@
 
 #include "Pipeline.h"
 
+#include <cmath>
+
 namespace d3d9pipe {
 
 // Sampler states decoded once per draw.
@@ -35,7 +37,7 @@ Color4 SampleAtLod(const TextureView& texture, const SamplerSettings& s, float u
 
 constexpr int32_t SAMPLE_SUBTEXEL_BITS = 16;
 constexpr int32_t SAMPLE_SUBTEXEL = 1 << SAMPLE_SUBTEXEL_BITS;
-constexpr float SAMPLE_COORD_LIMIT = float(1 << 22);  // texels; keeps indices in range
+constexpr double SAMPLE_COORD_LIMIT = double(1 << 24);  // texels; keeps indices in range
 
 // A texture-space coordinate on the sub-texel grid: a whole texel index and a fraction in
 // 1/65536 texel.
@@ -44,28 +46,20 @@ struct TexelCoord {
     int32_t frac = 0;  // 0..65535
 };
 
-// Snaps a coordinate in texels (u times the level's size) to the sub-texel grid, rounding half
-// up, as hardware does, so that exact texel boundaries reached by interpolation are not missed
-// by one ulp. NaN reads as 0 and magnitudes beyond SAMPLE_COORD_LIMIT are clamped. Exact float
-// and integer steps only, which a vectorised sampler repeats lane by lane.
-inline TexelCoord SnapTexel(float t) {
-    if (!(t == t)) t = 0.0f;
+// The coordinate u times the level's size, snapped to the sub-texel grid (rounding half up), as
+// hardware does, so that exact texel boundaries reached by interpolation are not missed by one
+// ulp. NaN reads as 0 and magnitudes beyond SAMPLE_COORD_LIMIT are clamped. Every step is exact
+// in double (the product of a float and a size, the scaling, the floors), so a vectorised
+// sampler gets the same index and fraction by any exact floor.
+inline TexelCoord SnapTexel(float u, uint32_t size) {
+    double t = double(u) * double(size);
+    if (!(t == t)) t = 0.0;
     t = t < -SAMPLE_COORD_LIMIT ? -SAMPLE_COORD_LIMIT : (t > SAMPLE_COORD_LIMIT ? SAMPLE_COORD_LIMIT : t);
+    double n = std::floor(t * double(SAMPLE_SUBTEXEL) + 0.5);
+    double i = std::floor(n * (1.0 / double(SAMPLE_SUBTEXEL)));
     TexelCoord c;
-    if (t >= 256.0f || t <= -256.0f) {
-        // Floats this large already lie on the grid.
-        int32_t i = int32_t(t);
-        i -= int32_t(float(i) > t);
-        c.index = i;
-        c.frac = int32_t((t - float(i)) * float(SAMPLE_SUBTEXEL));
-        return c;
-    }
-    float y = t * float(SAMPLE_SUBTEXEL);
-    int32_t yi = int32_t(y);
-    float f = y - float(yi);
-    int32_t s = yi + int32_t(f >= 0.5f) - int32_t(f < -0.5f);
-    c.index = s >> SAMPLE_SUBTEXEL_BITS;
-    c.frac = s & (SAMPLE_SUBTEXEL - 1);
+    c.index = int32_t(i);
+    c.frac = int32_t(n - i * double(SAMPLE_SUBTEXEL));
     return c;
 }
 

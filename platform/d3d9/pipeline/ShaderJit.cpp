@@ -29,9 +29,9 @@ namespace {
 
 using namespace Xbyak;
 
-constexpr int CMP_EQ_OQ = 0x00, CMP_LT_OQ = 0x11, CMP_GE_OQ = 0x1D, CMP_GT_OQ = 0x1E;  // ordered, as C's ==, <, >=, >
+constexpr int CMP_EQ_OQ = 0x00, CMP_LT_OQ = 0x11, CMP_GE_OQ = 0x1D;  // ordered, as C's ==, < and >=
 constexpr int ROUND_FLOOR = 0x09;                   // toward -inf, no precision exception
-constexpr int32_t SAMPLE_LIMIT = 1 << 22;           // the sampler's coordinate limit in texels
+constexpr double SAMPLE_LIMIT = double(1 << 24);     // the sampler's coordinate limit in texels
 
 class Emitter : public CodeGenerator {
 public:
@@ -80,7 +80,7 @@ private:
     void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler);
 
     const WideProgram& w_;
-    Label sign_, abs_, one_, end_, limit_, negLimit_, big_, subtexel_, half_, negHalf_, intOne_;
+    Label sign_, abs_, one_, end_, limit_, negLimit_, subtexel_, invSubtexel_, half_, intOne_;
 };
 
 bool Emitter::Inline(const WideOp& op) const {
@@ -262,35 +262,33 @@ void Emitter::Callout(uint32_t pc) {
     vxorps(ymm7, ymm7, ymm7);
 }
 
-// A point-sample texel index of 8 lanes with the sampler's snap (SnapTexel's steps: the product
-// with the size, NaN to 0, the coordinate limit, the whole-texel path from 256 texels on, the
-// sub-texel path rounding half up) and clamp addressing.
+// A point-sample texel index of 8 lanes with the sampler's snap (SnapTexel's steps in double,
+// four lanes at a time: the product with the size, NaN to 0, the 2^24 texel limit, the 1/65536
+// grid rounding half up, the floor) and clamp addressing.
 void Emitter::SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int h, uint32_t sampler) {
     const size_t at = sampler * sizeof(WidePointTexture);
     Load(ymm0, coord, component, h);
-    vbroadcastss(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, size) + 4 * (component & 1))]);
-    vmulps(ymm0, ymm0, ymm1);
-    vcmpps(ymm2, ymm0, ymm0, CMP_EQ_OQ);
-    vandps(ymm0, ymm0, ymm2);                 // NaN reads as 0
-    vmaxps(ymm0, ymm0, ptr[rip + negLimit_]);  // t < -limit ? -limit : t
-    vminps(ymm0, ymm0, ptr[rip + limit_]);     // t > limit ? limit : t
-    vandps(ymm3, ymm0, ptr[rip + abs_]);
-    vcmpps(ymm3, ymm3, ptr[rip + big_], CMP_GE_OQ);  // |t| >= 256: whole texels
-    vcvttps2dq(ymm4, ymm0);
-    vcvtdq2ps(ymm5, ymm4);
-    vcmpps(ymm5, ymm5, ymm0, CMP_GT_OQ);
-    vpaddd(ymm4, ymm4, ymm5);                 // floor: one less where truncation went up
-    vmulps(ymm5, ymm0, ptr[rip + subtexel_]);
-    vandnps(ymm5, ymm3, ymm5);                // y = big ? 0 : t * 65536
-    vcvttps2dq(ymm6, ymm5);
-    vcvtdq2ps(ymm1, ymm6);
-    vsubps(ymm1, ymm5, ymm1);                 // f = y - trunc(y)
-    vcmpps(ymm2, ymm1, ptr[rip + half_], CMP_GE_OQ);
-    vpsubd(ymm6, ymm6, ymm2);
-    vcmpps(ymm2, ymm1, ptr[rip + negHalf_], CMP_LT_OQ);
-    vpaddd(ymm6, ymm6, ymm2);                 // rounded half up
-    vpsrad(ymm6, ymm6, 16);
-    vblendvps(index, ymm6, ymm4, ymm3);
+    vbroadcastsd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, size) + 8 * (component & 1))]);
+    for (int q = 0; q < 2; ++q) {
+        if (q == 0) {
+            vcvtps2pd(ymm2, xmm0);
+        } else {
+            vextractf128(xmm3, ymm0, 1);
+            vcvtps2pd(ymm2, xmm3);
+        }
+        vmulpd(ymm2, ymm2, ymm1);
+        vcmppd(ymm3, ymm2, ymm2, CMP_EQ_OQ);
+        vandpd(ymm2, ymm2, ymm3);                 // NaN reads as 0
+        vmaxpd(ymm2, ymm2, ptr[rip + negLimit_]);  // t < -limit ? -limit : t
+        vminpd(ymm2, ymm2, ptr[rip + limit_]);     // t > limit ? limit : t
+        vmulpd(ymm2, ymm2, ptr[rip + subtexel_]);
+        vaddpd(ymm2, ymm2, ptr[rip + half_]);
+        vroundpd(ymm2, ymm2, ROUND_FLOOR);
+        vmulpd(ymm2, ymm2, ptr[rip + invSubtexel_]);
+        vroundpd(ymm2, ymm2, ROUND_FLOOR);
+        vcvttpd2dq(Xmm(4 + q), ymm2);
+    }
+    vinserti128(index, ymm4, xmm5, 1);
     vpmaxsd(index, index, ymm7);
     vpbroadcastd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, last) + 4 * (component & 1))]);
     vpminsd(index, index, ymm1);
@@ -392,18 +390,17 @@ void Emitter::Build() {
     for (int i = 0; i < 8; ++i) dd(0x7FFFFFFFu);
     L(one_);
     for (int i = 0; i < 8; ++i) dd(0x3F800000u);
-    auto splat = [this](Label& label, float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
+    auto splat = [this](Label& label, double value) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, 8);
         L(label);
-        for (int i = 0; i < 8; ++i) dd(bits);
+        for (int i = 0; i < 4; ++i) dq(bits);
     };
-    splat(limit_, float(SAMPLE_LIMIT));
-    splat(negLimit_, -float(SAMPLE_LIMIT));
-    splat(big_, 256.0f);
-    splat(subtexel_, 65536.0f);
-    splat(half_, 0.5f);
-    splat(negHalf_, -0.5f);
+    splat(limit_, SAMPLE_LIMIT);
+    splat(negLimit_, -SAMPLE_LIMIT);
+    splat(subtexel_, 65536.0);
+    splat(invSubtexel_, 1.0 / 65536.0);
+    splat(half_, 0.5);
     L(intOne_);
     for (int i = 0; i < 8; ++i) dd(1);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -18,11 +19,18 @@ namespace {
 constexpr uint32_t POOL_MAX_THREADS = 64;
 constexpr auto POOL_SPIN = std::chrono::microseconds(300);
 
+// FILTERDEMO_D3D_THREADS: decimal digits only, 1 to 64; anything else is ignored with a warning.
 uint32_t DefaultThreads() {
     if (const char* text = std::getenv("FILTERDEMO_D3D_THREADS")) {
-        char* end = nullptr;
-        long n = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && n >= 1) return uint32_t(std::min<long>(n, POOL_MAX_THREADS));
+        uint32_t n = 0;
+        bool ok = *text != '\0';
+        for (const char* p = text; *p && ok; ++p) {
+            ok = *p >= '0' && *p <= '9' && n <= POOL_MAX_THREADS;
+            n = n * 10 + uint32_t(*p - '0');
+        }
+        if (ok && n >= 1 && n <= POOL_MAX_THREADS) return n;
+        std::fprintf(stderr, "filterdemo: ignoring FILTERDEMO_D3D_THREADS=%s (expected a thread count from 1 to %u)\n",
+                     text, POOL_MAX_THREADS);
     }
     return std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, POOL_MAX_THREADS);
 }

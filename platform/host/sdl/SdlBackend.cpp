@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "host/Host.h"
 #include "sdl/SdlKeys.h"
@@ -50,7 +51,11 @@ class SdlBackend : public Backend {
 public:
     ~SdlBackend() override {
         if (cursor_) SDL_FreeCursor(cursor_);
-        for (auto& [id, w] : windows_) SDL_DestroyWindow(w);
+        for (auto& [id, w] : windows_) {
+            x11::PrepareDestroy(w);
+            SDL_DestroyWindow(w);
+        }
+        x11::ForgetAll();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -101,6 +106,8 @@ public:
         }
         SurfaceId id = SDL_GetWindowID(window);
         windows_[id] = window;
+        flags_[id] = desc.flags;
+        x11::Watch(window);
         if (desc.owner != NO_SURFACE && !(desc.flags & SURFACE_POPUP))
             if (SDL_Window* owner = Find(desc.owner)) SDL_SetWindowModalFor(window, owner);
         if (!(desc.flags & SURFACE_HIDDEN)) SDL_ShowWindow(window);
@@ -108,9 +115,15 @@ public:
     }
 
     void DestroySurface(SurfaceId id) override {
-        if (SDL_Window* w = Find(id)) {
+        auto it = windows_.find(id);
+        if (it != windows_.end()) {
+            SDL_Window* w = it->second;
+            x11::PrepareDestroy(w);
+            x11::Forget(w);
             SDL_DestroyWindow(w);
             windows_.erase(id);
+            flags_.erase(id);
+            lost_.erase(id);
         }
     }
 
@@ -128,11 +141,13 @@ public:
         if (cw != rect.width || ch != rect.height) SDL_SetWindowSize(w, std::max(1, rect.width), std::max(1, rect.height));
     }
 
+    // SDL ignores frame and sizing changes of a fullscreen window, so the flags are kept and
+    // applied again when it leaves fullscreen.
     void SetFlags(SurfaceId id, uint32_t flags) override {
         SDL_Window* w = Find(id);
         if (!w) return;
-        SDL_SetWindowBordered(w, (flags & SURFACE_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
-        SDL_SetWindowResizable(w, (flags & SURFACE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
+        flags_[id] = flags;
+        ApplyFlags(w, flags);
     }
 
     void Show(SurfaceId id, bool visible) override {
@@ -169,7 +184,11 @@ public:
 
     void LeaveFullscreen(SurfaceId id) override {
         PointerStays keep(*this);
-        if (SDL_Window* w = Find(id)) SDL_SetWindowFullscreen(w, 0);
+        SDL_Window* w = Find(id);
+        if (!w) return;
+        SDL_SetWindowFullscreen(w, 0);
+        auto kept = flags_.find(id);
+        if (kept != flags_.end()) ApplyFlags(w, kept->second);
     }
 
     void SetIcon(SurfaceId id, int width, int height, const uint32_t* bgra) override {
@@ -215,8 +234,11 @@ public:
         for (;;) {
             while (SDL_PollEvent(&e)) {
                 if (Translate(e, event)) return true;
-                if (timeoutMs > 0) timeoutMs = 0;  // an ignored event ends a timed wait early; poll what is left
+                // An ignored event ends a timed wait early; poll what is left. The raw system
+                // events come with every other one and do not count.
+                if (timeoutMs > 0 && e.type != SDL_SYSWMEVENT) timeoutMs = 0;
             }
+            if (SurfaceLostEvent(event)) return true;
             if (timeoutMs == 0) return false;
             if (timeoutMs > 0 && SDL_GetTicks() - start >= static_cast<Uint32>(timeoutMs)) return false;
             SDL_Delay(WAIT_POLL_MILLISECONDS);
@@ -275,9 +297,30 @@ private:
         SDL_GetGlobalMouseState(&x, &y);
     }
 
+    // Reports, once, a window that another program destroyed.
+    bool SurfaceLostEvent(Event& out) {
+        for (auto& [id, w] : windows_) {
+            if (lost_.count(id) || !x11::Gone(w)) continue;
+            lost_.insert(id);
+            out = Event{};
+            out.type = EventType::SurfaceLost;
+            out.surface = id;
+            return true;
+        }
+        return false;
+    }
+
+    static void ApplyFlags(SDL_Window* w, uint32_t flags) {
+        SDL_SetWindowBordered(w, (flags & SURFACE_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
+        SDL_SetWindowResizable(w, (flags & SURFACE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
+    }
+
+    // The SDL window of a surface that can still be used: SDL waits for the server's answer
+    // on some calls (hiding waits for the unmap), which never comes for a destroyed window.
     SDL_Window* Find(SurfaceId id) {
         auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : it->second;
+        if (it == windows_.end() || lost_.count(id) || x11::Gone(it->second)) return nullptr;
+        return it->second;
     }
 
     bool Translate(const SDL_Event& e, Event& out) {
@@ -339,6 +382,7 @@ private:
                 out.display = static_cast<int32_t>(e.display.display);
                 return true;
             case SDL_QUIT: out.type = EventType::Quit; return true;
+            case SDL_SYSWMEVENT: x11::NoteEvent(e.syswm.msg); return false;
             default: return false;
         }
     }
@@ -386,6 +430,8 @@ private:
     };
 
     std::map<SurfaceId, SDL_Window*> windows_;
+    std::map<SurfaceId, uint32_t> flags_;  // SURFACE_* as last asked
+    std::set<SurfaceId> lost_;             // destroyed from outside, already reported
     SDL_Cursor* cursor_ = nullptr;
     PendingWarp warp_;
 };
@@ -406,10 +452,6 @@ std::unique_ptr<Backend> CreateSdlBackend() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    // On X11 a window's pixels go straight to the server (shared memory where it can). SDL
-    // would otherwise draw them through an OpenGL renderer, which makes it replace the X
-    // window by a new one at the first present, and redraws slowly after a resize.
-    if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return std::make_unique<SdlBackend>();
 }
 

@@ -11,4 +11,16 @@ namespace host::x11 {
 // device motion, so it misses a pointer that another program moved.
 bool PointerPosition(SDL_Window* window, int& x, int& y);
 
+// Windows destroyed by another program. Once Watch() has seen a window on X11, an X error
+// about a window of ours (a request that raced with its destruction) no longer ends the
+// process, as Xlib's default handler would, but marks the window gone; so does its
+// DestroyNotify, which NoteEvent() looks for in SDL's system events.
+void Watch(SDL_Window* window);
+void Forget(SDL_Window* window);  // before the program destroys it itself
+void PrepareDestroy(SDL_Window* window);  // before SDL_DestroyWindow of a window that is gone
+// Before SDL closes its connection: the next connection's window ids may be the same numbers.
+void ForgetAll();
+void NoteEvent(const SDL_SysWMmsg* message);
+bool Gone(SDL_Window* window);
+
 }  // namespace host::x11

@@ -349,5 +349,27 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
     ForceShaderDispatch(saved);
 }
 
+// The copying routine relies on every 8-bit value coming back unchanged through the reference
+// path's decode, clamp and 8-bit step: a 1:1 draw of a texture holding all 256 values in each
+// channel must give the texels themselves on both paths.
+TEST(Differential, PointCopyKeepsEveryByteValue) {
+    OwnedTexture tex(16, 16, D3DFMT_A8R8G8B8);
+    for (uint32_t i = 0; i < 256; ++i) tex.level.Set(i % 16, i / 16, D3DCOLOR_ARGB(i, 255 - i, i ^ 0x5A, (i * 7) & 0xFF));
+    for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+        OwnedSurface rt(16, 16, D3DFMT_A8R8G8B8);
+        DrawState s = MakeState(rt);
+        s.fvf = TEX_FVF;
+        s.textures[0] = &tex.view;
+        s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+        if (kind == PipelineKind::Fast) {
+            EXPECT_STREQ(FastRoutineFor(s), "textured-8888-copy");
+        }
+        ASSERT_EQ(DrawFan(s, PanelFan(0, 0, 16, 16), kind), D3D_OK);
+        for (uint32_t i = 0; i < 256; ++i) {
+            ASSERT_EQ(rt.Get(i % 16, i / 16), tex.level.Get(i % 16, i / 16)) << "texel " << i << " kind " << int(kind);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace d3d9pipe::test

@@ -1,6 +1,10 @@
 // Effects compiled and run through the device: a table of language features and
 // intrinsics rendered on a quad and read back against values computed here, the demo's
 // cubic filter against the filter formula, and the ID3DXEffect calls the demo makes.
+//
+// Sections: fixture: a quad rendered with an effect and read back; language features and
+// intrinsics; the demo's cubic filter; the effect calls: samplers, state saving,
+// parameters; creation failures and effect files.
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +25,8 @@ namespace {
 
 constexpr UINT TARGET = 4;
 constexpr D3DCOLOR CLEAR = 0xFF204060;
+
+// ---- Fixture: a quad rendered with an effect and read back ----
 
 struct Rgb {
     float r, g, b;
@@ -180,6 +186,8 @@ void EffectRenderTest::Check(const char* target, const char* expr, Rgb expected,
     EXPECT_EQ(fx->Release(), 0u);
 }
 
+// ---- Language features and intrinsics ----
+
 struct FeatureCase {
     const char* expr;  // evaluated with t = (0.25, 0.75) and k as above
     Rgb expected;
@@ -277,6 +285,8 @@ TEST_F(EffectRenderTest, Ps30PositionAndFace) {
     EXPECT_NE(errors.find("error X4502: invalid input semantic 'VPOS'"), std::string::npos) << errors;
 }
 
+// ---- The demo's cubic filter ----
+
 // Catmull-Rom weights, as the fixture effect computes them.
 void Weights(float f, float w[4]) {
     w[0] = f * (-0.5f + f * (1.0f - 0.5f * f));
@@ -369,6 +379,8 @@ TEST_F(EffectRenderTest, CubicEffectMatchesTheFilterFormula) {
     device->SetTexture(0, nullptr);
     tex->Release();
 }
+
+// ---- The effect calls: samplers, state saving, parameters ----
 
 // A texture parameter bound through sampler_state: SetTexture, the sampler's filter and
 // address states applied by the pass, a uniform argument of the compile statement, and the
@@ -550,6 +562,8 @@ TEST_F(EffectRenderTest, ParametersByNameAndHandle) {
     EXPECT_EQ(clone->Release(), 0u);
     EXPECT_EQ(fx->Release(), 0u);
 }
+
+// ---- Creation failures and effect files ----
 
 TEST_F(EffectRenderTest, CreationFailuresReturnTheCompilerText) {
     ID3DXEffect* fx = reinterpret_cast<ID3DXEffect*>(1);

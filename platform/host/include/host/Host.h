@@ -65,6 +65,7 @@ enum class EventType : uint32_t {
     MouseUp,        // button, x, y
     MouseWheel,     // delta in notches (positive away from the user)
     CloseRequest,   // the close box or the window manager's close
+    SurfaceLost,    // another program destroyed the surface; nothing can be shown on it again
     Moved,          // x, y: new client-area origin on the desktop
     Resized,        // width, height: new client-area size (a drag or the window manager)
     Minimized,
@@ -131,6 +132,10 @@ public:
     // True when no event can ever arrive again (a headless host with no scripted input
     // left), so a wait without time-out would never end.
     virtual bool InputExhausted() { return false; }
+    // Scripted input (the window system's testing interface): queues an event that
+    // WaitEvent returns as if the host had reported it. A backend without scripted input
+    // (a real display) ignores it.
+    virtual void QueueScriptedEvent(const Event& event) { (void)event; }
 
     // Cursor (desktop coordinates)
     virtual void ShowCursor(bool visible) = 0;
