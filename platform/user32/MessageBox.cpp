@@ -261,9 +261,16 @@ int RunBox(HWND owner, const std::string& text, const std::string& caption, UINT
     RECT wr{0, 0, width, height};
     AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
     int ww = wr.right - wr.left, wh = wr.bottom - wr.top;
-    // Centred over the owner, or on the first display.
+    // Centred over the owner, or on the first display. A box without an owner is still shown
+    // as a dialog of the program's active window (above it, centred on it, no taskbar entry
+    // of its own), but, as the platform's unowned box, leaves that window enabled.
     RECT over{};
     Window* ownerRecord = TopLevelOf(FindWindowRecord(owner));
+    bool disableOwner = ownerRecord != nullptr;
+    if (!ownerRecord) {
+        ownerRecord = TopLevelOf(FindWindowRecord(GetActiveWindow()));
+        if (ownerRecord && !IsWindowVisible(ownerRecord->handle)) ownerRecord = nullptr;
+    }
     if (ownerRecord) GetWindowRect(ownerRecord->handle, &over);
     else SetRect(&over, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     int x = over.left + ((over.right - over.left) - ww) / 2, y = over.top + ((over.bottom - over.top) - wh) / 2;
@@ -272,7 +279,7 @@ int RunBox(HWND owner, const std::string& text, const std::string& caption, UINT
     Box* outer = activeBox;
     activeBox = &b;
     HWND previousActive = GetActiveWindow();
-    bool ownerWasEnabled = ownerRecord && IsWindowEnabled(ownerRecord->handle);
+    bool ownerWasEnabled = disableOwner && IsWindowEnabled(ownerRecord->handle);
     HWND box = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, BOX_CLASS, caption.c_str(), style, x, y, ww, wh,
                                ownerRecord ? ownerRecord->handle : nullptr, nullptr, nullptr, nullptr);
     if (!box) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Controls.h"
 #include "WindowSystem.h"
 
 using namespace user32;
@@ -121,6 +122,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     State& s = S();
     WindowClass* cls = FindClassRecord(className);
+    if (!cls) {
+        // The standard control classes exist from the start, as on the platform.
+        EnsureStandardClasses();
+        cls = FindClassRecord(className);
+    }
     if (!cls) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;

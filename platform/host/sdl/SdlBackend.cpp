@@ -99,7 +99,12 @@ public:
         if (desc.flags & SURFACE_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (desc.flags & SURFACE_POPUP) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
         int w = std::max(1, desc.clientRect.width), h = std::max(1, desc.clientRect.height);
-        SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags);
+        // Made for OpenGL from the start: SDL draws a window's pixels through an OpenGL renderer
+        // and would otherwise replace the window by a new one at the first present, losing
+        // what the window manager was told about it (owner, type, position).
+        SDL_Window* window =
+            SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags | SDL_WINDOW_OPENGL);
+        if (!window) window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags);
         if (!window) {
             std::fprintf(stderr, "filterdemo: SDL could not create a window: %s\n", SDL_GetError());
             return NO_SURFACE;
@@ -110,6 +115,7 @@ public:
         x11::Watch(window);
         if (desc.owner != NO_SURFACE && !(desc.flags & SURFACE_POPUP))
             if (SDL_Window* owner = Find(desc.owner)) SDL_SetWindowModalFor(window, owner);
+        if (desc.flags & SURFACE_DIALOG) x11::MakeDialog(window);
         if (!(desc.flags & SURFACE_HIDDEN)) SDL_ShowWindow(window);
         return id;
     }

@@ -11,6 +11,11 @@ namespace host::x11 {
 // device motion, so it misses a pointer that another program moved.
 bool PointerPosition(SDL_Window* window, int& x, int& y);
 
+// Before a window is first shown: the window manager is to treat it as a modal dialog of
+// the window it is transient for, with a title and close box but no minimize, maximize or
+// resizing.
+void MakeDialog(SDL_Window* window);
+
 // Windows destroyed by another program. Once Watch() has seen a window on X11, an X error
 // about a window of ours (a request that raced with its destruction) no longer ends the
 // process, as Xlib's default handler would, but marks the window gone; so does its
