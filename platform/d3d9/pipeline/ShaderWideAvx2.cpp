@@ -3,9 +3,7 @@
 #if defined(FILTERDEMO_WIDE_AVX2)
 namespace d3d9pipe {
 namespace wide_avx2 {
-#define WIDE_VECTOR_FLOATS 8
 #include "ShaderWideKernels.inc"
-#undef WIDE_VECTOR_FLOATS
 }  // namespace wide_avx2
 
 const WideKernels WIDE_KERNELS_AVX2 = wide_avx2::KERNELS;

@@ -3,9 +3,7 @@
 #if defined(FILTERDEMO_WIDE_AVX512)
 namespace d3d9pipe {
 namespace wide_avx512 {
-#define WIDE_VECTOR_FLOATS 16
 #include "ShaderWideKernels.inc"
-#undef WIDE_VECTOR_FLOATS
 }  // namespace wide_avx512
 
 const WideKernels WIDE_KERNELS_AVX512 = wide_avx512::KERNELS;

@@ -3,9 +3,7 @@
 
 namespace d3d9pipe {
 namespace wide_portable {
-#define WIDE_VECTOR_FLOATS 4
 #include "ShaderWideKernels.inc"
-#undef WIDE_VECTOR_FLOATS
 }  // namespace wide_portable
 
 const WideKernels WIDE_KERNELS_PORTABLE = wide_portable::KERNELS;
