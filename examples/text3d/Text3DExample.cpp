@@ -47,6 +47,7 @@ HRESULT Text3DExample::OnDeviceReset() {
     device->SetRenderState(D3DRS_AMBIENT, GLOBAL_AMBIENT);
     device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
     device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);  // the world transform scales
     return font->CreateDrawObjects();
 }
 
@@ -59,7 +60,9 @@ HRESULT Text3DExample::DrawScene() {
     if (FAILED(device->BeginScene())) return S_OK;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CLEAR_COLOUR, 1.0f, 0);
 
-    const D3DMATRIX world = RotationYMatrix(angle);
+    D3DMATRIX world = RotationYMatrix(angle);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) world.m[row][column] *= SOLID_SCALE;
     device->SetTransform(D3DTS_WORLD, &world);
     font->DrawText3D(SOLID_TEXT, TEXT_CENTER_X | TEXT_CENTER_Y | TEXT_TWO_SIDED | TEXT_FILTERED);
     font->DrawScaledText(0.0f, SCALED_TOP, 0.5f, SCALED_SCALE, SCALED_SCALE, SCALED_COLOUR, SCALED_TEXT,

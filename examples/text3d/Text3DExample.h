@@ -20,9 +20,10 @@ const DWORD SCALED_COLOUR = 0xFFFFFFFF;
 const float SCALED_TOP = 0.75f;
 const float SCALED_SCALE = 1.0f / 12.0f;
 
-// The 3-D line: centred on the origin, turning about the vertical axis by TURN_RATE radians
+// The 3-D line: centred on the origin, scaled by SOLID_SCALE, turning about the vertical axis by TURN_RATE radians
 // a second (a full turn in eight seconds), seen from CAMERA_DISTANCE in front.
 const char SOLID_TEXT[] = "Direct3D text";
+const float SOLID_SCALE = 0.6f;  // model units to world units (normals renormalised)
 const float TURN_RATE = 3.14159265f / 4.0f;
 const float CAMERA_DISTANCE = 15.0f;
 const float FIELD_OF_VIEW = 3.14159265f / 4.0f;  // vertical

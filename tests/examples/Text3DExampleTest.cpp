@@ -150,11 +150,12 @@ protected:
         EXPECT_EQ(commonest(scaledColours), text3d::SCALED_COLOUR & 0xFFFFFF);
         shown.solidColour = solidColours.empty() ? clear : commonest(solidColours);
 
-        // The 3-D text's cells span MeasureText / 10 units centred on the origin, seen face on
-        // (or from behind) at the camera distance through the projection.
+        // The 3-D text's cells span MeasureText / 10 units centred on the origin, scaled, seen
+        // face on (or from behind) at the camera distance through the projection.
         const double cot = 1 / std::tan(text3d::FIELD_OF_VIEW / 2), aspect = double(w) / h;
-        const double halfWidth = app.solidExtent.cx / 20.0 * cot / aspect / text3d::CAMERA_DISTANCE * w / 2;
-        const double halfHeight = app.solidExtent.cy / 20.0 * cot / text3d::CAMERA_DISTANCE * h / 2;
+        const double units = text3d::SOLID_SCALE / 20.0 * cot / text3d::CAMERA_DISTANCE;
+        const double halfWidth = app.solidExtent.cx * units / aspect * w / 2;
+        const double halfHeight = app.solidExtent.cy * units * h / 2;
         shown.texel = halfWidth / (app.solidExtent.cx / 2.0);
         shown.left = w / 2.0 - halfWidth, shown.right = w / 2.0 + halfWidth;
         shown.top = h / 2.0 - halfHeight, shown.bottom = h / 2.0 + halfHeight;
