@@ -1,6 +1,7 @@
 # The Windows cross build: the application folders and the resource script, built into
-# filterdemo.exe (and the example into text3d.exe) against the toolchain's own headers and import libraries. Nothing of
-# platform/ and no SDL is visible here, so an application file that includes either fails.
+# filterdemo.exe (and the example into text3d.exe) against the toolchain's own headers and
+# import libraries. Nothing of platform/ and no SDL is visible here, so an application file
+# that includes either fails.
 include(ExternalProject)
 enable_language(RC)
 
