@@ -362,5 +362,55 @@ TEST_F(VertexPipelineTest, StateBlocksCaptureAndApplyLights) {
     block->Release();
 }
 
+TEST_F(VertexPipelineTest, TextureTransformsMoveAndProjectTheCoordinatesAStageReads) {
+    CreateWindowed(SIZE, SIZE);
+    // Eight texel columns, column i grey 32·i; point sampling shows which a pixel reads.
+    IDirect3DTexture9* texture = MakeTexture(8, 1, D3DFMT_A8R8G8B8, [](UINT x, UINT, uint8_t* row) {
+        reinterpret_cast<uint32_t*>(row)[x] = 0xFF000000u | (32u * x) * 0x010101u;
+    });
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    struct TV {
+        float x, y, z, u, v;
+    } square[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {1, -1, 0.5f, 1, 1}, {-1, -1, 0.5f, 0, 1}};
+    struct Case {
+        const char* what;
+        DWORD flags;
+        D3DMATRIX matrix;
+        double (*u)(double);  // the coordinate the stage samples at coordinate u
+    } cases[] = {
+        {"off", D3DTTFF_DISABLE, {}, [](double u) { return u; }},
+        // A 2-D set: the row after the last coordinate (the third) holds the translation.
+        {"halved and moved", D3DTTFF_COUNT2, {}, [](double u) { return 0.5 * u + 0.25; }},
+        // Three components, the third a constant 2: divided by it when projected.
+        {"projected", D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {}, [](double u) { return u / 2; }},
+    };
+    cases[1].matrix = Identity();
+    cases[1].matrix._11 = 0.5f;
+    cases[1].matrix._31 = 0.25f;
+    cases[2].matrix = Identity();
+    cases[2].matrix._33 = 2.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetTransform(D3DTS_TEXTURE0, &c.matrix);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, square, sizeof(TV)), D3D_OK);
+        device->EndScene();
+        UINT w, h;
+        const std::vector<uint32_t> pixels = ReadBack(w, h);
+        for (UINT x = 0; x < w; ++x) {
+            const double u = c.u((x + 0.5) / w);
+            const uint32_t column = uint32_t(u * 8);
+            ASSERT_EQ(pixels[16 * w + x] & 0xFFFFFF, (32u * column) * 0x010101u) << "column " << x;
+        }
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 }  // namespace
 }  // namespace d3d9test
