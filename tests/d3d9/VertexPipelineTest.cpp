@@ -360,6 +360,19 @@ TEST_F(VertexPipelineTest, StateBlocksCaptureAndApplyLights) {
     EXPECT_EQ(now.Diffuse.r, 0.5f);
     EXPECT_TRUE(on);
     block->Release();
+
+    // A recorded SetLight alone leaves the light's on/off flag as the device has it.
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    device->SetLight(4, &second);
+    ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
+    device->SetLight(4, &first);
+    device->LightEnable(4, TRUE);
+    ASSERT_EQ(block->Apply(), D3D_OK);
+    device->GetLight(4, &now);
+    device->GetLightEnable(4, &on);
+    EXPECT_EQ(now.Direction.x, 1.0f);
+    EXPECT_TRUE(on);
+    block->Release();
 }
 
 TEST_F(VertexPipelineTest, TextureTransformsMoveAndProjectTheCoordinatesAStageReads) {
