@@ -104,6 +104,15 @@ public:
     void RunOne(uint32_t pc);  // one operation of a program without flow control
 
 private:
+    void CopyInputs() {
+        const char* from = reinterpret_cast<const char*>(&in_);
+        char* to = reinterpret_cast<char*>(&ws_.in);
+        for (uint32_t i = 0; i < w_.inputRowCount; ++i)
+            std::memcpy(to + w_.inputRows[i], from + w_.inputRows[i], WIDE_ROW_BYTES);
+        inputsCopied_ = true;
+    }
+
+private:
     const float* Row(WideRow r) const {
         return reinterpret_cast<const float*>(f_.base[r >> 24] + (r & 0xFFFFFFu));
     }
@@ -141,6 +150,7 @@ private:
     const WideKernels& k_;
     Workspace& ws_;
     WideFrame& f_;
+    bool inputsCopied_ = false;  // the workspace holds this block's input rows
 };
 
 const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) const {
@@ -301,9 +311,9 @@ void BlockMachine::Run() {
     f_.base[WIDE_AREA_CONST] = reinterpret_cast<const char*>(c_.wideConst.data());
     f_.base[WIDE_AREA_OUTPUT] = reinterpret_cast<const char*>(&ws_.out);
     if (ws_.serial != c_.serial) ResolveArguments();
-    const char* from = reinterpret_cast<const char*>(&in_);
-    char* to = reinterpret_cast<char*>(&ws_.in);
-    for (uint32_t i = 0; i < w_.inputRowCount; ++i) std::memcpy(to + w_.inputRows[i], from + w_.inputRows[i], WIDE_ROW_BYTES);
+    // Native code reads the caller's inputs in place; its call-backs copy them on first need.
+    inputsCopied_ = false;
+    if (!(w_.jit && Level() == ShaderDispatch::Native)) CopyInputs();
     Execute();
     std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
     std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
@@ -327,7 +337,7 @@ void BlockMachine::Execute() {
     for (float& x : f_.rows[WIDE_FRAME_FACE]) x = front ? 1.0f : -1.0f;
     SetLoop(0);
     if (w_.jit && Level() == ShaderDispatch::Native) {
-        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&ws_.in),
+        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
                reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
                c_.pointTextures);
         return;
@@ -449,6 +459,7 @@ void BlockMachine::Execute() {
 }
 
 void BlockMachine::RunOne(uint32_t pc) {
+    if (!inputsCopied_) CopyInputs();
     const WideOp& op = w_.ops[pc];
     if (op.kind < WIDE_KERNEL_COUNT) {
         PrepareSources(op);
