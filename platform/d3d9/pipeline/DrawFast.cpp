@@ -37,16 +37,6 @@ bool StageSource(DWORD op, const DWORD* args, DWORD disabledCurrentIs, uint8_t* 
     }
 }
 
-bool IsPowerOfTwo(uint32_t n) { return n && !(n & (n - 1)); }
-
-uint8_t AddressKey(DWORD mode, uint32_t size) {
-    switch (mode) {
-    case D3DTADDRESS_CLAMP: return FAST_ADDRESS_CLAMP;
-    case D3DTADDRESS_BORDER: return FAST_ADDRESS_BORDER;
-    case D3DTADDRESS_WRAP: return IsPowerOfTwo(size) ? FAST_ADDRESS_WRAP_POW2 : FAST_ADDRESS_OTHER;
-    default: return FAST_ADDRESS_OTHER;
-    }
-}
 
 // Whether the block merger takes the per-pixel state: a 32-bit target written whole, no
 // stencil or fog, SRCALPHA/INVSRCALPHA blending or none, 16- or 24-bit depth or none.
@@ -103,8 +93,8 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
     if (!StageSource(stage.colorOp, stage.colorArg, FAST_SOURCE_DIFFUSE, &k.colorSource)) return false;
     if (stage.colorOp == D3DTOP_DISABLE) return false;
     if (!StageSource(stage.alphaOp, stage.alphaArg, FAST_SOURCE_DIFFUSE, &k.alphaSource)) return false;
-    k.addressU = AddressKey(sm.addressU, level.width);
-    k.addressV = AddressKey(sm.addressV, level.height);
+    k.addressU = FastAddressFor(sm.addressU, level.width);
+    k.addressV = FastAddressFor(sm.addressV, level.height);
     // Border texels of a 4-bit texture are not in its channel scale: the generic routine.
     bool border = k.addressU == FAST_ADDRESS_BORDER || k.addressV == FAST_ADDRESS_BORDER;
     if (border && k.texFormat == FAST_TEXEL_A4R4G4B4) return false;
@@ -178,6 +168,16 @@ void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& 
 }
 
 }  // namespace
+
+uint8_t FastAddressFor(DWORD mode, uint32_t size) {
+    bool pow2 = size && !(size & (size - 1));
+    switch (mode) {
+    case D3DTADDRESS_CLAMP: return FAST_ADDRESS_CLAMP;
+    case D3DTADDRESS_BORDER: return FAST_ADDRESS_BORDER;
+    case D3DTADDRESS_WRAP: return pow2 ? FAST_ADDRESS_WRAP_POW2 : FAST_ADDRESS_OTHER;
+    default: return FAST_ADDRESS_OTHER;
+    }
+}
 
 void PrepareFast(DrawContext& c) {
     FastSetup f;
