@@ -1,6 +1,7 @@
 // The block shader driver: runs a program's wide form on 16 lanes, resolving operand rows,
 // sampling textures, and keeping lane masks for kill and flow control; kernels come from the
 // dispatch level the CPU supports.
+#include "BlockSampler.h"
 #include "PixelBlock.h"
 
 #include <atomic>
@@ -94,6 +95,9 @@ struct Workspace {
     alignas(64) BlockOutput out;
     uint64_t serial = 0;  // ShaderContext::serial the arguments were resolved for
     std::vector<WideArgs> args;
+    // Samplers whose level of detail cannot matter, for the pipeline's block sampler.
+    BlockSampler samplers[SAMPLER_COUNT];
+    bool samplerReady[SAMPLER_COUNT] = {};
 };
 
 class BlockMachine {
@@ -206,6 +210,10 @@ void BlockMachine::ResolveArguments() {
         if (op.predicated)
             for (uint32_t c = 0; c < 4; ++c) a.predicate[c] = Row(op.predicate.row[c]);
     }
+    for (uint32_t sm = 0; sm < SAMPLER_COUNT; ++sm) {
+        const TextureView* tex = c_.textures[sm];
+        ws_.samplerReady[sm] = tex && !c_.pointTextures[sm].texels && PrepareBlockSampler(*tex, c_.samplers[sm], &ws_.samplers[sm]);
+    }
     ws_.serial = c_.serial;
 }
 
@@ -238,6 +246,8 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
             return;
         }
         k_.samplePoint(point, u, v, texel);
+    } else if (tex && ws_.samplerReady[op.sampler]) {
+        SampleBlock(ws_.samplers[op.sampler], u, v, texel);
     } else {
         SampleLanes(op, tex, sampler, coord, u, v, texel);
     }
