@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "host/Host.h"
 #include "sdl/SdlKeys.h"
@@ -48,6 +49,9 @@ SDL_Surface* WrapPixels(int width, int height, int pitch, const uint32_t* pixels
 
 class SdlBackend : public Backend {
 public:
+    // serverKeys: the X server's key presses are seen (SDL passes its events on), so the
+    // presses SDL makes up itself can be told apart.
+    explicit SdlBackend(bool serverKeys) : serverKeys_(serverKeys) {}
     ~SdlBackend() override {
         if (cursor_) SDL_FreeCursor(cursor_);
         for (auto& [id, w] : windows_) SDL_DestroyWindow(w);
@@ -214,6 +218,10 @@ public:
         SDL_Event e;
         for (;;) {
             while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_SYSWMEVENT) {
+                    serverKeyPress_ = x11::IsKeyPress(e.syswm.msg);
+                    continue;
+                }
                 if (Translate(e, event)) return true;
                 if (timeoutMs > 0) timeoutMs = 0;  // an ignored event ends a timed wait early; poll what is left
             }
@@ -285,6 +293,12 @@ private:
         switch (e.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                // When one of its windows gains the X focus SDL reports the modifiers held
+                // then as new presses (and on the loss it releases every key). A held Alt is
+                // no keystroke: pressed again, it closed a menu whose popup took the focus,
+                // or made an Alt tap that opened the menu bar. Only a press the server sent
+                // is a press.
+                if (e.type == SDL_KEYDOWN && serverKeys_ && !std::exchange(serverKeyPress_, false)) return false;
                 out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
                 out.surface = e.key.windowID;
                 out.virtualKey = VirtualKeyOf(e.key.keysym.sym);
@@ -388,6 +402,8 @@ private:
     std::map<SurfaceId, SDL_Window*> windows_;
     SDL_Cursor* cursor_ = nullptr;
     PendingWarp warp_;
+    const bool serverKeys_;
+    bool serverKeyPress_ = false;  // the X event SDL handled last is a key press
 };
 
 }  // namespace
@@ -409,8 +425,12 @@ std::unique_ptr<Backend> CreateSdlBackend() {
     // On X11 a window's pixels go straight to the server (shared memory where it can). SDL
     // would otherwise draw them through an OpenGL renderer, which makes it replace the X
     // window by a new one at the first present, and redraws slowly after a resize.
-    if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return std::make_unique<SdlBackend>();
+    const bool x11 = std::strcmp(driver, "x11") == 0;
+    if (x11) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+    return std::make_unique<SdlBackend>(x11);
 }
 
 }  // namespace host

@@ -27,4 +27,8 @@ bool PointerPosition(SDL_Window* window, int& x, int& y) {
     return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask) == True;
 }
 
+bool IsKeyPress(const SDL_SysWMmsg* message) {
+    return message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == KeyPress;
+}
+
 }  // namespace host::x11
