@@ -20,6 +20,12 @@ foreach(dir foundation enumeration settings shell dialog text)
   filterdemo_add_dir(${dir})
 endforeach()
 
+# Every application header compiles on its own against the platform's own headers too.
+file(GLOB FILTERDEMO_APPLICATION_HEADERS CONFIGURE_DEPENDS ${FILTERDEMO_APPLICATION_INCLUDE}/*/*.h)
+filterdemo_header_check(application_headers_alone
+  INCLUDE_ROOT ${FILTERDEMO_APPLICATION_INCLUDE} HEADERS ${FILTERDEMO_APPLICATION_HEADERS}
+  LIBS application_headers platform_headers)
+
 # The icon the script names is drawn by icongen, which runs on this machine.
 set(FILTERDEMO_TOOLS_DIR ${CMAKE_CURRENT_BINARY_DIR}/buildtools)
 ExternalProject_Add(filterdemo_build_tools

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "demo/FilterDemo.h"
+#include "shell/ShellErrors.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const char EFFECT_TECHNIQUE[] = "TShader";
 const char EFFECT_PARAM_SIZE[] = "vSize";
 const char EFFECT_PARAM_D2U[] = "d2u";
 const char EFFECT_MISSING_TEXT[] = "hlsl.fx: the effect file could not be read.";
+const char EFFECT_NO_TECHNIQUE_TEXT[] = "hlsl.fx: the effect has no technique \"TShader\".";
 
 // Pre-transformed vertex with one texture coordinate set (point and bilinear panels).
 struct Vertex {
@@ -67,13 +69,13 @@ void FillPanel(int index, float du, float dv, Vertex (&quad)[4], Vertex8 (&quad8
 
 FilterDemo::FilterDemo()
     : AppShell(),
-      texture(NULL),
+      texture(nullptr),
       textureWidth(0.0f),
       textureHeight(0.0f),
-      effect(NULL),
-      technique(NULL),
+      effect(nullptr),
+      technique(nullptr),
       loading(1),
-      font(NULL) {
+      font(nullptr) {
     requestedWidth = 1020;
     requestedHeight = 180;
     windowTitle = "main";
@@ -84,7 +86,8 @@ FilterDemo::FilterDemo()
     loading = 1;
 }
 
-FilterDemo::~FilterDemo() {}
+// The font is normally freed by OnShutdown; a start that fails before it leaves it here.
+FilterDemo::~FilterDemo() { delete font; }
 
 HRESULT FilterDemo::AcceptDevice(const D3DCAPS9* caps, DWORD, D3DFORMAT) {
     return static_cast<DWORD>(caps->PixelShaderVersion) >= static_cast<DWORD>(D3DPS_VERSION(2, 0)) ? S_OK : E_FAIL;
@@ -100,10 +103,10 @@ HRESULT FilterDemo::OnDeviceCreated() {
     // Without its image the demo has nothing to show: report the loader's failure (a
     // missing file reads as missing media) instead of drawing from a null texture.
     HRESULT hr = D3DXCreateTextureFromFileA(device, DEMO_IMAGE_FILE, &texture);
-    if (FAILED(hr) || texture == NULL) return FAILED(hr) ? hr : E_FAIL;
+    if (FAILED(hr) || texture == nullptr) return FAILED(hr) ? hr : E_FAIL;
 
-    IDirect3DSurface9* level0 = NULL;
-    if (SUCCEEDED(texture->GetSurfaceLevel(0, &level0)) && level0 != NULL) {
+    IDirect3DSurface9* level0 = nullptr;
+    if (SUCCEEDED(texture->GetSurfaceLevel(0, &level0)) && level0 != nullptr) {
         D3DSURFACE_DESC desc;
         level0->GetDesc(&desc);
         textureWidth = static_cast<float>(desc.Width);
@@ -111,25 +114,32 @@ HRESULT FilterDemo::OnDeviceCreated() {
         level0->Release();
     }
 
-    ID3DXBuffer* errors = NULL;
-    hr = D3DXCreateEffectFromFileA(device, DEMO_EFFECT_FILE, NULL, NULL, D3DXSHADER_DEBUG, NULL, &effect, &errors);
+    ID3DXBuffer* errors = nullptr;
+    hr = D3DXCreateEffectFromFileA(device, DEMO_EFFECT_FILE, nullptr, nullptr, D3DXSHADER_DEBUG, nullptr, &effect,
+                                   &errors);
     if (FAILED(hr)) {
         const char* text = EFFECT_MISSING_TEXT;
-        if (errors != NULL && errors->GetBufferPointer() != NULL && errors->GetBufferSize() > 0)
+        if (errors != nullptr && errors->GetBufferPointer() != nullptr && errors->GetBufferSize() > 0)
             text = static_cast<const char*>(errors->GetBufferPointer());
-        MessageBoxA(NULL, text, "ERROR", MB_OK);
-        if (errors != NULL) errors->Release();
+        MessageBoxA(nullptr, text, "ERROR", MB_OK);
+        if (errors != nullptr) errors->Release();
         return DXTraceA("main", __LINE__, hr, "CreateEffectFromFile", FALSE);
     }
-    if (errors != NULL) errors->Release();  // warnings only
+    if (errors != nullptr) errors->Release();  // warnings only
 
+    // Without its technique the third panel would be drawn without the cubic filter: the
+    // effect is unusable media, like a missing one.
     technique = effect->GetTechniqueByName(EFFECT_TECHNIQUE);
+    if (technique == NULL) {
+        MessageBoxA(NULL, EFFECT_NO_TECHNIQUE_TEXT, "ERROR", MB_OK);
+        return SHELLERR_MEDIA_NOT_FOUND;
+    }
     const D3DXVECTOR4 size(textureWidth, textureHeight, 0.0f, 0.0f);
     const D3DXVECTOR4 d2u(2.0f / textureWidth, 0.0f, 0.0f, 0.0f);
     effect->SetVector(EFFECT_PARAM_SIZE, &size);
     effect->SetVector(EFFECT_PARAM_D2U, &d2u);
 
-    if (font != NULL) font->AttachDevice(device);
+    if (font != nullptr) font->AttachDevice(device);
     return S_OK;
 }
 
@@ -141,8 +151,8 @@ HRESULT FilterDemo::OnDeviceReset() {
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    if (font != NULL) font->CreateDrawObjects();
-    if (effect != NULL) effect->OnResetDevice();
+    if (font != nullptr) font->CreateDrawObjects();
+    if (effect != nullptr) effect->OnResetDevice();
     return S_OK;
 }
 
@@ -151,12 +161,12 @@ HRESULT FilterDemo::AdvanceFrame() { return S_OK; }
 HRESULT FilterDemo::DrawScene() {
     if (FAILED(device->BeginScene())) return S_OK;
 
-    device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, DEMO_CLEAR_COLOUR, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, DEMO_CLEAR_COLOUR, 1.0f, 0);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTexture(0, texture);
-    device->SetPixelShader(NULL);
+    device->SetPixelShader(nullptr);
 
     const float du = 1.0f / textureWidth;
     const float dv = 1.0f / textureHeight;
@@ -174,9 +184,9 @@ HRESULT FilterDemo::DrawScene() {
             device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
             device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
             device->SetFVF(VERTEX8_FVF);
-            if (effect != NULL) {
+            if (effect != nullptr) {
                 effect->SetTechnique(technique);
-                effect->Begin(NULL, 0);
+                effect->Begin(nullptr, 0);
                 effect->Pass(0);
                 device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad8, sizeof(Vertex8));
                 effect->End();
@@ -184,7 +194,7 @@ HRESULT FilterDemo::DrawScene() {
         }
     }
 
-    if (font != NULL) {
+    if (font != nullptr) {
         for (const PanelLabel& label : PANEL_LABELS) {
             char buffer[260];
             lstrcpynA(buffer, label.text, sizeof(buffer));
@@ -197,27 +207,27 @@ HRESULT FilterDemo::DrawScene() {
 }
 
 HRESULT FilterDemo::OnDeviceLost() {
-    if (effect != NULL) effect->OnLostDevice();
-    if (font != NULL) font->ReleaseDrawObjects();
+    if (effect != nullptr) effect->OnLostDevice();
+    if (font != nullptr) font->ReleaseDrawObjects();
     return S_OK;
 }
 
 HRESULT FilterDemo::OnDeviceDestroyed() {
-    if (texture != NULL) {
+    if (texture != nullptr) {
         texture->Release();
-        texture = NULL;
+        texture = nullptr;
     }
-    if (effect != NULL) {
+    if (effect != nullptr) {
         effect->Release();
-        effect = NULL;
+        effect = nullptr;
     }
-    if (font != NULL) font->DetachDevice();
+    if (font != nullptr) font->DetachDevice();
     return S_OK;
 }
 
 HRESULT FilterDemo::OnShutdown() {
     delete font;
-    font = NULL;
+    font = nullptr;
     return S_OK;
 }
 

@@ -34,59 +34,110 @@ struct DisplaySettings {
 
     // The half in force. The ordinal, device type and back-buffer format come from its
     // combination; an unchosen half gives 0, 0 and D3DFMT_UNKNOWN instead of a crash.
-    AdapterRecord* CurrentAdapter() const { return isWindowed ? windowedAdapter : fullscreenAdapter; }
-    DeviceRecord* CurrentDevice() const { return isWindowed ? windowedDevice : fullscreenDevice; }
-    DeviceCombination* CurrentCombination() const {
-        return isWindowed ? windowedCombination : fullscreenCombination;
-    }
-    UINT CurrentAdapterOrdinal() const {
-        const DeviceCombination* combination = CurrentCombination();
-        return combination != nullptr ? combination->adapterOrdinal : 0;
-    }
-    D3DDEVTYPE CurrentDeviceType() const {
-        const DeviceCombination* combination = CurrentCombination();
-        return combination != nullptr ? combination->deviceType : static_cast<D3DDEVTYPE>(0);
-    }
-    D3DFORMAT CurrentBackBufferFormat() const {
-        const DeviceCombination* combination = CurrentCombination();
-        return combination != nullptr ? combination->backBufferFormat : D3DFMT_UNKNOWN;
-    }
-    D3DDISPLAYMODE CurrentDisplayMode() const { return isWindowed ? windowedDisplayMode : fullscreenDisplayMode; }
-    D3DFORMAT CurrentDepthStencilFormat() const {
-        return isWindowed ? windowedDepthStencilFormat : fullscreenDepthStencilFormat;
-    }
-    D3DMULTISAMPLE_TYPE CurrentMultisampleType() const {
-        return isWindowed ? windowedMultisampleType : fullscreenMultisampleType;
-    }
-    DWORD CurrentMultisampleQuality() const {
-        return isWindowed ? windowedMultisampleQuality : fullscreenMultisampleQuality;
-    }
-    VertexProcessingType CurrentVertexProcessingType() const {
-        return isWindowed ? windowedVertexProcessingType : fullscreenVertexProcessingType;
-    }
-    DWORD CurrentPresentInterval() const { return isWindowed ? windowedPresentInterval : fullscreenPresentInterval; }
+    AdapterRecord* CurrentAdapter() const;
+    DeviceRecord* CurrentDevice() const;
+    DeviceCombination* CurrentCombination() const;
+    UINT CurrentAdapterOrdinal() const;
+    D3DDEVTYPE CurrentDeviceType() const;
+    D3DFORMAT CurrentBackBufferFormat() const;
+    D3DDISPLAYMODE CurrentDisplayMode() const;
+    D3DFORMAT CurrentDepthStencilFormat() const;
+    D3DMULTISAMPLE_TYPE CurrentMultisampleType() const;
+    DWORD CurrentMultisampleQuality() const;
+    VertexProcessingType CurrentVertexProcessingType() const;
+    DWORD CurrentPresentInterval() const;
 
     // Each writes the field of the half in force and nothing else.
-    void SetCurrentDepthStencilFormat(D3DFORMAT format) {
-        (isWindowed ? windowedDepthStencilFormat : fullscreenDepthStencilFormat) = format;
-    }
-    void SetCurrentMultisampleType(D3DMULTISAMPLE_TYPE type) {
-        (isWindowed ? windowedMultisampleType : fullscreenMultisampleType) = type;
-    }
-    void SetCurrentMultisampleQuality(DWORD quality) {
-        (isWindowed ? windowedMultisampleQuality : fullscreenMultisampleQuality) = quality;
-    }
-    void SetCurrentVertexProcessingType(VertexProcessingType type) {
-        (isWindowed ? windowedVertexProcessingType : fullscreenVertexProcessingType) = type;
-    }
-    void SetCurrentPresentInterval(DWORD interval) {
-        (isWindowed ? windowedPresentInterval : fullscreenPresentInterval) = interval;
-    }
+    void SetCurrentDepthStencilFormat(D3DFORMAT format);
+    void SetCurrentMultisampleType(D3DMULTISAMPLE_TYPE type);
+    void SetCurrentMultisampleQuality(DWORD quality);
+    void SetCurrentVertexProcessingType(VertexProcessingType type);
+    void SetCurrentPresentInterval(DWORD interval);
 };
+
+// One half of DisplaySettings as the members that hold it, so that code which is the same
+// for both halves is written once: settings.*half.adapter is that half's adapter.
+struct DisplaySettingsHalf {
+    AdapterRecord* DisplaySettings::*adapter;
+    DeviceRecord* DisplaySettings::*device;
+    DeviceCombination* DisplaySettings::*combination;
+    D3DDISPLAYMODE DisplaySettings::*displayMode;
+    D3DFORMAT DisplaySettings::*depthStencilFormat;
+    D3DMULTISAMPLE_TYPE DisplaySettings::*multisampleType;
+    DWORD DisplaySettings::*multisampleQuality;
+    VertexProcessingType DisplaySettings::*vertexProcessingType;
+    DWORD DisplaySettings::*presentInterval;
+};
+
+constexpr DisplaySettingsHalf WINDOWED_HALF = {
+    &DisplaySettings::windowedAdapter,
+    &DisplaySettings::windowedDevice,
+    &DisplaySettings::windowedCombination,
+    &DisplaySettings::windowedDisplayMode,
+    &DisplaySettings::windowedDepthStencilFormat,
+    &DisplaySettings::windowedMultisampleType,
+    &DisplaySettings::windowedMultisampleQuality,
+    &DisplaySettings::windowedVertexProcessingType,
+    &DisplaySettings::windowedPresentInterval,
+};
+constexpr DisplaySettingsHalf FULLSCREEN_HALF = {
+    &DisplaySettings::fullscreenAdapter,
+    &DisplaySettings::fullscreenDevice,
+    &DisplaySettings::fullscreenCombination,
+    &DisplaySettings::fullscreenDisplayMode,
+    &DisplaySettings::fullscreenDepthStencilFormat,
+    &DisplaySettings::fullscreenMultisampleType,
+    &DisplaySettings::fullscreenMultisampleQuality,
+    &DisplaySettings::fullscreenVertexProcessingType,
+    &DisplaySettings::fullscreenPresentInterval,
+};
+
+// The windowed or the fullscreen half.
+constexpr const DisplaySettingsHalf& HalfOf(bool windowed) { return windowed ? WINDOWED_HALF : FULLSCREEN_HALF; }
+
+inline AdapterRecord* DisplaySettings::CurrentAdapter() const { return this->*HalfOf(isWindowed).adapter; }
+inline DeviceRecord* DisplaySettings::CurrentDevice() const { return this->*HalfOf(isWindowed).device; }
+inline DeviceCombination* DisplaySettings::CurrentCombination() const { return this->*HalfOf(isWindowed).combination; }
+inline UINT DisplaySettings::CurrentAdapterOrdinal() const {
+    const DeviceCombination* combination = CurrentCombination();
+    return combination != nullptr ? combination->adapterOrdinal : 0;
+}
+inline D3DDEVTYPE DisplaySettings::CurrentDeviceType() const {
+    const DeviceCombination* combination = CurrentCombination();
+    return combination != nullptr ? combination->deviceType : static_cast<D3DDEVTYPE>(0);
+}
+inline D3DFORMAT DisplaySettings::CurrentBackBufferFormat() const {
+    const DeviceCombination* combination = CurrentCombination();
+    return combination != nullptr ? combination->backBufferFormat : D3DFMT_UNKNOWN;
+}
+inline D3DDISPLAYMODE DisplaySettings::CurrentDisplayMode() const { return this->*HalfOf(isWindowed).displayMode; }
+inline D3DFORMAT DisplaySettings::CurrentDepthStencilFormat() const {
+    return this->*HalfOf(isWindowed).depthStencilFormat;
+}
+inline D3DMULTISAMPLE_TYPE DisplaySettings::CurrentMultisampleType() const {
+    return this->*HalfOf(isWindowed).multisampleType;
+}
+inline DWORD DisplaySettings::CurrentMultisampleQuality() const { return this->*HalfOf(isWindowed).multisampleQuality; }
+inline VertexProcessingType DisplaySettings::CurrentVertexProcessingType() const {
+    return this->*HalfOf(isWindowed).vertexProcessingType;
+}
+inline DWORD DisplaySettings::CurrentPresentInterval() const { return this->*HalfOf(isWindowed).presentInterval; }
+
+inline void DisplaySettings::SetCurrentDepthStencilFormat(D3DFORMAT format) {
+    this->*HalfOf(isWindowed).depthStencilFormat = format;
+}
+inline void DisplaySettings::SetCurrentMultisampleType(D3DMULTISAMPLE_TYPE type) {
+    this->*HalfOf(isWindowed).multisampleType = type;
+}
+inline void DisplaySettings::SetCurrentMultisampleQuality(DWORD quality) {
+    this->*HalfOf(isWindowed).multisampleQuality = quality;
+}
+inline void DisplaySettings::SetCurrentVertexProcessingType(VertexProcessingType type) {
+    this->*HalfOf(isWindowed).vertexProcessingType = type;
+}
+inline void DisplaySettings::SetCurrentPresentInterval(DWORD interval) {
+    this->*HalfOf(isWindowed).presentInterval = interval;
+}
 
 // Device-creation behaviour flags (D3DCREATE_*) for a vertex processing type; 0 for others.
 DWORD BehaviorFlagsFor(VertexProcessingType vertexProcessingType);
-
-// The enumerator's acceptance callback: asks AppShell::instance->AcceptDevice with the
-// behaviour flags of the type and accepts when the result is not a failure.
-bool AcceptDeviceBridge(const D3DCAPS9* caps, VertexProcessingType vertexProcessingType, D3DFORMAT backBufferFormat);

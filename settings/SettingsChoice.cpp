@@ -29,6 +29,44 @@ D3DDISPLAYMODE DesktopModeOf(IDirect3D9* runtime, UINT adapterOrdinal) {
 
 DWORD FirstValue(const GrowArray* list) { return list->Count() > 0 ? DwordAt(list, 0) : 0; }
 
+// Walks the combinations of one half (windowed or fullscreen) on the wanted devices, in tree
+// order, until visit(adapter, device, combination) returns true.
+template <typename Visit>
+void WalkCombinations(const DeviceEnumerator& enumerator, bool windowed, bool requireHAL, bool requireREF,
+                      Visit visit) {
+    for (UINT a = 0; a < enumerator.adapterRecords->Count(); a++) {
+        AdapterRecord* adapter = AdapterAt(enumerator.adapterRecords, a);
+        for (UINT d = 0; d < adapter->deviceRecords->Count(); d++) {
+            DeviceRecord* device = DeviceAt(adapter->deviceRecords, d);
+            if (!DeviceWanted(device, requireHAL, requireREF)) continue;
+            for (UINT c = 0; c < device->combinations->Count(); c++) {
+                DeviceCombination* combination = CombinationAt(device->combinations, c);
+                if (combination->isWindowed != windowed) continue;
+                if (visit(adapter, device, combination)) return;
+            }
+        }
+    }
+}
+
+// Writes the chosen adapter, device, combination and display mode into one half, with the
+// first depth/stencil format (when a depth buffer is wanted), multisample type and vertex
+// processing type of the combination.
+void StoreChoice(DisplaySettings& settings, const DisplaySettingsHalf& half, AdapterRecord* adapter,
+                 DeviceRecord* device, DeviceCombination* combination, const D3DDISPLAYMODE& displayMode,
+                 bool wantsDepthBuffer, DWORD presentInterval) {
+    settings.*half.adapter = adapter;
+    settings.*half.device = device;
+    settings.*half.combination = combination;
+    settings.*half.displayMode = displayMode;
+    if (wantsDepthBuffer)
+        settings.*half.depthStencilFormat = static_cast<D3DFORMAT>(FirstValue(combination->depthStencilFormats));
+    settings.*half.multisampleType = static_cast<D3DMULTISAMPLE_TYPE>(FirstValue(combination->multisampleTypes));
+    settings.*half.multisampleQuality = 0;
+    settings.*half.vertexProcessingType =
+        static_cast<VertexProcessingType>(FirstValue(combination->vertexProcessingTypes));
+    settings.*half.presentInterval = presentInterval;
+}
+
 }  // namespace
 
 DWORD BehaviorFlagsFor(VertexProcessingType vertexProcessingType) {
@@ -49,39 +87,23 @@ bool PickWindowedHalf(DisplaySettings& settings, const DeviceEnumerator& enumera
     AdapterRecord* bestAdapter = nullptr;
     DeviceRecord* bestDevice = nullptr;
     DeviceCombination* best = nullptr;
-    bool done = false;  // a HAL combination with matching formats ends the walk
-    for (UINT a = 0; !done && a < enumerator.adapterRecords->Count(); a++) {
-        AdapterRecord* adapter = AdapterAt(enumerator.adapterRecords, a);
-        for (UINT d = 0; !done && d < adapter->deviceRecords->Count(); d++) {
-            DeviceRecord* device = DeviceAt(adapter->deviceRecords, d);
-            if (!DeviceWanted(device, requireHAL, requireREF)) continue;
-            for (UINT c = 0; !done && c < device->combinations->Count(); c++) {
-                DeviceCombination* combination = CombinationAt(device->combinations, c);
-                if (!combination->isWindowed) continue;
-                if (combination->adapterFormat != primaryDesktopDisplayMode.Format) continue;
-                const bool hal = IsHal(combination->deviceType);
-                if (best == nullptr || (!IsHal(best->deviceType) && hal) || (hal && FormatsMatch(combination))) {
-                    bestAdapter = adapter;
-                    bestDevice = device;
-                    best = combination;
-                }
-                done = hal && FormatsMatch(combination);
+    WalkCombinations(
+        enumerator, true, requireHAL, requireREF,
+        [&](AdapterRecord* adapter, DeviceRecord* device, DeviceCombination* combination) {
+            if (combination->adapterFormat != primaryDesktopDisplayMode.Format) return false;
+            const bool hal = IsHal(combination->deviceType);
+            if (best == nullptr || (!IsHal(best->deviceType) && hal) || (hal && FormatsMatch(combination))) {
+                bestAdapter = adapter;
+                bestDevice = device;
+                best = combination;
             }
-        }
-    }
+            return hal && FormatsMatch(combination);  // the best there is ends the walk
+        });
     if (best == nullptr) return false;
 
-    settings.windowedAdapter = bestAdapter;
-    settings.windowedDevice = bestDevice;
-    settings.windowedCombination = best;
+    StoreChoice(settings, WINDOWED_HALF, bestAdapter, bestDevice, best, primaryDesktopDisplayMode,
+                enumerator.wantsDepthBuffer, FirstValue(best->presentIntervals));
     settings.isWindowed = true;
-    settings.windowedDisplayMode = primaryDesktopDisplayMode;
-    if (enumerator.wantsDepthBuffer)
-        settings.windowedDepthStencilFormat = static_cast<D3DFORMAT>(FirstValue(best->depthStencilFormats));
-    settings.windowedMultisampleType = static_cast<D3DMULTISAMPLE_TYPE>(FirstValue(best->multisampleTypes));
-    settings.windowedMultisampleQuality = 0;
-    settings.windowedVertexProcessingType = static_cast<VertexProcessingType>(FirstValue(best->vertexProcessingTypes));
-    settings.windowedPresentInterval = FirstValue(best->presentIntervals);
     return true;
 }
 
@@ -93,30 +115,27 @@ bool PickFullscreenHalf(DisplaySettings& settings, const DeviceEnumerator& enume
     AdapterRecord* bestAdapter = nullptr;
     DeviceRecord* bestDevice = nullptr;
     DeviceCombination* best = nullptr;
-    bool done = false;  // a HAL combination on the desktop format with matching formats ends the walk
-    for (UINT a = 0; !done && a < enumerator.adapterRecords->Count(); a++) {
-        AdapterRecord* adapter = AdapterAt(enumerator.adapterRecords, a);
-        const D3DDISPLAYMODE adapterDesktopDisplayMode = DesktopModeOf(runtime, adapter->adapterOrdinal);
-        for (UINT d = 0; !done && d < adapter->deviceRecords->Count(); d++) {
-            DeviceRecord* device = DeviceAt(adapter->deviceRecords, d);
-            if (!DeviceWanted(device, requireHAL, requireREF)) continue;
-            for (UINT c = 0; !done && c < device->combinations->Count(); c++) {
-                DeviceCombination* combination = CombinationAt(device->combinations, c);
-                if (combination->isWindowed) continue;
-                const bool hal = IsHal(combination->deviceType);
-                const bool matchesDesktop = combination->adapterFormat == adapterDesktopDisplayMode.Format;
-                if (best == nullptr || (!IsHal(best->deviceType) && hal) ||
-                    (hal && matchesDesktop && best->adapterFormat != adapterDesktopDisplayMode.Format) ||
-                    (hal && matchesDesktop && FormatsMatch(combination))) {
-                    bestAdapterDesktopDisplayMode = adapterDesktopDisplayMode;
-                    bestAdapter = adapter;
-                    bestDevice = device;
-                    best = combination;
-                }
-                done = hal && matchesDesktop && FormatsMatch(combination);
-            }
-        }
-    }
+    const AdapterRecord* queriedAdapter = nullptr;  // the adapter whose desktop mode is below
+    D3DDISPLAYMODE adapterDesktopDisplayMode = {};
+    WalkCombinations(enumerator, false, requireHAL, requireREF,
+                     [&](AdapterRecord* adapter, DeviceRecord* device, DeviceCombination* combination) {
+                         if (adapter != queriedAdapter) {
+                             queriedAdapter = adapter;
+                             adapterDesktopDisplayMode = DesktopModeOf(runtime, adapter->adapterOrdinal);
+                         }
+                         const bool hal = IsHal(combination->deviceType);
+                         const bool matchesDesktop = combination->adapterFormat == adapterDesktopDisplayMode.Format;
+                         if (best == nullptr || (!IsHal(best->deviceType) && hal) ||
+                             (hal && matchesDesktop && best->adapterFormat != adapterDesktopDisplayMode.Format) ||
+                             (hal && matchesDesktop && FormatsMatch(combination))) {
+                             bestAdapterDesktopDisplayMode = adapterDesktopDisplayMode;
+                             bestAdapter = adapter;
+                             bestDevice = device;
+                             best = combination;
+                         }
+                         // A HAL combination on the desktop format with matching formats ends the walk.
+                         return hal && matchesDesktop && FormatsMatch(combination);
+                     });
     if (best == nullptr) return false;
 
     // The desktop's own mode if listed; else the last listed mode of the desktop's width;
@@ -137,18 +156,9 @@ bool PickFullscreenHalf(DisplaySettings& settings, const DeviceEnumerator& enume
             bestDisplayMode = mode;
     }
 
-    settings.fullscreenAdapter = bestAdapter;
-    settings.fullscreenDevice = bestDevice;
-    settings.fullscreenCombination = best;
+    StoreChoice(settings, FULLSCREEN_HALF, bestAdapter, bestDevice, best, bestDisplayMode, enumerator.wantsDepthBuffer,
+                D3DPRESENT_INTERVAL_DEFAULT);
     settings.isWindowed = false;
-    settings.fullscreenDisplayMode = bestDisplayMode;
-    if (enumerator.wantsDepthBuffer)
-        settings.fullscreenDepthStencilFormat = static_cast<D3DFORMAT>(FirstValue(best->depthStencilFormats));
-    settings.fullscreenMultisampleType = static_cast<D3DMULTISAMPLE_TYPE>(FirstValue(best->multisampleTypes));
-    settings.fullscreenMultisampleQuality = 0;
-    settings.fullscreenVertexProcessingType =
-        static_cast<VertexProcessingType>(FirstValue(best->vertexProcessingTypes));
-    settings.fullscreenPresentInterval = D3DPRESENT_INTERVAL_DEFAULT;
     return true;
 }
 

@@ -115,3 +115,7 @@ public:
 
 // The window procedure of the "D3D Window" class: forwards to AppShell::instance->HandleMessage.
 LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The enumerator's acceptance callback: asks AppShell::instance->AcceptDevice with the
+// behaviour flags of the type and accepts when the result is not a failure.
+bool AcceptDeviceBridge(const D3DCAPS9* caps, VertexProcessingType vertexProcessingType, D3DFORMAT backBufferFormat);

@@ -24,8 +24,8 @@ void AppendVertexProcessingNote(char* text, bool hal, DWORD flags) {
 
 // Reads the description of back buffer 0; leaves the record as it was when there is none.
 void ReadBackBufferDesc(IDirect3DDevice9* device, D3DSURFACE_DESC& desc) {
-    IDirect3DSurface9* backBuffer = NULL;
-    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) && backBuffer != NULL) {
+    IDirect3DSurface9* backBuffer = nullptr;
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) && backBuffer != nullptr) {
         backBuffer->GetDesc(&desc);
         backBuffer->Release();
     }
@@ -41,7 +41,7 @@ void SetUpCursor(IDirect3DDevice9* device, HWND window, bool windowed, bool useD
     }
     if (confineCursor) {
         if (windowed) {
-            ClipCursor(NULL);
+            ClipCursor(nullptr);
         } else {
             RECT rcWindow;
             GetWindowRect(window, &rcWindow);
@@ -60,7 +60,7 @@ void PlaceWindowAt(HWND window, const RECT& rect) {
 HRESULT AppShell::CreateEnvironment() {
     AdapterRecord* adapterRecord = settings.CurrentAdapter();
     DeviceRecord* deviceRecord = settings.CurrentDevice();
-    if (adapterRecord == NULL || deviceRecord == NULL) return E_FAIL;  // the half in force was never chosen
+    if (adapterRecord == nullptr || deviceRecord == nullptr) return E_FAIL;  // the half in force was never chosen
 
     windowed = settings.isWindowed;
     FitWindowToMode();
@@ -156,7 +156,7 @@ HRESULT AppShell::ResetEnvironment() {
 }
 
 void AppShell::DestroyEnvironment() {
-    if (device == NULL) return;
+    if (device == nullptr) return;
     if (resetHookDone) {
         resetHookDone = false;
         OnDeviceLost();
@@ -166,6 +166,6 @@ void AppShell::DestroyEnvironment() {
         OnDeviceDestroyed();
     }
     IDirect3DDevice9* released = device;
-    device = NULL;
+    device = nullptr;
     if (released->Release() > 0) ReportError(SHELLERR_NONZERO_REFCOUNT, REPORT_FATAL);
 }

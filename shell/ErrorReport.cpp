@@ -74,13 +74,13 @@ HRESULT AppShell::ReportError(HRESULT code, DWORD kind) {
     if (kind == REPORT_FATAL) {
         fatalErrorReported = true;  // before the box, so nothing reported meanwhile shows
         lstrcpynA(message + lstrlenA(message), FATAL_NOTE, room);
-        MessageBoxA(NULL, message, windowTitle, MB_ICONERROR);
-        if (window != NULL) SendMessageA(window, WM_CLOSE, 0, 0);
+        MessageBoxA(nullptr, message, windowTitle, MB_ICONERROR);
+        if (window != nullptr) SendMessageA(window, WM_CLOSE, 0, 0);
     } else if (kind == REPORT_SWITCHED_TO_REF) {
         lstrcpynA(message + lstrlenA(message), SWITCHED_TO_REF_NOTE, room);
-        MessageBoxA(NULL, message, windowTitle, MB_ICONWARNING);
+        MessageBoxA(nullptr, message, windowTitle, MB_ICONWARNING);
     } else {
-        MessageBoxA(NULL, message, windowTitle, MB_ICONWARNING);
+        MessageBoxA(nullptr, message, windowTitle, MB_ICONWARNING);
     }
     return code;
 }

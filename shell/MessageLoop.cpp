@@ -12,18 +12,18 @@ const DWORD LOST_DEVICE_POLL_MS = 100;
 }  // namespace
 
 int AppShell::RunLoop() {
-    HACCEL accelerators = LoadAcceleratorsA(NULL, MAKEINTRESOURCEA(RESOURCE_ACCELERATORS_MAIN));
+    HACCEL accelerators = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(RESOURCE_ACCELERATORS_MAIN));
 
     MSG msg = {};
     msg.message = WM_NULL;
-    PeekMessageA(&msg, NULL, 0U, 0U, PM_NOREMOVE);
+    PeekMessageA(&msg, nullptr, 0U, 0U, PM_NOREMOVE);
 
     while (msg.message != WM_QUIT) {
-        const bool obtained = active ? PeekMessageA(&msg, NULL, 0U, 0U, PM_REMOVE) != 0
-                                     : GetMessageA(&msg, NULL, 0U, 0U) != 0;
+        const bool obtained =
+            active ? PeekMessageA(&msg, nullptr, 0U, 0U, PM_REMOVE) != 0 : GetMessageA(&msg, nullptr, 0U, 0U) != 0;
         if (obtained) {
             const bool translated =
-                accelerators != NULL && window != NULL && TranslateAcceleratorA(window, accelerators, &msg) != 0;
+                accelerators != nullptr && window != nullptr && TranslateAcceleratorA(window, accelerators, &msg) != 0;
             if (!translated) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
@@ -34,12 +34,12 @@ int AppShell::RunLoop() {
         }
     }
 
-    if (accelerators != NULL) DestroyAcceleratorTable(accelerators);
+    if (accelerators != nullptr) DestroyAcceleratorTable(accelerators);
     return static_cast<int>(msg.wParam);
 }
 
 HRESULT AppShell::RenderFrame() {
-    if (device == NULL) return S_OK;  // nothing to draw to (between a failed switch and the close)
+    if (device == nullptr) return S_OK;  // nothing to draw to (between a failed switch and the close)
 
     if (deviceLost) {
         HRESULT hr = device->TestCooperativeLevel();
@@ -74,7 +74,7 @@ HRESULT AppShell::RenderFrame() {
 
     RefreshStatistics();
 
-    hr = device->Present(NULL, NULL, NULL, NULL);
+    hr = device->Present(nullptr, nullptr, nullptr, nullptr);
     if (hr == D3DERR_DEVICELOST) deviceLost = true;
     return S_OK;
 }

@@ -17,24 +17,24 @@ const DWORD WINDOW_STYLE_FULLSCREEN = WS_POPUP | WS_SYSMENU | WS_VISIBLE;
 
 LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // A message for a window that outlived the application object gets default handling.
-    if (AppShell::instance == NULL) return DefWindowProcA(window, message, wParam, lParam);
+    if (AppShell::instance == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     return AppShell::instance->HandleMessage(window, message, wParam, lParam);
 }
 
 HRESULT AppShell::Start(HINSTANCE instanceHandle) {
     runtime = Direct3DCreate9(D3D_SDK_VERSION);
-    if (runtime == NULL) return ReportError(SHELLERR_NO_RUNTIME, REPORT_FATAL);
+    if (runtime == nullptr) return ReportError(SHELLERR_NO_RUNTIME, REPORT_FATAL);
 
     enumerator.SetRuntime(runtime);
     enumerator.acceptDeviceCallback = AcceptDeviceBridge;
     HRESULT hr = enumerator.Enumerate();
     if (FAILED(hr)) {
         runtime->Release();
-        runtime = NULL;
+        runtime = nullptr;
         return ReportError(hr, REPORT_FATAL);
     }
 
-    if (window == NULL) {
+    if (window == nullptr) {
         WNDCLASSA windowClass = {};
         windowClass.style = 0;
         windowClass.lpfnWndProc = ShellWindowProc;
@@ -42,9 +42,9 @@ HRESULT AppShell::Start(HINSTANCE instanceHandle) {
         windowClass.cbWndExtra = 0;
         windowClass.hInstance = instanceHandle;
         windowClass.hIcon = LoadIconA(instanceHandle, MAKEINTRESOURCEA(RESOURCE_ICON_MAIN));
-        windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        windowClass.lpszMenuName = NULL;
+        windowClass.lpszMenuName = nullptr;
         windowClass.lpszClassName = WINDOW_CLASS_NAME;
         RegisterClassA(&windowClass);
 
@@ -53,12 +53,12 @@ HRESULT AppShell::Start(HINSTANCE instanceHandle) {
         SetRect(&outer, 0, 0, static_cast<int>(requestedWidth), static_cast<int>(requestedHeight));
         AdjustWindowRect(&outer, windowStyle, TRUE);
 
-        window = CreateWindowExA(0, WINDOW_CLASS_NAME, windowTitle, windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 outer.right - outer.left, outer.bottom - outer.top, NULL,
-                                 LoadMenuA(instanceHandle, MAKEINTRESOURCEA(RESOURCE_MENU_MAIN)), instanceHandle,
-                                 NULL);
+        window =
+            CreateWindowExA(0, WINDOW_CLASS_NAME, windowTitle, windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                            LoadMenuA(instanceHandle, MAKEINTRESOURCEA(RESOURCE_MENU_MAIN)), instanceHandle, nullptr);
     }
-    if (focusWindow == NULL) focusWindow = window;
+    if (focusWindow == nullptr) focusWindow = window;
 
     windowStyle = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
     GetWindowRect(window, &windowRect);
@@ -67,9 +67,9 @@ HRESULT AppShell::Start(HINSTANCE instanceHandle) {
     // Every later failure releases the runtime first and then reports; the fatal report
     // closes the window, which tears down whatever was built.
     auto fail = [this](HRESULT code) {
-        if (runtime != NULL) {
+        if (runtime != nullptr) {
             runtime->Release();
-            runtime = NULL;
+            runtime = nullptr;
         }
         return ReportError(code, REPORT_FATAL);
     };
@@ -92,15 +92,15 @@ HRESULT AppShell::Start(HINSTANCE instanceHandle) {
 HRESULT AppShell::FitWindowToMode() {
     if (windowed) {
         SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(windowStyle));
-        if (hiddenMenu != NULL) {
+        if (hiddenMenu != nullptr) {
             SetMenu(window, hiddenMenu);
-            hiddenMenu = NULL;
+            hiddenMenu = nullptr;
         }
     } else {
         SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WINDOW_STYLE_FULLSCREEN));
-        if (hiddenMenu == NULL) {
+        if (hiddenMenu == nullptr) {
             hiddenMenu = GetMenu(window);
-            SetMenu(window, NULL);
+            SetMenu(window, nullptr);
         }
     }
     return S_OK;

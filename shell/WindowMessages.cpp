@@ -15,9 +15,9 @@ const int WINDOW_MIN_TRACK_SIZE = 100;
 LRESULT AppShell::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:
-        if (windowed && window != NULL) windowStyle = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+        if (windowed && window != nullptr) windowStyle = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
         if (wParam == SIZE_MINIMIZED) {
-            if (confineCursor && !windowed) ClipCursor(NULL);
+            if (confineCursor && !windowed) ClipCursor(nullptr);
             SetPaused(true);
             minimized = true;
             maximized = false;
@@ -40,41 +40,41 @@ LRESULT AppShell::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         break;
 
     case WM_PAINT:
-        if (device != NULL && !active && windowed && createHookDone && resetHookDone) {
+        if (device != nullptr && !active && windowed && createHookDone && resetHookDone) {
             DrawScene();
-            device->Present(NULL, NULL, NULL, NULL);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
         }
         break;
 
     case WM_CLOSE:
         DestroyEnvironment();
-        if (runtime != NULL) {
+        if (runtime != nullptr) {
             runtime->Release();
-            runtime = NULL;
+            runtime = nullptr;
         }
         OnShutdown();
         if (HMENU menu = GetMenu(hwnd)) DestroyMenu(menu);
         // A menu detached for fullscreen is no longer owned by the window: destroy it too.
-        if (hiddenMenu != NULL) {
+        if (hiddenMenu != nullptr) {
             DestroyMenu(hiddenMenu);
-            hiddenMenu = NULL;
+            hiddenMenu = nullptr;
         }
         DestroyWindow(hwnd);
         PostQuitMessage(0);
-        window = NULL;
+        window = nullptr;
         return 0;
 
     case WM_SETCURSOR:
         if (active && !windowed) {
-            SetCursor(NULL);
-            if (useDeviceCursor && device != NULL) device->ShowCursor(TRUE);
+            SetCursor(nullptr);
+            if (useDeviceCursor && device != nullptr) device->ShowCursor(TRUE);
             return TRUE;
         }
         break;
 
     case WM_GETMINMAXINFO: {
         MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        if (info != NULL) {
+        if (info != nullptr) {
             info->ptMinTrackSize.x = WINDOW_MIN_TRACK_SIZE;
             info->ptMinTrackSize.y = WINDOW_MIN_TRACK_SIZE;
         }
@@ -121,7 +121,7 @@ LRESULT AppShell::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         break;
 
     case WM_MOUSEMOVE:
-        if (active && device != NULL) {
+        if (active && device != nullptr) {
             POINT cursor;
             GetCursorPos(&cursor);
             if (!windowed) ScreenToClient(window, &cursor);

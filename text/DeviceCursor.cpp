@@ -16,7 +16,7 @@ const DWORD CURSOR_MARK_COLOUR = 0xFF808080;
 bool ReadBitmapRows(HDC screen, HBITMAP bitmap, BITMAPINFO& info, UINT rows, std::vector<DWORD>& pixels,
                     HDC& memoryDc) {
     memoryDc = CreateCompatibleDC(screen);
-    if (memoryDc == NULL) return false;
+    if (memoryDc == nullptr) return false;
     HGDIOBJ previous = SelectObject(memoryDc, bitmap);
     GetDIBits(memoryDc, bitmap, 0, rows, pixels.data(), &info, DIB_RGB_COLORS);
     SelectObject(memoryDc, previous);
@@ -28,24 +28,24 @@ bool ReadBitmapRows(HDC screen, HBITMAP bitmap, BITMAPINFO& info, UINT rows, std
 HRESULT DeviceCursorFromIcon(IDirect3DDevice9* device, HCURSOR cursor, BOOL addMark) {
     HRESULT result = E_FAIL;
     ICONINFO iconInfo = {};
-    IDirect3DSurface9* surface = NULL;
-    HDC screen = NULL;
-    HDC maskDc = NULL;
-    HDC colourDc = NULL;
+    IDirect3DSurface9* surface = nullptr;
+    HDC screen = nullptr;
+    HDC maskDc = nullptr;
+    HDC colourDc = nullptr;
     std::vector<DWORD> maskPixels;
     std::vector<DWORD> colourPixels;
 
-    if (device != NULL && GetIconInfo(cursor, &iconInfo)) {
+    if (device != nullptr && GetIconInfo(cursor, &iconInfo)) {
         BITMAP maskInfo = {};
         if (GetObjectA(iconInfo.hbmMask, sizeof(BITMAP), &maskInfo) != 0 && maskInfo.bmWidth > 0 &&
             maskInfo.bmHeight > 0) {
             const UINT width = static_cast<UINT>(maskInfo.bmWidth);
             const UINT sourceHeight = static_cast<UINT>(maskInfo.bmHeight);
-            const bool monochrome = iconInfo.hbmColor == NULL;
+            const bool monochrome = iconInfo.hbmColor == nullptr;
             const UINT height = monochrome ? sourceHeight / 2 : sourceHeight;
 
-            result = device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &surface,
-                                                         NULL);
+            result =
+                device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &surface, nullptr);
             if (SUCCEEDED(result)) {
                 result = E_FAIL;
                 maskPixels.assign(static_cast<size_t>(width) * sourceHeight, 0);
@@ -57,7 +57,7 @@ HRESULT DeviceCursorFromIcon(IDirect3DDevice9* device, HCURSOR cursor, BOOL addM
                 info.bmiHeader.biBitCount = 32;
                 info.bmiHeader.biCompression = BI_RGB;
 
-                screen = GetDC(NULL);
+                screen = GetDC(nullptr);
                 bool read = ReadBitmapRows(screen, iconInfo.hbmMask, info, sourceHeight, maskPixels, maskDc);
                 if (read && !monochrome) {
                     colourPixels.assign(static_cast<size_t>(width) * height, 0);
@@ -66,7 +66,7 @@ HRESULT DeviceCursorFromIcon(IDirect3DDevice9* device, HCURSOR cursor, BOOL addM
                 }
 
                 D3DLOCKED_RECT locked;
-                if (read) result = surface->LockRect(&locked, NULL, 0);
+                if (read) result = surface->LockRect(&locked, nullptr, 0);
                 if (read && SUCCEEDED(result)) {
                     BYTE* row = static_cast<BYTE*>(locked.pBits);
                     for (UINT y = 0; y < height; ++y, row += locked.Pitch) {
@@ -94,11 +94,11 @@ HRESULT DeviceCursorFromIcon(IDirect3DDevice9* device, HCURSOR cursor, BOOL addM
         }
     }
 
-    if (iconInfo.hbmMask != NULL) DeleteObject(iconInfo.hbmMask);
-    if (iconInfo.hbmColor != NULL) DeleteObject(iconInfo.hbmColor);
-    if (screen != NULL) ReleaseDC(NULL, screen);
-    if (colourDc != NULL) DeleteDC(colourDc);
-    if (maskDc != NULL) DeleteDC(maskDc);
-    if (surface != NULL) surface->Release();
+    if (iconInfo.hbmMask != nullptr) DeleteObject(iconInfo.hbmMask);
+    if (iconInfo.hbmColor != nullptr) DeleteObject(iconInfo.hbmColor);
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    if (colourDc != nullptr) DeleteDC(colourDc);
+    if (maskDc != nullptr) DeleteDC(maskDc);
+    if (surface != nullptr) surface->Release();
     return result;
 }

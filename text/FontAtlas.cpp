@@ -28,17 +28,17 @@ WORD AtlasTexelFor(DWORD dibPixel) {
 TextureFont::TextureFont(const char* face, DWORD height, DWORD flags)
     : heightPoints(height),
       createFlags(flags),
-      device(NULL),
-      atlasTexture(NULL),
-      vertexBuffer(NULL),
+      device(nullptr),
+      atlasTexture(nullptr),
+      vertexBuffer(nullptr),
       atlasWidth(0),
       atlasHeight(0),
       atlasScale(1.0f),
       glyphCells(),
       glyphSpacing(0),
-      callerStateBlock(NULL),
-      drawStateBlock(NULL) {
-    lstrcpynA(faceName, face != NULL ? face : "", sizeof(faceName));
+      callerStateBlock(nullptr),
+      drawStateBlock(nullptr) {
+    lstrcpynA(faceName, face != nullptr ? face : "", sizeof(faceName));
     faceName[sizeof(faceName) - 1] = '\0';
 }
 
@@ -50,7 +50,7 @@ TextureFont::~TextureFont() {
 HRESULT TextureFont::AttachDevice(IDirect3DDevice9* newDevice) {
     device = newDevice;
     atlasScale = 1.0f;
-    if (device == NULL) return E_FAIL;
+    if (device == nullptr) return E_FAIL;
 
     atlasWidth = atlasHeight = AtlasSizeFor(heightPoints);
 
@@ -61,8 +61,8 @@ HRESULT TextureFont::AttachDevice(IDirect3DDevice9* newDevice) {
         atlasWidth = atlasHeight = caps.MaxTextureWidth;
     }
 
-    HRESULT hr = device->CreateTexture(atlasWidth, atlasHeight, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED,
-                                       &atlasTexture, NULL);
+    HRESULT hr =
+        device->CreateTexture(atlasWidth, atlasHeight, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &atlasTexture, nullptr);
     if (FAILED(hr)) return hr;
 
     BITMAPINFO bitmapInfo = {};
@@ -73,12 +73,12 @@ HRESULT TextureFont::AttachDevice(IDirect3DDevice9* newDevice) {
     bitmapInfo.bmiHeader.biCompression = BI_RGB;
     bitmapInfo.bmiHeader.biBitCount = 32;
 
-    HDC dc = CreateCompatibleDC(NULL);
-    if (dc == NULL) return E_FAIL;
-    DWORD* pixels = NULL;
-    HBITMAP bitmap = CreateDIBSection(dc, &bitmapInfo, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), NULL, 0);
-    if (bitmap == NULL || pixels == NULL) {
-        if (bitmap != NULL) DeleteObject(bitmap);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return E_FAIL;
+    DWORD* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &bitmapInfo, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0);
+    if (bitmap == nullptr || pixels == nullptr) {
+        if (bitmap != nullptr) DeleteObject(bitmap);
         DeleteDC(dc);
         return E_FAIL;
     }
@@ -89,7 +89,7 @@ HRESULT TextureFont::AttachDevice(IDirect3DDevice9* newDevice) {
     HFONT font = CreateFontA(fontHeight, 0, 0, 0, (createFlags & FONT_BOLD) ? FW_BOLD : FW_NORMAL,
                              (createFlags & FONT_ITALIC) ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, faceName);
-    if (font == NULL) {
+    if (font == nullptr) {
         DeleteObject(bitmap);
         DeleteDC(dc);
         return E_FAIL;
@@ -116,7 +116,7 @@ HRESULT TextureFont::AttachDevice(IDirect3DDevice9* newDevice) {
             x = glyphSpacing;
             y += cy + 1;
         }
-        ExtTextOutA(dc, static_cast<int>(x), static_cast<int>(y), ETO_OPAQUE, NULL, &c, 1, NULL);
+        ExtTextOutA(dc, static_cast<int>(x), static_cast<int>(y), ETO_OPAQUE, nullptr, &c, 1, nullptr);
 
         GlyphCell& cell = glyphCells[code - 32];
         cell.left = static_cast<float>(x - glyphSpacing) / atlasWidth;
@@ -128,7 +128,7 @@ HRESULT TextureFont::AttachDevice(IDirect3DDevice9* newDevice) {
     }
 
     D3DLOCKED_RECT locked;
-    hr = atlasTexture->LockRect(0, &locked, NULL, 0);
+    hr = atlasTexture->LockRect(0, &locked, nullptr, 0);
     if (SUCCEEDED(hr)) {
         BYTE* row = static_cast<BYTE*>(locked.pBits);
         for (DWORD ty = 0; ty < atlasHeight; ++ty, row += locked.Pitch) {
@@ -147,10 +147,10 @@ HRESULT TextureFont::AttachDevice(IDirect3DDevice9* newDevice) {
 }
 
 HRESULT TextureFont::DetachDevice() {
-    if (atlasTexture != NULL) {
+    if (atlasTexture != nullptr) {
         atlasTexture->Release();
-        atlasTexture = NULL;
+        atlasTexture = nullptr;
     }
-    device = NULL;
+    device = nullptr;
     return S_OK;
 }

@@ -49,9 +49,9 @@ void TextureFont::RecordDrawStates() {
 }
 
 HRESULT TextureFont::CreateDrawObjects() {
-    if (device == NULL) return E_FAIL;
+    if (device == nullptr) return E_FAIL;
     HRESULT hr = device->CreateVertexBuffer(FONT_VERTEX_BUFFER_BYTES, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0,
-                                            D3DPOOL_DEFAULT, &vertexBuffer, NULL);
+                                            D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
     if (FAILED(hr)) return hr;
 
     device->BeginStateBlock();
@@ -65,17 +65,17 @@ HRESULT TextureFont::CreateDrawObjects() {
 }
 
 HRESULT TextureFont::ReleaseDrawObjects() {
-    if (vertexBuffer != NULL) {
+    if (vertexBuffer != nullptr) {
         vertexBuffer->Release();
-        vertexBuffer = NULL;
+        vertexBuffer = nullptr;
     }
-    if (callerStateBlock != NULL) {
+    if (callerStateBlock != nullptr) {
         callerStateBlock->Release();
-        callerStateBlock = NULL;
+        callerStateBlock = nullptr;
     }
-    if (drawStateBlock != NULL) {
+    if (drawStateBlock != nullptr) {
         drawStateBlock->Release();
-        drawStateBlock = NULL;
+        drawStateBlock = nullptr;
     }
     return S_OK;
 }
@@ -83,13 +83,14 @@ HRESULT TextureFont::ReleaseDrawObjects() {
 float TextureFont::LineHeight() const { return (glyphCells[0].bottom - glyphCells[0].top) * atlasHeight; }
 
 HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, DWORD flags) {
-    if (device == NULL || vertexBuffer == NULL || callerStateBlock == NULL || drawStateBlock == NULL || text == NULL)
+    if (device == nullptr || vertexBuffer == nullptr || callerStateBlock == nullptr || drawStateBlock == nullptr ||
+        text == nullptr)
         return E_FAIL;
 
     callerStateBlock->Capture();
     drawStateBlock->Apply();
     device->SetFVF(FONT_VERTEX_2D_FVF);
-    device->SetPixelShader(NULL);
+    device->SetPixelShader(nullptr);
     device->SetStreamSource(0, vertexBuffer, 0, sizeof(FontVertex2D));
 
     if (flags & TEXT_FILTERED) {
@@ -118,7 +119,7 @@ HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, 
     x -= static_cast<float>(glyphSpacing);
     const float lineStart = x;
 
-    FontVertex2D* vertices = NULL;
+    FontVertex2D* vertices = nullptr;
     vertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), D3DLOCK_DISCARD);
     UINT triangles = 0;
     UINT written = 0;
@@ -136,7 +137,7 @@ HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, 
         const float w = (cell.right - cell.left) * atlasWidth / atlasScale;
         const float h = (cell.bottom - cell.top) * atlasHeight / atlasScale;
 
-        if (c != ' ' && vertices != NULL) {
+        if (c != ' ' && vertices != nullptr) {
             const float left = x - 0.5f, top = y - 0.5f, right = x + w - 0.5f, bottom = y + h - 0.5f;
             const FontVertex2D quad[6] = {
                 {left, bottom, TEXT_Z, TEXT_RHW, colour, cell.left, cell.bottom},
@@ -151,7 +152,7 @@ HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, 
             if (triangles * 3 > FLUSH_AFTER_VERTICES) {
                 vertexBuffer->Unlock();
                 device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles);
-                vertices = NULL;
+                vertices = nullptr;
                 vertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), D3DLOCK_DISCARD);
                 triangles = 0;
                 written = 0;
@@ -168,7 +169,7 @@ HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, 
 }
 
 HRESULT TextureFont::MeasureText(const char* text, SIZE* extent) {
-    if (text == NULL || extent == NULL) return E_FAIL;
+    if (text == nullptr || extent == nullptr) return E_FAIL;
 
     const float lineHeight = LineHeight();
     float rowWidth = 0.0f;

@@ -77,7 +77,11 @@ D3DDEVTYPE TypeOf(const benchmark::State& state) { return state.range(0) ? D3DDE
 void BM_Clear(benchmark::State& state) {
     Bench b(TypeOf(state));
     if (!b.device) return state.SkipWithError("no device");
-    for (auto _ : state) b.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0080FF, 1.0f, 0);
+    for (auto _ : state) {
+        b.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0080FF, 1.0f, 0);
+        b.device->BeginScene();
+        b.device->EndScene();  // carries out the recorded clear
+    }
     state.SetItemsProcessed(state.iterations() * 1020 * 180);
 }
 
@@ -90,9 +94,12 @@ void TexturedPanel(benchmark::State& state, D3DTEXTUREFILTERTYPE filter) {
     b.device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
     b.device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
     b.device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
-    b.device->BeginScene();
-    for (auto _ : state) b.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(V));
-    b.device->EndScene();
+    for (auto _ : state) {
+        // EndScene carries out the recorded draw.
+        b.device->BeginScene();
+        b.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(V));
+        b.device->EndScene();
+    }
     state.SetItemsProcessed(state.iterations() * 320 * 160);
 }
 
@@ -142,9 +149,11 @@ void BM_Shader16Tap(benchmark::State& state) {
         }
     }
     b.device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX8);
-    b.device->BeginScene();
-    for (auto _ : state) b.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(V8));
-    b.device->EndScene();
+    for (auto _ : state) {
+        b.device->BeginScene();
+        b.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(V8));
+        b.device->EndScene();
+    }
     state.SetItemsProcessed(state.iterations() * 320 * 160);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PixelBlock.h"
 #include "Pipeline.h"
 #include "d3dx9/compiler/CubicEffect.h"
 #include "hlslc/Hlslc.h"
@@ -25,6 +26,23 @@ void BM_CompileCubicEffect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompileCubicEffect)->Unit(benchmark::kMicrosecond);
+
+// Validation and translation of the compiled cubic shader, including its wide form and, where
+// the CPU has AVX2, its native code.
+void BM_TranslateCubicShader(benchmark::State& state) {
+    hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, hlslc::CompileOptions());
+    if (!r.ok) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    const DWORD* tokens = reinterpret_cast<const DWORD*>(r.effect.shaders[0].tokens.data());
+    for (auto _ : state) {
+        d3d9pipe::ShaderProgramPtr program;
+        d3d9pipe::TranslatePixelShader(tokens, d3d9pipe::ShaderLimits(), &program, nullptr, nullptr);
+        benchmark::DoNotOptimize(program.get());
+    }
+}
+BENCHMARK(BM_TranslateCubicShader)->Unit(benchmark::kMicrosecond);
 
 std::vector<uint32_t> Texels() {
     std::vector<uint32_t> t(TW * TH);
@@ -89,6 +107,83 @@ void BM_CubicPanelThroughPipeline(benchmark::State& state) {
 }
 // Wall time: the fast path may spread a large triangle over several threads.
 BENCHMARK(BM_CubicPanelThroughPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The demo's compiled cubic shader alone on one thread, over the panel's 320x160 pixels in
+// blocks of 16 lanes (argument: dispatch level, 3 native code) or, with -1, in quads through
+// the interpreter.
+void BM_CubicShaderOnly(benchmark::State& state) {
+    hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, hlslc::CompileOptions());
+    d3d9pipe::ShaderProgramPtr program;
+    if (!r.ok || FAILED(d3d9pipe::TranslatePixelShader(reinterpret_cast<const DWORD*>(r.effect.shaders[0].tokens.data()),
+                                                       d3d9pipe::ShaderLimits(), &program, nullptr, nullptr))) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    int level = int(state.range(0));
+    d3d9pipe::ShaderDispatch saved = d3d9pipe::ShaderDispatchInUse();
+    if (level >= 0 && !d3d9pipe::ForceShaderDispatch(d3d9pipe::ShaderDispatch(level))) {
+        state.SkipWithError("dispatch level not supported here");
+        return;
+    }
+    std::vector<uint32_t> texels = Texels();
+    d3d9pipe::TextureView texture;
+    texture.levelCount = 1;
+    texture.levels[0] = {reinterpret_cast<uint8_t*>(texels.data()), int32_t(TW * 4), TW, TH, D3DFMT_A8R8G8B8};
+    auto ds = std::make_unique<d3d9pipe::DrawState>();
+    d3d9pipe::SetDefaultStates(*ds, false);
+    ds->textures[0] = &texture;
+    ds->samplerStates[0][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+    ds->samplerStates[0][D3DSAMP_ADDRESSV] = D3DTADDRESS_CLAMP;
+    ds->psConstantsF[0][0] = float(TW);
+    ds->psConstantsF[0][1] = float(TH);
+    ds->psConstantsF[1][0] = 2.0f / TW;
+    d3d9pipe::ShaderContext context;
+    d3d9pipe::PrepareShaderContext(*ds, *program, &context);
+    // One row of blocks across the panel, with its texture coordinates; rows differ only in v.
+    constexpr uint32_t BLOCKS = PW / 8;
+    std::vector<d3d9pipe::BlockAttributes> blocks(BLOCKS);
+    for (uint32_t b = 0; b < BLOCKS; ++b) {
+        d3d9pipe::BlockAttributes& in = blocks[b];
+        in.liveMask = 0xFFFF;
+        for (uint32_t l = 0; l < d3d9pipe::BLOCK_LANES; ++l) {
+            uint32_t x = 8 * b + 2 * (l / 4) + (l & 1), y = (l >> 1) & 1;
+            in.posX[l] = float(x);
+            in.posY[l] = float(y);
+            in.depth[l] = 0.0f;
+            for (int set = 0; set < 8; ++set) {
+                in.tex[set][0][l] = float(x) / PW - (set < 4 ? 1.5f : 0.5f) / TW;
+                in.tex[set][1][l] = float(y) / PH + (float(set % 4) - 1.5f) / TH;
+                in.tex[set][2][l] = in.tex[set][3][l] = 0.0f;
+            }
+        }
+    }
+    d3d9pipe::BlockOutput out;
+    float sink = 0.0f;
+    for (auto _ : state) {
+        for (uint32_t row = 0; row < PH / 2; ++row) {
+            for (d3d9pipe::BlockAttributes& in : blocks) {
+                if (level >= 0) {
+                    d3d9pipe::RunShaderBlock(context, in, &out);
+                    sink += out.color[0][0];
+                    continue;
+                }
+                for (uint32_t q = 0; q < d3d9pipe::BLOCK_QUADS; ++q) {
+                    d3d9pipe::QuadAttributes qa;
+                    for (uint32_t k = 0; k < 4; ++k)
+                        for (int set = 0; set < 8; ++set)
+                            for (int c = 0; c < 4; ++c) qa.tex[set][k][c] = in.tex[set][c][4 * q + k];
+                    d3d9pipe::QuadOutput qo;
+                    d3d9pipe::RunShaderQuad(context, qa, &qo);
+                    sink += qo.color[0][0];
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    d3d9pipe::ForceShaderDispatch(saved);
+    state.SetItemsProcessed(int64_t(state.iterations()) * PW * PH);
+}
+BENCHMARK(BM_CubicShaderOnly)->ArgName("level")->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The same filter by hand: 16 clamped taps weighted with Catmull-Rom weights.
 void BM_CubicPanelHandWritten(benchmark::State& state) {

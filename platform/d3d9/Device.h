@@ -186,6 +186,9 @@ public:
     bool IsRecording() const { return recording_ != nullptr; }
     void StateBlockDestroyed(StateBlock* block);
     void LoseNow(unsigned lostPolls);
+    // Carries out the recorded draws and clears; every call that reads or writes a surface, or
+    // frees what a recorded draw reads, calls it first.
+    void FlushDraws() { queue_.Flush(); }
 
 private:
     enum class Cooperation { Operational, Lost, NotReset };
@@ -211,6 +214,7 @@ private:
     HWND focusWindow_;
     DWORD behavior_;
     d3d9pipe::PipelineKind kind_;
+    d3d9pipe::DrawQueue queue_;  // draws and clears since the last flush
     D3DCAPS9 caps_ = {};
     ULONG refs_ = 1;
 

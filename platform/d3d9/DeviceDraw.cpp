@@ -42,6 +42,7 @@ STDMETHODIMP Device::BeginScene() {
 STDMETHODIMP Device::EndScene() {
     if (!inScene_) return D3DERR_INVALIDCALL;
     inScene_ = false;
+    FlushDraws();
     return D3D_OK;
 }
 
@@ -77,7 +78,7 @@ STDMETHODIMP Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DC
         }
     }
     if (rects.empty()) return D3D_OK;
-    d3d9pipe::Clear(PrepareDraw(), UINT(rects.size()), rects.data(), Flags, Color, Z, Stencil);
+    queue_.Clear(PrepareDraw(), UINT(rects.size()), rects.data(), Flags, Color, Z, Stencil);
     return D3D_OK;
 }
 
@@ -101,12 +102,12 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const u
         if (FAILED(hr) || cooperation_ != Cooperation::Operational || processed.count == 0) return hr;
         d3d9pipe::DrawState& s = PrepareDraw();
         s.fvf = processed.fvf;
-        hr = d3d9pipe::Draw(s, kind_, processed.type, processed.count, processed.vertices.data(), processed.stride);
+        hr = queue_.Draw(s, processed.type, processed.count, processed.vertices.data(), processed.stride);
         s.fvf = fvf;
         return hr;
     }
     if (cooperation_ != Cooperation::Operational) return D3D_OK;
-    return d3d9pipe::Draw(PrepareDraw(), kind_, type, primitiveCount, vertices, stride);
+    return queue_.Draw(PrepareDraw(), type, primitiveCount, vertices, stride);
 }
 
 STDMETHODIMP Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {

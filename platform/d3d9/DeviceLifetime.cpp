@@ -26,11 +26,13 @@ Device::Device(Runtime* runtime, UINT adapter, D3DDEVTYPE type, HWND focusWindow
       type_(type),
       focusWindow_(focusWindow),
       behavior_(behavior),
-      kind_(type == D3DDEVTYPE_REF ? d3d9pipe::PipelineKind::Reference : d3d9pipe::PipelineKind::Fast) {
+      kind_(type == D3DDEVTYPE_REF ? d3d9pipe::PipelineKind::Reference : d3d9pipe::PipelineKind::Fast),
+      queue_(kind_) {
     runtime_->AddRef();
 }
 
 Device::~Device() {
+    FlushDraws();
     ClearBindings(state_);
     ReleaseSwapChain();
     if (fullscreenSurface_ != host::NO_SURFACE) host::Current().LeaveFullscreen(fullscreenSurface_);
@@ -272,6 +274,7 @@ STDMETHODIMP Device::TestCooperativeLevel() {
 }
 
 STDMETHODIMP Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
+    FlushDraws();
     if (!pPresentationParameters) return D3DERR_INVALIDCALL;
     CheckForLoss();
     if (cooperation_ == Cooperation::Lost && (lostByFocus_ || lostPolls_ > 0)) return D3DERR_DEVICELOST;

@@ -58,6 +58,7 @@ STDMETHODIMP Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWN
     CheckForLoss();
     if (cooperation_ != Cooperation::Operational) return D3DERR_DEVICELOST;
     if (inScene_) return D3DERR_INVALIDCALL;
+    FlushDraws();
     if ((pSourceRect || pDestRect) && params_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
     Surface* back = backBuffers_[0];
     RECT source = {0, 0, LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
@@ -112,6 +113,7 @@ STDMETHODIMP Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDire
     Surface* source = pRenderTarget ? SurfaceOf(pRenderTarget) : nullptr;
     Surface* dest = pDestSurface ? SurfaceOf(pDestSurface) : nullptr;
     if (!source || !dest || source == dest) return D3DERR_INVALIDCALL;
+    FlushDraws();
     const SurfaceLayout& s = source->Layout();
     const SurfaceLayout& d = dest->Layout();
     if (!(s.usage & D3DUSAGE_RENDERTARGET) || d.pool != D3DPOOL_SYSTEMMEM || dest->IsLocked() ||
@@ -126,6 +128,7 @@ STDMETHODIMP Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDire
 STDMETHODIMP Device::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9* pDestSurface) {
     Surface* dest = pDestSurface ? SurfaceOf(pDestSurface) : nullptr;
     if (iSwapChain != 0 || !dest || backBuffers_.empty()) return D3DERR_INVALIDCALL;
+    FlushDraws();
     Surface* back = backBuffers_[0];
     const SurfaceLayout& d = dest->Layout();
     if (d.format != D3DFMT_A8R8G8B8 || d.pool != D3DPOOL_SYSTEMMEM || d.width != back->Layout().width ||

@@ -108,6 +108,8 @@ STDMETHODIMP Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9*
     if (RenderTargetIndex != 0 || !surface || surface->OwnerDevice() != this ||
         !(surface->Layout().usage & D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
+    // Draws that sampled the new target or wrote the old one run before the switch.
+    FlushDraws();
     Rebind(renderTarget_, surface);
     // Setting a render target resets the viewport and scissor rectangle to its size.
     const SurfaceLayout& s = surface->Layout();
@@ -133,6 +135,7 @@ STDMETHODIMP Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
         if (!surface || surface->OwnerDevice() != this || !(surface->Layout().usage & D3DUSAGE_DEPTHSTENCIL))
             return D3DERR_INVALIDCALL;
     }
+    FlushDraws();
     Rebind(depthStencil_, surface);
     return D3D_OK;
 }
@@ -155,6 +158,7 @@ STDMETHODIMP Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT
         dest->Layout().pool != D3DPOOL_DEFAULT || source->Layout().format != dest->Layout().format ||
         IsDepthFormat(dest->Layout().format) || source->IsLocked() || dest->IsLocked())
         return D3DERR_INVALIDCALL;
+    FlushDraws();
     RECT r = {0, 0, LONG(source->Layout().width), LONG(source->Layout().height)};
     if (pSourceRect) {
         if (pSourceRect->left < 0 || pSourceRect->top < 0 || pSourceRect->right > r.right ||
@@ -207,6 +211,7 @@ STDMETHODIMP Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D
     if (!surface || surface->Layout().pool != D3DPOOL_DEFAULT || IsDepthFormat(surface->Layout().format) ||
         surface->IsLocked())
         return D3DERR_INVALIDCALL;
+    FlushDraws();
     const SurfaceLayout& s = surface->Layout();
     RECT r = {0, 0, LONG(s.width), LONG(s.height)};
     if (pRect) {

@@ -26,7 +26,10 @@ ULONG ChildLifetime::ReleasePublic() {
         Device* device = device_;
         bool holds = holdsDevice_;
         if (blocksReset_) device->RemoveResetBlocker();
-        if (bindings_ == 0) delete this;
+        if (bindings_ == 0) {
+            device->FlushDraws();  // recorded draws may still read this object
+            delete this;
+        }
         if (holds) device->Release();  // may destroy the device, which unbinds what it still holds
     }
     return left;
@@ -34,7 +37,10 @@ ULONG ChildLifetime::ReleasePublic() {
 
 void ChildLifetime::Unbind() {
     if (bindings_ == 0) return;
-    if (--bindings_ == 0 && refs_ == 0) delete this;
+    if (--bindings_ == 0 && refs_ == 0) {
+        device_->FlushDraws();
+        delete this;
+    }
 }
 
 }  // namespace d3d9

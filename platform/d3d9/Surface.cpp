@@ -70,6 +70,7 @@ STDMETHODIMP Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
 
 STDMETHODIMP Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD) {
     if (!pLockedRect || !layout_.lockable || locked_) return D3DERR_INVALIDCALL;
+    OwnerDevice()->FlushDraws();  // recorded draws may read or write these texels
     RECT r = {0, 0, LONG(layout_.width), LONG(layout_.height)};
     if (pRect) {
         if (pRect->left < 0 || pRect->top < 0 || pRect->left >= pRect->right || pRect->top >= pRect->bottom ||

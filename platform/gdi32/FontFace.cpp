@@ -11,26 +11,36 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace gdi32 {
 
 namespace {
 
-// FreeType and fontconfig, set up once and kept for the life of the process (faces may
-// be released by static destructors in any order).
+// FreeType and fontconfig, set up once. FreeType is kept for the life of the process (faces
+// may be released by static destructors in any order); fontconfig, needed only to find
+// faces, is finalised at exit, since its caches otherwise read as leaks to leak checkers.
 struct Libraries {
     FT_Library freetype = nullptr;
     bool fontconfig = false;
     Libraries() {
         if (FT_Init_FreeType(&freetype) != 0) freetype = nullptr;
         fontconfig = FcInit() == FcTrue;
+        if (fontconfig) std::atexit(FinishFontconfig);
     }
+    static void FinishFontconfig();
 };
 
 Libraries& Libs() {
     static Libraries* libs = new Libraries;
     return *libs;
+}
+
+void Libraries::FinishFontconfig() {
+    Libs().fontconfig = false;  // a face asked for after this falls back to none
+    FcFini();
 }
 
 struct Match {
@@ -117,6 +127,9 @@ std::unique_ptr<FontFace> FontFace::Open(const LOGFONTA& lf) {
     const bool fixedPitch = (lf.lfPitchAndFamily & 0x03) == FIXED_PITCH;
     char name[LF_FACESIZE + 1] = {};
     std::memcpy(name, lf.lfFaceName, LF_FACESIZE);
+    // The platform's logical dialog faces stand for Arial (fontconfig maps that to its metric twin).
+    for (const char* logical : {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif"})
+        if (strcasecmp(name, logical) == 0) std::strcpy(name, "Arial");
 
     // The named face first (fontconfig maps Arial to a metric-compatible face), then the
     // generic family; a face that cannot be loaded or is not scalable is passed over.

@@ -1,5 +1,9 @@
 // Direct3D 9 value types: colours, formats, enumerations, state identifiers, records
 // and the shader bytecode token layout.
+//
+// Sections: enumerations of render states and their values; texture stages and samplers;
+// flexible vertex format; vertex declarations; shader bytecode tokens; surface formats,
+// device types and resource descriptions.
 #pragma once
 
 #include "windows.h"

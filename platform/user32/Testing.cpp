@@ -2,7 +2,7 @@
 #include "user32/Testing.h"
 
 #include "WindowSystem.h"
-#include "headless/HeadlessBackend.h"
+#include "host/Host.h"
 
 using namespace user32;
 
@@ -23,7 +23,7 @@ Records& R() {
 }
 
 void Queue(host::Event e) {
-    if (host::HeadlessBackend* h = host::Headless()) h->QueueEvent(e);
+    host::Current().QueueScriptedEvent(e);
 }
 
 WindowInfo InfoOf(Window* w) {
@@ -46,6 +46,7 @@ void Reset() {
     s.modifiers = 0;
     s.menuKeyPending = false;
     s.modalDepth = 0;
+    ResetSteps();
     R().boxes.clear();
     R().failures.clear();
     R().interactiveBoxes = false;

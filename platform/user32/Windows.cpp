@@ -1,15 +1,23 @@
 // Windows: creation and destruction, visibility, enabling, window longs, texts, relations,
 // activation, focus and capture.
+//
+// Sections: helpers: default position, surfaces, showing, destruction; activation and
+// focus inside the window system; creation and destruction; visibility, enabling and
+// showing; window longs; texts; relations; the desktop, activation, focus and capture.
 #include <algorithm>
 #include <cstring>
 
+#include "Controls.h"
 #include "WindowSystem.h"
 
 using namespace user32;
 
+// ---- Helpers: default position, surfaces, showing, destruction ----
+
 namespace {
 
-// Position for CW_USEDEFAULT: cascade top-level windows on the first display.
+// Position for CW_USEDEFAULT until the host's window manager has placed the window (and for
+// good on a host without one): cascade top-level windows on the first display.
 POINT DefaultPosition() {
     static int next = 0;
     int step = (next++ % 8) * 32;
@@ -26,6 +34,10 @@ void CreateSurface(Window* w) {
         Window* owner = TopLevelOf(FindWindowRecord(w->owner));
         if (owner) desc.owner = owner->surface;
     }
+    // A dialog of an owner goes where the window manager puts dialogs (centred over the
+    // owner, where it is now); the position computed here holds where there is none.
+    if (w->placedByHost || ((desc.flags & host::SURFACE_DIALOG) && desc.owner != host::NO_SURFACE))
+        desc.flags |= host::SURFACE_PLACED_BY_HOST;
     w->surface = host::Current().CreateSurface(desc);
     ResizeStore(w);
     if (w->cls && w->cls->icon) {
@@ -58,6 +70,8 @@ void DestroyRecursive(Window* w) {
 }
 
 }  // namespace
+
+// ---- Activation and focus inside the window system ----
 
 namespace user32 {
 
@@ -107,10 +121,17 @@ HWND SetFocusInternal(HWND window) {
 
 extern "C" {
 
+// ---- Creation and destruction ----
+
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     State& s = S();
     WindowClass* cls = FindClassRecord(className);
+    if (!cls) {
+        // The standard control classes exist from the start, as on the platform.
+        EnsureStandardClasses();
+        cls = FindClassRecord(className);
+    }
     if (!cls) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;
@@ -145,6 +166,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         else {
             POINT p = DefaultPosition();
             x = p.x, y = p.y;
+            w->placedByHost = true;
+            w->defaultPosition = p;
         }
     }
     if (width == CW_USEDEFAULT) {
@@ -249,6 +272,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
             q.end());
     return TRUE;
 }
+
+// ---- Visibility, enabling and showing ----
 
 BOOL WINAPI IsWindow(HWND window) { return FindWindowRecord(window) != nullptr; }
 
@@ -377,6 +402,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     return wasVisible;
 }
 
+// ---- Window longs ----
+
 LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index) {
     Window* w = FindWindowRecord(window);
     if (!w) {
@@ -470,6 +497,8 @@ LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
     return static_cast<LONG>(SetWindowLongPtrA(window, index, v));
 }
 
+// ---- Texts ----
+
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
     Window* w = FindWindowRecord(window);
     if (!w) return FALSE;
@@ -485,6 +514,8 @@ int WINAPI GetWindowTextLengthA(HWND window) {
     if (!FindWindowRecord(window)) return 0;
     return static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
 }
+
+// ---- Relations ----
 
 HWND WINAPI GetParent(HWND window) {
     Window* w = FindWindowRecord(window);
@@ -508,6 +539,8 @@ HWND WINAPI GetWindow(HWND window, UINT relation) {
         default: return nullptr;
     }
 }
+
+// ---- The desktop, activation, focus and capture ----
 
 // The desktop is not a window of ours; a fixed non-null handle stands for it.
 HWND WINAPI GetDesktopWindow(void) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10000)); }

@@ -107,12 +107,13 @@ TEST_F(DemoFailureTest, MissingEffectNamesTheFileTracesAndReportsMissingMedia) {
     EXPECT_EQ(boxes[1].text, MEDIA_TEXT + EXIT_NOTE);
 
     // The trace line comes between the two boxes (the host echoes each box on standard
-    // error as it is shown).
+    // error as it is shown); before them the effect loader has said which file it missed.
     int traces = 0;
-    size_t errorBoxLine = 0, traceLine = 0, mediaBoxLine = 0;
+    size_t loaderLine = 0, errorBoxLine = 0, traceLine = 0, mediaBoxLine = 0;
     const std::vector<std::string> lines = DebugLines();
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find("CreateEffectFromFile") != std::string::npos) {
+        if (lines[i].find("D3DX: D3DXCreateEffectFromFile: cannot use 'hlsl.fx'") != std::string::npos) loaderLine = i + 1;
+        if (lines[i].find("CreateEffectFromFile hr=") != std::string::npos) {
             ++traces;
             traceLine = i + 1;
         }
@@ -120,10 +121,33 @@ TEST_F(DemoFailureTest, MissingEffectNamesTheFileTracesAndReportsMissingMedia) {
         if (lines[i].find("message box \"main\"") != std::string::npos) mediaBoxLine = i + 1;
     }
     EXPECT_EQ(traces, 1);
-    EXPECT_GT(errorBoxLine, 0u);
+    EXPECT_GT(loaderLine, 0u);
+    EXPECT_GT(errorBoxLine, loaderLine);
     EXPECT_GT(traceLine, errorBoxLine);
     EXPECT_GT(mediaBoxLine, traceLine);
 }
+
+// An effect that compiles but has no "TShader" (an empty file, another technique's name) is
+// unusable media: said so, and no panel is drawn without its filter.
+class EffectWithoutItsTechnique : public DemoFailureTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EffectWithoutItsTechnique, IsUnusableMedia) {
+    WriteMedia(DEMO_EFFECT_FILE, GetParam());
+    ScriptedDemo app;
+    app.script = [&](ScriptedDemo&, int) { PressKey(VK_ESCAPE); };
+    EXPECT_EQ(Run(app), 0);
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "ERROR");
+    EXPECT_EQ(boxes[0].text, "hlsl.fx: the effect has no technique \"TShader\".");
+    EXPECT_EQ(boxes[1].text, MEDIA_TEXT + EXIT_NOTE);
+    EXPECT_EQ(app.framesPresented, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectWithoutItsTechnique,
+                         ::testing::Values("", "float4 Main() : COLOR { return 1; }\n"
+                                               "technique Other { pass P0 { PixelShader = compile ps_2_0 Main(); } }\n"));
 
 TEST_F(DemoFailureTest, EffectWithASyntaxErrorSwitchesToTheReferenceDeviceThenGivesUp) {
     WriteMedia(DEMO_EFFECT_FILE, "float4 vSize;\ntechnique TShader { pass P0 { PixelShader = compile ps_2_0 ; } }\n");

@@ -16,7 +16,7 @@
 
 #include "d3d9/Testing.h"
 #include "foundation/FrameTimerTesting.h"
-#include "shell/ShellState.h"
+#include "shell/ShellTesting.h"
 #include "user32/Presentation.h"
 #include "user32/Testing.h"
 
@@ -111,10 +111,7 @@ void DemoRun::SetUp() {
     d3d9::testing::ResetAll();
     user32::testing::Reset();
 
-    fatalErrorReported = false;
-    pauseCount = 0;
-    lastStatsTime = 0.0f;
-    framesSinceStats = 0;
+    ResetShellStateForTesting();
     ResetFrameTimerForTesting();
 
     char pattern[] = "/tmp/filterdemo-test-XXXXXX";

@@ -10,22 +10,18 @@
 #include <fstream>
 #include <string>
 
+#include "FilterReference.h"
+#include "support/PngFile.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Width and height from a PNG's header; 0 when the file is not a PNG.
-std::pair<unsigned, unsigned> PngSize(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[24] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof(header));
-    if (!in || header[1] != 'P' || header[2] != 'N' || header[3] != 'G') return {0, 0};
-    auto u32 = [&](int at) {
-        return (unsigned(header[at]) << 24) | (unsigned(header[at + 1]) << 16) | (unsigned(header[at + 2]) << 8) |
-               unsigned(header[at + 3]);
-    };
-    return {u32(16), u32(20)};
-}
+// The demo's picture: the clear colour around three 320x160 panels 340 pixels apart, with
+// the labels over the panels' top rows.
+constexpr uint32_t CLEAR_RGB = 0x0080FF;
+constexpr int PANEL_LEFT = 10, PANEL_TOP = 10, PANEL_STRIDE = 340, PANEL_WIDTH = 320, PANEL_HEIGHT = 160;
+constexpr int BELOW_LABELS = 24;  // the labels' line is under 24 pixels high
 
 TEST(ProgramRunTest, RunsHeadlessBesideItsMediaAndWritesTheSnapshot) {
     const fs::path snapshot = fs::temp_directory_path() / ("filterdemo-run-" + std::to_string(getpid()) + ".png");
@@ -35,8 +31,30 @@ TEST(ProgramRunTest, RunsHeadlessBesideItsMediaAndWritesTheSnapshot) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(PngSize(snapshot), std::make_pair(1020u, 180u));
+    const PngPixels png = ReadPng(snapshot.string());
     fs::remove(snapshot);
+    ASSERT_EQ(png.width, 1020);
+    ASSERT_EQ(png.height, 180);
+
+    // Below the labels: the point panel shows the texel each pixel centre falls in, and
+    // everything outside the panels is the clear colour.
+    const demo_reference::Image src = demo_reference::LoadBmp24(FILTERDEMO_PROGRAM_DIR "/src.bmp");
+    ASSERT_GT(src.width, 0);
+    for (int y = BELOW_LABELS; y < png.height; ++y) {
+        for (int x = 0; x < png.width; ++x) {
+            const uint32_t rgb = png.At(x, y) & 0xFFFFFF;
+            const int panel = (x - PANEL_LEFT) / PANEL_STRIDE;
+            const int inPanelX = x - PANEL_LEFT - panel * PANEL_STRIDE;
+            const bool inPanel = x >= PANEL_LEFT && panel < 3 && inPanelX < PANEL_WIDTH && y < PANEL_TOP + PANEL_HEIGHT;
+            if (!inPanel) {
+                ASSERT_EQ(rgb, CLEAR_RGB) << "background at " << x << "," << y;
+            } else if (panel == 0) {
+                const double u = demo_reference::PanelCoordinate(x, PANEL_LEFT, PANEL_WIDTH);
+                const double v = demo_reference::PanelCoordinate(y, PANEL_TOP, PANEL_HEIGHT);
+                ASSERT_EQ(rgb, demo_reference::PointSample(src, u, v) & 0xFFFFFF) << "point panel at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(ProgramRunTest, WithoutItsImageItReportsMissingMediaAndStillExitsZero) {

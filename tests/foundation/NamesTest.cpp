@@ -33,25 +33,31 @@ TEST(FormatName, FullAndShortTexts) {
 }
 
 TEST(EnumerationNames, KnownAndUnknownValues) {
-    EXPECT_STREQ(DeviceTypeName(D3DDEVTYPE_HAL), "D3DDEVTYPE_HAL");
-    EXPECT_STREQ(DeviceTypeName(D3DDEVTYPE_SW), "D3DDEVTYPE_SW");
-    EXPECT_STREQ(DeviceTypeName(static_cast<D3DDEVTYPE>(0)), "Unknown devType");
-
-    EXPECT_STREQ(MultisampleTypeName(0), "D3DMULTISAMPLE_NONE");
-    EXPECT_STREQ(MultisampleTypeName(1), "D3DMULTISAMPLE_NONMASKABLE");
-    EXPECT_STREQ(MultisampleTypeName(2), "D3DMULTISAMPLE_2_SAMPLES");
-    EXPECT_STREQ(MultisampleTypeName(16), "D3DMULTISAMPLE_16_SAMPLES");
-    EXPECT_STREQ(MultisampleTypeName(17), "Unknown Multisample Type");
-
-    EXPECT_STREQ(VertexProcessingTypeName(0), "SOFTWARE_VP");
-    EXPECT_STREQ(VertexProcessingTypeName(3), "PURE_HARDWARE_VP");
-    EXPECT_STREQ(VertexProcessingTypeName(4), "Unknown VertexProcessingType");
-
-    EXPECT_STREQ(PresentIntervalName(0), "D3DPRESENT_INTERVAL_DEFAULT");
-    EXPECT_STREQ(PresentIntervalName(4), "D3DPRESENT_INTERVAL_THREE");
-    EXPECT_STREQ(PresentIntervalName(8), "D3DPRESENT_INTERVAL_FOUR");
-    EXPECT_STREQ(PresentIntervalName(0x80000000u), "D3DPRESENT_INTERVAL_IMMEDIATE");
-    EXPECT_STREQ(PresentIntervalName(3), "Unknown PresentInterval");
+    using NameOf = const char* (*)(UINT);
+    const NameOf deviceType = [](UINT value) { return DeviceTypeName(static_cast<D3DDEVTYPE>(value)); };
+    const struct Case {
+        NameOf name;
+        UINT value;
+        const char* text;
+    } cases[] = {
+        {deviceType, D3DDEVTYPE_HAL, "D3DDEVTYPE_HAL"},
+        {deviceType, D3DDEVTYPE_SW, "D3DDEVTYPE_SW"},
+        {deviceType, 0, "Unknown devType"},
+        {MultisampleTypeName, 0, "D3DMULTISAMPLE_NONE"},
+        {MultisampleTypeName, 1, "D3DMULTISAMPLE_NONMASKABLE"},
+        {MultisampleTypeName, 2, "D3DMULTISAMPLE_2_SAMPLES"},
+        {MultisampleTypeName, 16, "D3DMULTISAMPLE_16_SAMPLES"},
+        {MultisampleTypeName, 17, "Unknown Multisample Type"},
+        {VertexProcessingTypeName, 0, "SOFTWARE_VP"},
+        {VertexProcessingTypeName, 3, "PURE_HARDWARE_VP"},
+        {VertexProcessingTypeName, 4, "Unknown VertexProcessingType"},
+        {PresentIntervalName, 0, "D3DPRESENT_INTERVAL_DEFAULT"},
+        {PresentIntervalName, 4, "D3DPRESENT_INTERVAL_THREE"},
+        {PresentIntervalName, 8, "D3DPRESENT_INTERVAL_FOUR"},
+        {PresentIntervalName, 0x80000000u, "D3DPRESENT_INTERVAL_IMMEDIATE"},
+        {PresentIntervalName, 3, "Unknown PresentInterval"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(c.name(c.value), c.text) << c.value;
 }
 
 TEST(CopyStringBounded, TruncatesTerminatesAndZeroFills) {

@@ -1,5 +1,6 @@
-// The font atlas's use of GDI end to end: 95 characters packed into a top-down DIB section
-// with ETO_OPAQUE, read back as blue-byte coverage that must stay inside each glyph's cell.
+// The font atlas's use of GDI end to end: 95 characters drawn into a top-down DIB section
+// with ETO_OPAQUE, read back as blue-byte coverage that must stay inside each glyph's cell
+// (its extent widened by the atlas's glyph spacing on both sides).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -43,20 +44,22 @@ TEST(GlyphAtlas, PackedGlyphsLeaveTheirInkInsideTheirCells) {
     SIZE space{};
     ASSERT_TRUE(GetTextExtentPoint32A(dc, " ", 1, &space));
     const int spacing = static_cast<int>(std::ceil(space.cy * static_cast<double>(0.3f)));
-    int x = spacing, y = 0;
+    // Each character at its own origin on a fixed grid (8 columns of 32 pixels, rows of 21),
+    // wide enough that no cell, spacing included, reaches the next one.
+    const int COLUMNS = 8, PITCH_X = 32, PITCH_Y = 21;
     std::vector<Cell> cells;
     for (char c = 32; c < 127; ++c) {
+        const int i = c - 32;
+        const int x = spacing + (i % COLUMNS) * PITCH_X, y = (i / COLUMNS) * PITCH_Y;
         SIZE extent{};
         ASSERT_TRUE(GetTextExtentPoint32A(dc, &c, 1, &extent));
-        if (x + extent.cx + spacing > size) {
-            x = spacing;
-            y += extent.cy + 1;
-        }
+        ASSERT_LE(extent.cx + 2 * spacing, PITCH_X) << c;
+        ASSERT_LT(extent.cy, PITCH_Y) << c;
         ASSERT_TRUE(ExtTextOutA(dc, x, y, ETO_OPAQUE, nullptr, &c, 1, nullptr));
-        cells.push_back(Cell{x - spacing, y, x + static_cast<int>(extent.cx) + spacing, y + static_cast<int>(extent.cy)});
-        x += extent.cx + 2 * spacing;
+        cells.push_back(
+            Cell{x - spacing, y, x + static_cast<int>(extent.cx) + spacing, y + static_cast<int>(extent.cy)});
     }
-    EXPECT_LE(cells.back().bottom, size);  // 12-point bold fits a 256-texel atlas
+    EXPECT_LE(cells.back().bottom, size);
 
     const uint32_t* pixels = static_cast<const uint32_t*>(bits);
     std::vector<int> inkPerCell(cells.size(), 0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "headless/HeadlessBackend.h"
+#include "support/PngFile.h"
 #include "support/ProcessTempDir.h"
 #include "host/Snapshot.h"
 
@@ -82,6 +83,21 @@ TEST(HeadlessBackendTest, WritePngRefusesBadInputAndUnwritablePaths) {
     EXPECT_NE(error.find("cannot open"), std::string::npos);
     EXPECT_FALSE(host::WritePng(ProcessTempDir() + "x.png", 0, 1, 4, px, error));
     EXPECT_TRUE(host::WritePng(ProcessTempDir() + "x.png", 1, 1, 4, px, error)) << error;
+}
+
+TEST(HeadlessBackendTest, WritePngKeepsEveryPixelsColourAndSkipsThePitchPadding) {
+    // Two rows of three pixels, four pixels apart; the fourth of each row must not appear.
+    const uint32_t px[8] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00DEAD00,
+                            0xFF123456, 0x00FFFFFF, 0x00000000, 0x00DEAD00};
+    const std::string path = ProcessTempDir() + "pixels.png";
+    std::string error;
+    ASSERT_TRUE(host::WritePng(path, 3, 2, 16, px, error)) << error;
+    const PngPixels png = ReadPng(path);
+    ASSERT_EQ(png.width, 3);
+    ASSERT_EQ(png.height, 2);
+    // An RGB file: every pixel reads back opaque, whatever the top byte was.
+    EXPECT_EQ(png.pixels,
+              (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF123456, 0xFFFFFFFF, 0xFF000000}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The SDL backend on a real X server (run under Xvfb): a window appears with the asked
-// title and client size, a key sent to it arrives as the right message, and a message box
-// appears as its own window and closes on Enter.
+// title and client size, a key sent to it arrives as the right message, a message box
+// appears as its own window and closes on Enter, and a dialog is its own window whose
+// drop-down list opens as a popup and answers the keyboard.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -206,6 +207,70 @@ TEST_F(SdlWindowTest, TheMenuOpensWithAltAndAMnemonicChoosesItsItem) {
     Shell("(" + Focus(id) + "; xdotool keydown alt key f; " + AwaitWindows(2) +
           "; xdotool keyup alt; xdotool key x) >/dev/null 2>&1 &");
     EXPECT_TRUE(PumpUntil([&] { return saw(WM_COMMAND, 40006); })) << "E&xit did not send its command";
+    DestroyWindow(w);
+}
+
+struct DialogRun {
+    std::vector<int> selChanges;  // selection of the adapter list at each CBN_SELCHANGE
+    bool droppedDown = false;
+    bool ownerDisabled = false;
+};
+DialogRun* dialogRun = nullptr;
+
+INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            for (const char* name : {"Adapter A", "Adapter B", "Adapter C"})
+                SendDlgItemMessageA(dialog, 1002, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+            SendDlgItemMessageA(dialog, 1002, CB_SETCURSEL, 0, 0);
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == 1002 && HIWORD(wParam) == CBN_DROPDOWN) {
+                dialogRun->droppedDown = true;
+                dialogRun->ownerDisabled = !IsWindowEnabled(GetParent(dialog));
+            }
+            if (LOWORD(wParam) == 1002 && HIWORD(wParam) == CBN_SELCHANGE)
+                dialogRun->selChanges.push_back(
+                    static_cast<int>(SendDlgItemMessageA(dialog, 1002, CB_GETCURSEL, 0, 0)));
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        default: return FALSE;
+    }
+}
+
+TEST_F(SdlWindowTest, ADialogIsItsOwnWindowAndItsListDropsDownAsAPopup) {
+    HWND w = CreateWindowExA(0, "Xvfb Window", "xvfb dialog owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 200,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    std::string ownerId = Shell("timeout 10 xdotool search --sync --name '^xvfb dialog owner$' | head -n1");
+    ASSERT_FALSE(ownerId.empty());
+    ownerId.erase(ownerId.find_last_not_of("\n") + 1);
+    // A helper waits for the dialog's own window, then F4 opens the adapter list (the first
+    // tab stop has the focus), Down and Enter take the next adapter, Esc cancels. With
+    // FILTERDEMO_XVFB_SHOT set, the screen is saved there while the list is open.
+    std::string found = ProcessTempDir() + "xvfb_dialog_window";
+    std::remove(found.c_str());
+    const char* shot = std::getenv("FILTERDEMO_XVFB_SHOT");
+    std::string screenshot = shot ? "import -window root '" + std::string(shot) + "'; " : "";
+    Shell("(for i in $(seq 200); do id=$(xdotool search --name '^Direct3D Settings$' 2>/dev/null | head -n1); "
+          "[ -n \"$id\" ] && break; sleep 0.05; done; echo $id > " + found + "; [ -n \"$id\" ] && " + Focus("$id") +
+          " && sleep 0.3 && xdotool key F4 && sleep 0.6 && " + screenshot +
+          "xdotool key Down && sleep 0.2 && xdotool key Return && sleep 0.3 && xdotool key Escape) >/dev/null 2>&1 &");
+    DialogRun run;
+    dialogRun = &run;
+    INT_PTR result = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(144), w, SettingsProc, 0);
+    dialogRun = nullptr;
+    EXPECT_EQ(result, IDCANCEL);
+    std::ifstream in(found);
+    std::string dialogId;
+    std::getline(in, dialogId);
+    EXPECT_FALSE(dialogId.empty()) << "the dialog was not a window of its own";
+    EXPECT_NE(dialogId, ownerId);
+    EXPECT_TRUE(run.ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(w));
+    EXPECT_TRUE(run.droppedDown);
+    EXPECT_EQ(run.selChanges, std::vector<int>{1});
+    EXPECT_TRUE(user32::testing::Failures().empty());
     DestroyWindow(w);
 }
 

@@ -165,6 +165,20 @@ TEST(ResourceCompilerTest, MalformedScriptsFailWithFileLineAndReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_TRUE(s.menus.empty() && s.icons.empty());
     }
+    // Operands nested past the bound are an error at their line, not a stack overflow.
+    for (const std::string& operand : {std::string(100000, '-') + "5", std::string(100000, '(') + "5",
+                                       std::string(300, '~') + "5"}) {
+        rc::Script s;
+        std::string error;
+        EXPECT_FALSE(rc::ParseScript("bad.rc", "1 MENU\nBEGIN\n  MENUITEM \"x\", " + operand + "\nEND\n", Files({}), s, error));
+        EXPECT_EQ(error.rfind("bad.rc:3:", 0), 0u) << error;
+        EXPECT_NE(error.find("expression nested too deeply"), std::string::npos) << error;
+    }
+    rc::Script s;
+    std::string error;
+    EXPECT_TRUE(rc::ParseScript("ok.rc", "1 MENU\nBEGIN\n  MENUITEM \"x\", " + std::string(200, '-') + "5\nEND\n",
+                                Files({}), s, error))
+        << error;
 }
 
 TEST(IconFileTest, DecodesPalettedImagesTopDownWithTheirMask) {

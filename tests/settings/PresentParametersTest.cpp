@@ -80,29 +80,69 @@ TEST_F(PresentParametersTest, WithoutADepthBufferTheDepthFormatIsLeftAlone) {
 }
 
 TEST_F(PresentParametersTest, FlippingTheFlagSwitchesEveryAccessor) {
-    settings.isWindowed = true;
-    EXPECT_EQ(settings.CurrentCombination(), &windowedCombination);
-    EXPECT_EQ(settings.CurrentAdapterOrdinal(), 0u);
-    EXPECT_EQ(settings.CurrentDeviceType(), D3DDEVTYPE_HAL);
-    EXPECT_EQ(settings.CurrentDisplayMode().Width, 1600u);
-    EXPECT_EQ(settings.CurrentDepthStencilFormat(), D3DFMT_D24S8);
-    EXPECT_EQ(settings.CurrentMultisampleType(), D3DMULTISAMPLE_2_SAMPLES);
-    settings.isWindowed = false;
-    EXPECT_EQ(settings.CurrentCombination(), &fullscreenCombination);
-    EXPECT_EQ(settings.CurrentAdapterOrdinal(), 1u);
-    EXPECT_EQ(settings.CurrentDeviceType(), D3DDEVTYPE_REF);
-    EXPECT_EQ(settings.CurrentBackBufferFormat(), D3DFMT_R5G6B5);
-    EXPECT_EQ(settings.CurrentDisplayMode().Width, 800u);
-    EXPECT_EQ(settings.CurrentDepthStencilFormat(), D3DFMT_D16);
-    EXPECT_EQ(settings.CurrentMultisampleType(), D3DMULTISAMPLE_NONE);
+    AdapterRecord adapters[2];
+    DeviceRecord devices[2];
+    settings.windowedAdapter = &adapters[0];
+    settings.windowedDevice = &devices[0];
+    settings.windowedVertexProcessingType = HARDWARE_VP;
+    settings.fullscreenAdapter = &adapters[1];
+    settings.fullscreenDevice = &devices[1];
+    settings.fullscreenMultisampleQuality = 3;
+    settings.fullscreenVertexProcessingType = MIXED_VP;
+    const struct {
+        bool windowed;
+        AdapterRecord* adapter;
+        DeviceRecord* device;
+        DeviceCombination* combination;
+        UINT ordinal;
+        D3DDEVTYPE type;
+        D3DFORMAT backBuffer;
+        UINT width;
+        D3DFORMAT depth;
+        D3DMULTISAMPLE_TYPE multisample;
+        DWORD quality;
+        VertexProcessingType vertexProcessing;
+        DWORD interval;
+    } halves[] = {
+        {true, &adapters[0], &devices[0], &windowedCombination, 0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 1600, D3DFMT_D24S8,
+         D3DMULTISAMPLE_2_SAMPLES, 1, HARDWARE_VP, D3DPRESENT_INTERVAL_IMMEDIATE},
+        {false, &adapters[1], &devices[1], &fullscreenCombination, 1, D3DDEVTYPE_REF, D3DFMT_R5G6B5, 800, D3DFMT_D16,
+         D3DMULTISAMPLE_NONE, 3, MIXED_VP, D3DPRESENT_INTERVAL_DEFAULT},
+    };
+    for (const auto& h : halves) {
+        SCOPED_TRACE(h.windowed ? "windowed" : "fullscreen");
+        settings.isWindowed = h.windowed;
+        EXPECT_EQ(settings.CurrentAdapter(), h.adapter);
+        EXPECT_EQ(settings.CurrentDevice(), h.device);
+        EXPECT_EQ(settings.CurrentCombination(), h.combination);
+        EXPECT_EQ(settings.CurrentAdapterOrdinal(), h.ordinal);
+        EXPECT_EQ(settings.CurrentDeviceType(), h.type);
+        EXPECT_EQ(settings.CurrentBackBufferFormat(), h.backBuffer);
+        EXPECT_EQ(settings.CurrentDisplayMode().Width, h.width);
+        EXPECT_EQ(settings.CurrentDepthStencilFormat(), h.depth);
+        EXPECT_EQ(settings.CurrentMultisampleType(), h.multisample);
+        EXPECT_EQ(settings.CurrentMultisampleQuality(), h.quality);
+        EXPECT_EQ(settings.CurrentVertexProcessingType(), h.vertexProcessing);
+        EXPECT_EQ(settings.CurrentPresentInterval(), h.interval);
+    }
 
     // Mutators write only the half in force.
+    settings.isWindowed = false;
+    settings.SetCurrentDepthStencilFormat(D3DFMT_D32);
+    settings.SetCurrentMultisampleType(D3DMULTISAMPLE_4_SAMPLES);
+    settings.SetCurrentMultisampleQuality(7);
+    settings.SetCurrentVertexProcessingType(SOFTWARE_VP);
     settings.SetCurrentPresentInterval(D3DPRESENT_INTERVAL_TWO);
-    settings.SetCurrentVertexProcessingType(MIXED_VP);
+    EXPECT_EQ(settings.fullscreenDepthStencilFormat, D3DFMT_D32);
+    EXPECT_EQ(settings.fullscreenMultisampleType, D3DMULTISAMPLE_4_SAMPLES);
+    EXPECT_EQ(settings.fullscreenMultisampleQuality, 7u);
+    EXPECT_EQ(settings.fullscreenVertexProcessingType, SOFTWARE_VP);
     EXPECT_EQ(settings.fullscreenPresentInterval, static_cast<DWORD>(D3DPRESENT_INTERVAL_TWO));
+    EXPECT_EQ(settings.windowedDepthStencilFormat, D3DFMT_D24S8);
+    EXPECT_EQ(settings.windowedMultisampleType, D3DMULTISAMPLE_2_SAMPLES);
+    EXPECT_EQ(settings.windowedMultisampleQuality, 1u);
+    EXPECT_EQ(settings.windowedVertexProcessingType, HARDWARE_VP);
     EXPECT_EQ(settings.windowedPresentInterval, static_cast<DWORD>(D3DPRESENT_INTERVAL_IMMEDIATE));
-    EXPECT_EQ(settings.fullscreenVertexProcessingType, MIXED_VP);
-    EXPECT_EQ(settings.windowedVertexProcessingType, SOFTWARE_VP);
 }
 
 TEST(DisplaySettings, AnUnchosenHalfReadsAsZeroInsteadOfCrashing) {

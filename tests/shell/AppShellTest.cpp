@@ -10,6 +10,7 @@
 #include "foundation/FrameTimerTesting.h"
 #include "headless/HeadlessBackend.h"
 #include "shell/AppShell.h"
+#include "shell/ShellTesting.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ protected:
         clock->UseVirtualClock(true, 1000);
         clock->AdvanceClock(10000);
         ResetFrameTimerForTesting();
-        pauseCount = 0;
+        ResetShellStateForTesting();
     }
     void TearDown() override {
         ResetFrameTimerForTesting();
-        pauseCount = 0;
+        ResetShellStateForTesting();
     }
     float RunningTime() { return FrameTimer(TimerCommand::RunningTime); }
 

@@ -9,7 +9,7 @@
 #include "headless/HeadlessBackend.h"
 #include "shell/AppShell.h"
 #include "shell/ShellErrors.h"
-#include "shell/ShellState.h"
+#include "shell/ShellTesting.h"
 #include "user32/Testing.h"
 
 namespace {
@@ -25,10 +25,9 @@ protected:
         host::Install(std::make_unique<host::HeadlessBackend>());
         user32::testing::Reset();
         ResetFrameTimerForTesting();
-        pauseCount = 0;
-        fatalErrorReported = false;
+        ResetShellStateForTesting();
     }
-    void TearDown() override { fatalErrorReported = false; }
+    void TearDown() override { ResetShellStateForTesting(); }
 
     const std::vector<user32::testing::MessageBoxRecord>& Boxes() { return user32::testing::MessageBoxes(); }
 };

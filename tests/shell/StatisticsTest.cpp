@@ -8,7 +8,7 @@
 #include "foundation/FrameTimerTesting.h"
 #include "headless/HeadlessBackend.h"
 #include "shell/AppShell.h"
-#include "shell/ShellState.h"
+#include "shell/ShellTesting.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ protected:
         host::Install(std::move(backend));
         clock->UseVirtualClock(true, 1000);  // 1000 ticks a second
         ResetFrameTimerForTesting();
-        pauseCount = 0;
-        lastStatsTime = 0.0f;
-        framesSinceStats = 0;
+        ResetShellStateForTesting();
     }
 
     // A windowed shell whose settings and back buffer give the formats and sizes.
@@ -65,9 +63,11 @@ TEST_F(StatisticsTest, TextNamesRateSizeFormatsDepthAndMultisampling) {
         SCOPED_TRACE(c.text);
         AppShell app;
         Configure(app, c.adapter, c.backBuffer, c.depth, c.depthFormat, c.multisample);
-        // Three frames in 1.5 seconds since the last update: 2 frames per second.
-        lastStatsTime = FrameTimer(TimerCommand::ClockTime);
-        framesSinceStats = 0;
+        // A first update more than a second after the last one starts the count; then three
+        // frames in 1.5 seconds: 2 frames per second.
+        ResetShellStateForTesting();
+        clock->AdvanceClock(1001);
+        app.RefreshStatistics();
         clock->AdvanceClock(500);
         app.RefreshStatistics();
         app.RefreshStatistics();
@@ -91,16 +91,21 @@ TEST_F(StatisticsTest, RebuildsAtMostOnceASecondStartingWithTheFirstFrame) {
         app.RefreshStatistics();
     }
     EXPECT_STREQ(app.frameRateText, "0.80 fps (1020x180), X8R8G8B8");
-    EXPECT_EQ(framesSinceStats, 9u);
     // ...exactly one second later is not yet "more than one second"...
     clock->AdvanceClock(100);
     app.RefreshStatistics();
-    EXPECT_EQ(framesSinceStats, 10u);
-    // ...and the next frame rebuilds with all eleven.
+    EXPECT_STREQ(app.frameRateText, "0.80 fps (1020x180), X8R8G8B8");
+    // ...and the next frame rebuilds with all eleven (11 frames in 1.1 s)...
     clock->AdvanceClock(100);
     app.RefreshStatistics();
     EXPECT_STREQ(app.frameRateText, "10.00 fps (1020x180), X8R8G8B8");
-    EXPECT_EQ(framesSinceStats, 0u);
+    // ...after which the count starts again: the next rebuild, 1.1 s later, has eleven.
+    for (int i = 0; i < 11; ++i) {
+        clock->AdvanceClock(100);
+        app.RefreshStatistics();
+    }
+    EXPECT_STREQ(app.frameRateText, "10.00 fps (1020x180), X8R8G8B8");
+    EXPECT_FLOAT_EQ(app.fps, 10.0f);
 }
 
 }  // namespace

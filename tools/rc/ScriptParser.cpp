@@ -10,6 +10,7 @@ namespace rc {
 namespace {
 
 constexpr int RC_MAX_MENU_DEPTH = 16;
+constexpr int RC_MAX_EXPRESSION_NESTING = 256;  // unary operators and parentheses around one operand
 
 // ---- Parser ----
 
@@ -97,9 +98,17 @@ private:
         long long removed = 0;  // bits named with NOT
     };
 
+    // Unary operators and parentheses recurse: their nesting is bounded so that no script
+    // can exhaust the stack.
     Value Primary() {
         const Token& t = Peek();
         if (t.kind == Tok::Number) return {Take().value, 0};
+        if (nesting_ >= RC_MAX_EXPRESSION_NESTING) Fail(t.line, "expression nested too deeply");
+        struct Nested {
+            int& n;
+            explicit Nested(int& count) : n(count) { ++n; }
+            ~Nested() { --n; }
+        } nested(nesting_);
         if (IsPunct("-")) {
             Take();
             return {-Primary().value, 0};
@@ -467,6 +476,7 @@ private:
     std::vector<Token> t_;
     size_t i_ = 0;
     int depth_ = 0;
+    int nesting_ = 0;  // Primary calls in progress
     Defines& defines_;
     const FileLoader& load_;
 };

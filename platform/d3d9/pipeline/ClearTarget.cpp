@@ -75,7 +75,10 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
             ClearBox b = Intersect(box, {0, 0, LONG(ds.width), LONG(ds.height)});
             uint32_t dsBytes = BytesPerPixel(ds.format);
             if (whole && ds.bits && dsBytes && ds.pitch >= int64_t(ds.width) * dsBytes && b.x1 < b.x2 && b.y1 < b.y2) {
-                ForEachPixel(ds, {b.x1, b.y1, b.x2, b.y1 + 1}, write);
+                uint8_t cleared[4] = {};
+                write(cleared);
+                uint8_t* row = ds.bits + ptrdiff_t(b.y1) * ds.pitch + size_t(b.x1) * dsBytes;
+                for (LONG x = b.x1; x < b.x2; ++x, row += dsBytes) std::memcpy(row, cleared, dsBytes);
                 size_t rowBytes = size_t(b.x2 - b.x1) * dsBytes;
                 uint8_t* first = ds.bits + ptrdiff_t(b.y1) * ds.pitch + size_t(b.x1) * dsBytes;
                 for (LONG y = b.y1 + 1; y < b.y2; ++y) std::memcpy(first + ptrdiff_t(y - b.y1) * ds.pitch, first, rowBytes);

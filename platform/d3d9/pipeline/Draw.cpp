@@ -1,4 +1,5 @@
-// Draw: validates the call, fetches vertices, assembles triangles and hands them to a path.
+// Draw: validates the call, fetches vertices and assembles triangles with their planes.
+#include "CpuDispatch.h"
 #include "DrawContext.h"
 
 #include <algorithm>
@@ -101,6 +102,7 @@ void BuildDrawContext(const DrawState& state, PipelineKind kind, DrawContext* co
     }
     c.fog = ReadFog(state, state.pixelShader && state.pixelShader->version >= D3DPS_VERSION(3, 0));
     if (kind == PipelineKind::Fast) PrepareFast(c);
+    c.routines = &ActiveBlockRoutines();
 }
 
 const char* FastRoutineFor(const DrawState& state) {
@@ -109,8 +111,8 @@ const char* FastRoutineFor(const DrawState& state) {
     return FastRoutineName(c);
 }
 
-HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
-             const uint8_t* vertices, uint32_t stride) {
+HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
+                     const uint8_t* vertices, uint32_t stride, DrawCommand* out) {
     if (primitiveCount == 0) return D3D_OK;
     if (!vertices || primitiveCount > DRAW_MAX_PRIMITIVES) return D3DERR_INVALIDCALL;
     const SurfaceView& rt = state.renderTarget;
@@ -132,55 +134,69 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
     default: return D3DERR_INVALIDCALL;
     }
 
-    DrawContext c;
-    BuildDrawContext(state, kind, &c);
+    out->state = state;
+    const DrawState& s = out->state;
+    DrawContext& c = out->context;
+    BuildDrawContext(s, kind, &c);
     if (c.clip.x0 >= c.clip.x1 || c.clip.y0 >= c.clip.y1) return D3D_OK;
 
-    std::vector<SetupVertex> v(vertexCount);
+    bool corners = type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP;
+    std::vector<SetupVertex>& v = out->vertices;
+    // Triangles point into the vertices: room for the corners of points and lines is made first.
+    v.reserve(vertexCount + (corners ? 4 * size_t(primitiveCount) : 0));
+    v.resize(vertexCount);
     for (uint32_t i = 0; i < vertexCount; ++i) FetchVertex(layout, vertices + size_t(i) * stride, &v[i]);
 
-    DWORD cull = state.renderStates[D3DRS_CULLMODE];
-    auto draw = kind == PipelineKind::Reference ? DrawTriangleReference : DrawTriangleFast;
-    float bias = FloatState(state, D3DRS_DEPTHBIAS), slopeBias = FloatState(state, D3DRS_SLOPESCALEDEPTHBIAS);
-    if (type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
+    DWORD cull = s.renderStates[D3DRS_CULLMODE];
+    uint32_t texSets = kind == PipelineKind::Reference ? 0xFF : c.fast.texSetMask;
+    bool colors = kind == PipelineKind::Reference || c.fast.colors;
+    float bias = FloatState(s, D3DRS_DEPTHBIAS), slopeBias = FloatState(s, D3DRS_SLOPESCALEDEPTHBIAS);
+    std::vector<Triangle>& triangles = out->triangles;
+    triangles.reserve(corners ? 2 * size_t(primitiveCount) : primitiveCount);
+    auto add = [&](const SetupVertex* a, const SetupVertex* b, const SetupVertex* cc, DWORD cullMode) {
+        Triangle t;
+        if (!SetupTriangle(a, b, cc, cullMode, &t)) return;
+        ApplyDepthBias(bias, slopeBias, &t);
+        SetupPlanes(&t, texSets, colors, c.flatShading);
+        triangles.push_back(t);
+    };
+    if (corners) {
         for (uint32_t i = 0; i < primitiveCount; ++i) {
-            SetupVertex corners[4];
+            SetupVertex quad[4];
             if (type == D3DPT_POINTLIST) {
-                PointCorners(state, v[i], corners);
+                PointCorners(s, v[i], quad);
             } else {
                 uint32_t first = type == D3DPT_LINELIST ? 2 * i : i;
-                LineCorners(state, v[first], v[first + 1], corners);
+                LineCorners(s, v[first], v[first + 1], quad);
             }
+            size_t base = v.size();
+            v.insert(v.end(), quad, quad + 4);
             // Two triangles, never culled: points and lines have no facing.
-            Triangle t;
-            if (SetupTriangle(&corners[0], &corners[1], &corners[2], D3DCULL_NONE, &t)) {
-                ApplyDepthBias(bias, slopeBias, &t);
-                draw(c, t);
-            }
-            if (SetupTriangle(&corners[0], &corners[2], &corners[3], D3DCULL_NONE, &t)) {
-                ApplyDepthBias(bias, slopeBias, &t);
-                draw(c, t);
-            }
+            add(&v[base], &v[base + 1], &v[base + 2], D3DCULL_NONE);
+            add(&v[base], &v[base + 2], &v[base + 3], D3DCULL_NONE);
         }
         return D3D_OK;
     }
     for (uint32_t i = 0; i < primitiveCount; ++i) {
-        const SetupVertex *a, *b, *cc;
         if (type == D3DPT_TRIANGLELIST) {
-            a = &v[3 * i], b = &v[3 * i + 1], cc = &v[3 * i + 2];
+            add(&v[3 * i], &v[3 * i + 1], &v[3 * i + 2], cull);
         } else if (type == D3DPT_TRIANGLESTRIP) {
             // Odd triangles swap their first two vertices to keep the strip's winding.
-            a = &v[i + (i & 1)], b = &v[i + 1 - (i & 1)], cc = &v[i + 2];
+            add(&v[i + (i & 1)], &v[i + 1 - (i & 1)], &v[i + 2], cull);
         } else {
             // Fan triangles run (i + 1, i + 2, 0): the first of them provokes flat shading.
-            a = &v[i + 1], b = &v[i + 2], cc = &v[0];
+            add(&v[i + 1], &v[i + 2], &v[0], cull);
         }
-        Triangle t;
-        if (!SetupTriangle(a, b, cc, cull, &t)) continue;
-        ApplyDepthBias(bias, slopeBias, &t);
-        draw(c, t);
     }
     return D3D_OK;
+}
+
+HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
+             const uint8_t* vertices, uint32_t stride) {
+    DrawQueue queue(kind);
+    HRESULT hr = queue.Draw(state, type, primitiveCount, vertices, stride);
+    queue.Flush();
+    return hr;
 }
 
 }  // namespace d3d9pipe

@@ -1,13 +1,10 @@
-// The fast pixel path: a state key picks a specialised quad routine; the same arithmetic as the
-// reference path, without its per-pixel dispatch on state and unused attributes.
+// The fast pixel path: a state key picks a specialised block routine, selected once per draw;
+// the same arithmetic as the reference path, without its per-pixel dispatch on state and
+// unused attributes.
+#include "CpuDispatch.h"
 #include "DrawContext.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace d3d9pipe {
 namespace {
@@ -39,23 +36,21 @@ bool StageSource(DWORD op, const DWORD* args, DWORD disabledCurrentIs, uint8_t* 
     }
 }
 
-bool TexturedKey(const DrawContext& c, FastSetup* f) {
-    const FixedStages& st = c.stages;
+bool IsPowerOfTwo(uint32_t n) { return n && !(n & (n - 1)); }
+
+uint8_t AddressKey(DWORD mode, uint32_t size) {
+    switch (mode) {
+    case D3DTADDRESS_CLAMP: return FAST_ADDRESS_CLAMP;
+    case D3DTADDRESS_BORDER: return FAST_ADDRESS_BORDER;
+    case D3DTADDRESS_WRAP: return IsPowerOfTwo(size) ? FAST_ADDRESS_WRAP_POW2 : FAST_ADDRESS_OTHER;
+    default: return FAST_ADDRESS_OTHER;
+    }
+}
+
+// Whether the block merger takes the per-pixel state: a 32-bit target written whole, no
+// stencil or fog, SRCALPHA/INVSRCALPHA blending or none, 16- or 24-bit depth or none.
+bool MergeKey(const DrawContext& c, FastKey* k) {
     const MergeSettings& m = c.merge;
-    if (c.shader || st.count != 1 || st.specularAdd) return false;
-    const FixedStage& stage = st.stage[0];
-    if (!stage.texture || stage.projected || stage.resultArg != D3DTA_CURRENT) return false;
-    const SurfaceView& level0 = stage.texture->levels[0];
-    if (level0.format != D3DFMT_A8R8G8B8 && level0.format != D3DFMT_X8R8G8B8) return false;
-    // With equal filters and no mip selection the level of detail cannot change the result.
-    const SamplerSettings& sm = stage.sampler;
-    bool point = sm.magFilter == D3DTEXF_POINT && sm.minFilter == D3DTEXF_POINT;
-    bool linear = sm.magFilter == D3DTEXF_LINEAR && sm.minFilter == D3DTEXF_LINEAR;
-    if (!point && !linear) return false;
-    if (sm.mipFilter != D3DTEXF_NONE && stage.texture->levelCount != 1) return false;
-    if (!StageSource(stage.colorOp, stage.colorArg, FAST_SOURCE_DIFFUSE, &f->key.colorSource)) return false;
-    if (stage.colorOp == D3DTOP_DISABLE) return false;
-    if (!StageSource(stage.alphaOp, stage.alphaArg, FAST_SOURCE_DIFFUSE, &f->key.alphaSource)) return false;
     if (m.target.format != D3DFMT_A8R8G8B8 && m.target.format != D3DFMT_X8R8G8B8) return false;
     if (m.stencil || m.colorWriteMask != 0xF || c.fog.enabled) return false;
     if (m.blend) {
@@ -63,118 +58,76 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
                         m.blendOp == D3DBLENDOP_ADD && m.srcBlendAlpha == m.srcBlend &&
                         m.destBlendAlpha == m.destBlend && m.blendOpAlpha == m.blendOp;
         if (!srcAlpha) return false;
-        f->key.blend = 1;
+        k->blend = 1;
     }
-    f->key.routine = FAST_ROUTINE_TEXTURED_8888;
-    f->key.linear = linear;
-    f->key.alphaTest = m.alphaTest;
-    f->key.depth = m.depthTest;
-    f->key.targetHasAlpha = m.target.format == D3DFMT_A8R8G8B8;
-    f->texSet = stage.texCoordSet;
-    f->level = &stage.texture->levels[std::min(sm.maxMipLevel, stage.texture->levelCount - 1)];
-    f->sampler = sm;
+    k->alphaTest = m.alphaTest;
+    k->alphaFunc = uint8_t(std::min<DWORD>(m.alphaFunc, 255));
+    k->targetHasAlpha = m.target.format == D3DFMT_A8R8G8B8;
+    if (m.depthTest) {
+        switch (m.depthStencil.format) {
+        case D3DFMT_D24S8:
+        case D3DFMT_D24X8:
+        case D3DFMT_D24X4S4: k->depth = FAST_DEPTH_D24; break;
+        case D3DFMT_D16:
+        case D3DFMT_D16_LOCKABLE: k->depth = FAST_DEPTH_D16; break;
+        default: return false;
+        }
+        k->depthFunc = uint8_t(std::min<DWORD>(m.depthFunc, 255));
+        k->depthWrite = m.depthWrite;
+    }
+    k->merge = 1;
     return true;
 }
 
-// ---- The textured routine ----
-
-inline Color4 Texel8888(const SurfaceView& level, const SamplerSettings& s, bool hasAlpha, int64_t i, int64_t j) {
-    int64_t x, y;
-    if (!AddressTexel(s.addressU, i, level.width, &x) || !AddressTexel(s.addressV, j, level.height, &y))
-        return s.border;
-    uint32_t t;
-    std::memcpy(&t, level.bits + ptrdiff_t(y) * level.pitch + size_t(x) * 4, 4);
-    return {Unorm8(t >> 16), Unorm8(t >> 8), Unorm8(t), hasAlpha ? Unorm8(t >> 24) : 1.0f};
-}
-
-template <bool LINEAR>
-inline Color4 Sample8888(const SurfaceView& level, const SamplerSettings& s, bool hasAlpha, float u, float v) {
-    if (!LINEAR) {
-        double tx = SnapTexel(double(u) * level.width), ty = SnapTexel(double(v) * level.height);
-        return Texel8888(level, s, hasAlpha, FloorToInt(tx), FloorToInt(ty));
+bool TexturedKey(const DrawContext& c, FastSetup* f) {
+    const FixedStages& st = c.stages;
+    if (c.shader || st.count != 1 || st.specularAdd) return false;
+    const FixedStage& stage = st.stage[0];
+    if (!stage.texture || stage.projected || stage.resultArg != D3DTA_CURRENT) return false;
+    // With equal filters and no mip selection the level of detail cannot change the result.
+    const SamplerSettings& sm = stage.sampler;
+    bool point = sm.magFilter == D3DTEXF_POINT && sm.minFilter == D3DTEXF_POINT;
+    bool linear = sm.magFilter == D3DTEXF_LINEAR && sm.minFilter == D3DTEXF_LINEAR;
+    if (!point && !linear) return false;
+    if (sm.mipFilter != D3DTEXF_NONE && stage.texture->levelCount != 1) return false;
+    const SurfaceView& level = stage.texture->levels[std::min(sm.maxMipLevel, stage.texture->levelCount - 1)];
+    FastKey& k = f->key;
+    switch (level.format) {
+    case D3DFMT_A8R8G8B8: k.texFormat = FAST_TEXEL_A8R8G8B8; break;
+    case D3DFMT_X8R8G8B8: k.texFormat = FAST_TEXEL_X8R8G8B8; break;
+    case D3DFMT_A4R4G4B4: k.texFormat = FAST_TEXEL_A4R4G4B4; break;
+    default: return false;
     }
-    double tx = SnapTexel(double(u) * level.width) - 0.5, ty = SnapTexel(double(v) * level.height) - 0.5;
-    int64_t i = FloorToInt(tx), j = FloorToInt(ty);
-    float fx = float(tx - double(i)), fy = float(ty - double(j));
-    Color4 c00 = Texel8888(level, s, hasAlpha, i, j), c10 = Texel8888(level, s, hasAlpha, i + 1, j);
-    Color4 c01 = Texel8888(level, s, hasAlpha, i, j + 1), c11 = Texel8888(level, s, hasAlpha, i + 1, j + 1);
-    auto mix = [fx, fy](float a, float b, float c, float d) {
-        return (a * (1.0f - fx) + b * fx) * (1.0f - fy) + (c * (1.0f - fx) + d * fx) * fy;
-    };
-    return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
-            mix(c00.a, c10.a, c01.a, c11.a)};
+    if (level.width > (1u << 20) || level.height > (1u << 20)) return false;
+    if (!StageSource(stage.colorOp, stage.colorArg, FAST_SOURCE_DIFFUSE, &k.colorSource)) return false;
+    if (stage.colorOp == D3DTOP_DISABLE) return false;
+    if (!StageSource(stage.alphaOp, stage.alphaArg, FAST_SOURCE_DIFFUSE, &k.alphaSource)) return false;
+    k.addressU = AddressKey(sm.addressU, level.width);
+    k.addressV = AddressKey(sm.addressV, level.height);
+    // Border texels of a 4-bit texture are not in its channel scale: the generic routine.
+    bool border = k.addressU == FAST_ADDRESS_BORDER || k.addressV == FAST_ADDRESS_BORDER;
+    if (border && k.texFormat == FAST_TEXEL_A4R4G4B4) return false;
+    k.merge = 0;
+    MergeKey(c, &k);
+    k.routine = FAST_ROUTINE_TEXTURED;
+    k.linear = linear;
+    // An 8-bit texel point-sampled and selected reaches an 8-bit target unchanged (the 8-bit
+    // step of i / 255 is i), so such draws copy texels.
+    k.copy = point && k.merge && !k.blend && !k.alphaTest && !border && k.texFormat != FAST_TEXEL_A4R4G4B4 &&
+             k.colorSource == FAST_SOURCE_TEXTURE && k.alphaSource == FAST_SOURCE_TEXTURE;
+    f->texSet = stage.texCoordSet;
+    f->texSetMask = 1u << stage.texCoordSet;
+    f->colors = k.colorSource != FAST_SOURCE_TEXTURE || k.alphaSource != FAST_SOURCE_TEXTURE;
+    f->level = &level;
+    f->sampler = sm;
+    float max[4];
+    ChannelMaxima(level.format, max);
+    const uint32_t shifts[4] = {16, 8, 0, 24};
+    for (int ch = 0; ch < 4; ++ch) f->border[ch] = float((sm.borderColor >> shifts[ch]) & 0xFF) * max[ch] / 255.0f;
+    return true;
 }
 
-inline float Sat(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
-
-inline uint32_t To8(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return uint32_t(v * 255.0f + 0.5f);
-}
-
-inline float Pick(uint8_t source, float texel, float diffuse) {
-    switch (source) {
-    case FAST_SOURCE_TEXTURE: return texel;
-    case FAST_SOURCE_DIFFUSE: return diffuse;
-    default: return Sat(texel * diffuse);
-    }
-}
-
-template <bool LINEAR>
-void TexturedTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
-    const FastSetup& f = c.fast;
-    const FastKey k = f.key;
-    const SurfaceView& level = *f.level;
-    bool texHasAlpha = level.format == D3DFMT_A8R8G8B8;
-    bool needDiffuse = k.colorSource != FAST_SOURCE_TEXTURE || k.alphaSource != FAST_SOURCE_TEXTURE;
-    const MergeSettings& m = c.merge;
-    const SurfaceView& rt = m.target;
-    const uint32_t set = f.texSet;
-    RasterizeTriangle(t, clip, [&](const Quad& q) {
-        for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
-            if (!(q.mask & (1u << lane))) continue;
-            double p[3];
-            PerspectiveWeights(t, q.w[lane], p);
-            float u = Interpolate(p, t.v[0]->tex[set][0], t.v[1]->tex[set][0], t.v[2]->tex[set][0]);
-            float v = Interpolate(p, t.v[0]->tex[set][1], t.v[1]->tex[set][1], t.v[2]->tex[set][1]);
-            Color4 tx = Sample8888<LINEAR>(level, f.sampler, texHasAlpha, u, v);
-            float d[4] = {1, 1, 1, 1};
-            if (needDiffuse) {
-                for (int ch = 0; ch < 4; ++ch) {
-                    d[ch] = c.flatShading ? QuantizeColor(t.flat->diffuse[ch])
-                                          : QuantizeColor(Interpolate(p, t.v[0]->diffuse[ch], t.v[1]->diffuse[ch],
-                                                                      t.v[2]->diffuse[ch]));
-                }
-            }
-            float s[4] = {Sat(Pick(k.colorSource, tx.r, d[0])), Sat(Pick(k.colorSource, tx.g, d[1])),
-                          Sat(Pick(k.colorSource, tx.b, d[2])), Sat(Pick(k.alphaSource, tx.a, d[3]))};
-            for (float& x : s) x = ToBlenderInput(x, true);
-            if (k.alphaTest && !CompareValues(m.alphaFunc, To8(s[3]), m.alphaRef)) continue;
-            int32_t x = q.x + int32_t(lane & 1), y = q.y + int32_t(lane >> 1);
-            if (k.depth) {
-                const SurfaceView& ds = m.depthStencil;
-                uint8_t* dp = ds.bits + ptrdiff_t(y) * ds.pitch + size_t(x) * BytesPerPixel(ds.format);
-                uint32_t z = DepthFromFloat(ds.format, InterpolateDepth(t, q.w[lane]));
-                if (!CompareValues(m.depthFunc, z, ReadDepth(ds.format, dp))) continue;
-                if (m.depthWrite) WriteDepth(ds.format, z, dp);
-            }
-            uint8_t* px = rt.bits + ptrdiff_t(y) * rt.pitch + size_t(x) * 4;
-            if (k.blend) {
-                uint32_t old;
-                std::memcpy(&old, px, 4);
-                float dc[4] = {Unorm8(old >> 16), Unorm8(old >> 8), Unorm8(old), k.targetHasAlpha ? Unorm8(old >> 24) : 1.0f};
-                float sa = s[3], inv = 1.0f - s[3];
-                for (int ch = 0; ch < 4; ++ch) s[ch] = s[ch] * sa + dc[ch] * inv;
-            }
-            uint32_t out = (To8(s[0]) << 16) | (To8(s[1]) << 8) | To8(s[2]);
-            out |= k.targetHasAlpha ? To8(s[3]) << 24 : 0xFF000000u;
-            std::memcpy(px, &out, 4);
-        }
-    });
-}
-
-// ---- The generic routine with only the attributes the pixel routine reads ----
+// ---- The generic routine, quad by quad, with only the attributes the pixel routine reads ----
 
 void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
     const FastSetup& f = c.fast;
@@ -206,10 +159,14 @@ void PrepareFast(DrawContext& c) {
         c.fast = f;
         return;
     }
-    f.key = FastKey{};
+    f = FastSetup();
     if (c.shader) {
         f.texSetMask = c.shader->program->texCoordMask;
         f.colors = c.shader->program->colorMask != 0 || c.fog.enabled;
+        if (!c.fog.enabled) {
+            f.key.routine = FAST_ROUTINE_SHADER;
+            MergeKey(c, &f.key);
+        }
     } else {
         f.texSetMask = 0;
         for (uint32_t i = 0; i < c.stages.count; ++i)
@@ -220,70 +177,23 @@ void PrepareFast(DrawContext& c) {
 }
 
 const char* FastRoutineName(const DrawContext& c) {
-    switch (c.fast.key.routine) {
-    case FAST_ROUTINE_TEXTURED_8888: return c.fast.key.linear ? "textured-8888-linear" : "textured-8888-point";
+    const FastKey& k = c.fast.key;
+    switch (k.routine) {
+    case FAST_ROUTINE_TEXTURED:
+        if (k.texFormat == FAST_TEXEL_A4R4G4B4) return k.linear ? "textured-4444-linear" : "textured-4444-point";
+        if (k.copy) return "textured-8888-copy";
+        return k.linear ? "textured-8888-linear" : "textured-8888-point";
+    case FAST_ROUTINE_SHADER: return "block-shader";
     default: return c.shader ? "generic-shader" : "generic-stages";
     }
 }
 
-namespace {
-
-void DrawBand(const DrawContext& c, const Triangle& t, const RasterRect& band) {
+void DrawTriangleFast(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
     switch (c.fast.key.routine) {
-    case FAST_ROUTINE_TEXTURED_8888:
-        if (c.fast.key.linear) {
-            TexturedTriangle<true>(c, t, band);
-        } else {
-            TexturedTriangle<false>(c, t, band);
-        }
-        return;
-    default: GenericTriangle(c, t, band); return;
+    case FAST_ROUTINE_TEXTURED: c.routines->textured(c, t, clip); return;
+    case FAST_ROUTINE_SHADER: c.routines->shader(c, t, clip); return;
+    default: GenericTriangle(c, t, clip); return;
     }
-}
-
-constexpr int64_t FAST_PARALLEL_MIN_PIXELS = 16384;  // smaller triangles are not worth a thread
-constexpr uint32_t FAST_MAX_THREADS = 8;
-
-}  // namespace
-
-// Large triangles are split into bands of whole quad rows drawn on several threads. A pixel's
-// result depends only on its own quad and on earlier triangles, and bands share no pixels, so
-// the image is the same as drawn on one thread.
-void DrawTriangleFast(const DrawContext& c, const Triangle& t) {
-    int64_t minY = std::min({t.fy[0], t.fy[1], t.fy[2]}) >> RASTER_SUBPIXEL_BITS;
-    int64_t maxY = (std::max({t.fy[0], t.fy[1], t.fy[2]}) >> RASTER_SUBPIXEL_BITS) + 1;
-    int64_t minX = std::min({t.fx[0], t.fx[1], t.fx[2]}) >> RASTER_SUBPIXEL_BITS;
-    int64_t maxX = (std::max({t.fx[0], t.fx[1], t.fx[2]}) >> RASTER_SUBPIXEL_BITS) + 1;
-    int64_t y0 = std::max<int64_t>(minY, c.clip.y0), y1 = std::min<int64_t>(maxY, c.clip.y1);
-    int64_t x0 = std::max<int64_t>(minX, c.clip.x0), x1 = std::min<int64_t>(maxX, c.clip.x1);
-    uint32_t threads = std::min(FAST_MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
-    int64_t rows = y1 - y0;
-    if (y0 >= y1 || x0 >= x1 || (x1 - x0) * rows < FAST_PARALLEL_MIN_PIXELS || threads < 2 || rows < 32) {
-        DrawBand(c, t, c.clip);
-        return;
-    }
-    // Bands of a few quad rows, taken in turn by the workers so that wide and narrow parts of the
-    // triangle spread evenly. Band edges fall on even rows: every quad lies in exactly one band.
-    const int64_t step = 8;
-    std::vector<RasterRect> bands;
-    for (int64_t y = y0 & ~int64_t(1); y < y1; y += step) {
-        RasterRect b = c.clip;
-        b.y0 = int32_t(std::max<int64_t>(y, c.clip.y0));
-        b.y1 = int32_t(std::min<int64_t>(y + step, c.clip.y1));
-        if (b.y0 < b.y1) bands.push_back(b);
-    }
-    std::atomic<size_t> next{0};
-    auto work = [&]() {
-        for (size_t i = next++; i < bands.size(); i = next++) DrawBand(c, t, bands[i]);
-    };
-    std::vector<std::thread> workers;
-    try {
-        for (uint32_t i = 1; i < threads; ++i) workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked: the ones started and this one share the bands.
-    }
-    work();
-    for (std::thread& w : workers) w.join();
 }
 
 }  // namespace d3d9pipe

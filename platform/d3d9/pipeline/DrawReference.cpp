@@ -3,32 +3,25 @@
 
 namespace d3d9pipe {
 
-void InterpolateQuad(const DrawContext& c, const Triangle& t, const Quad& q, uint32_t texSetMask, bool colors,
+void InterpolateQuad(const DrawContext&, const Triangle& t, const Quad& q, uint32_t texSetMask, bool colors,
                      QuadAttributes* out) {
     out->frontFacing = t.clockwise;
     for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
-        double p[3];
-        PerspectiveWeights(t, q.w[lane], p);
-        out->depth[lane] = InterpolateDepth(t, q.w[lane]);
-        out->position[lane][0] = float(q.x + int32_t(lane & 1));
-        out->position[lane][1] = float(q.y + int32_t(lane >> 1));
+        int32_t x = q.x + int32_t(lane & 1), y = q.y + int32_t(lane >> 1);
+        float dx = float(x - t.ox), dy = float(y - t.oy);
+        float r = PerspectiveFactor(t, dx, dy);
+        out->depth[lane] = DepthAt(t, dx, dy);
+        out->position[lane][0] = float(x);
+        out->position[lane][1] = float(y);
         if (colors) {
-            for (int ch = 0; ch < 4; ++ch) {
-                if (c.flatShading) {
-                    out->diffuse[lane][ch] = QuantizeColor(t.flat->diffuse[ch]);
-                    out->specular[lane][ch] = QuantizeColor(t.flat->specular[ch]);
-                } else {
-                    out->diffuse[lane][ch] =
-                        QuantizeColor(Interpolate(p, t.v[0]->diffuse[ch], t.v[1]->diffuse[ch], t.v[2]->diffuse[ch]));
-                    out->specular[lane][ch] = QuantizeColor(
-                        Interpolate(p, t.v[0]->specular[ch], t.v[1]->specular[ch], t.v[2]->specular[ch]));
-                }
+            for (uint32_t ch = 0; ch < 4; ++ch) {
+                out->diffuse[lane][ch] = ColorAt(t, PLANE_DIFFUSE + ch, dx, dy, r);
+                out->specular[lane][ch] = ColorAt(t, PLANE_SPECULAR + ch, dx, dy, r);
             }
         }
         for (uint32_t set = 0; set < 8; ++set) {
             if (!(texSetMask & (1u << set))) continue;
-            for (int ch = 0; ch < 4; ++ch)
-                out->tex[set][lane][ch] = Interpolate(p, t.v[0]->tex[set][ch], t.v[1]->tex[set][ch], t.v[2]->tex[set][ch]);
+            for (uint32_t ch = 0; ch < 4; ++ch) out->tex[set][lane][ch] = AttributeAt(t, PLANE_TEX + 4 * set + ch, dx, dy, r);
         }
     }
 }

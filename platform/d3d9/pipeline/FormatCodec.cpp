@@ -137,6 +137,26 @@ Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel) {
     return c;
 }
 
+void ChannelMaxima(D3DFORMAT format, float max[4]) {
+    ColorLayout l;
+    if (!FindColorLayout(format, &l)) l = {};
+    ChannelLayout rgb[3] = {l.r, l.luminance ? l.r : l.g, l.luminance ? l.r : l.b};
+    for (int ch = 0; ch < 3; ++ch) max[ch] = rgb[ch].bits ? float(MaxOf(rgb[ch].bits)) : 1.0f;
+    max[3] = l.a.bits ? float(MaxOf(l.a.bits)) : 1.0f;
+}
+
+void DecodeFields(D3DFORMAT format, const uint8_t* texel, float value[4]) {
+    ColorLayout l;
+    if (!FindColorLayout(format, &l)) {
+        value[0] = value[1] = value[2] = value[3] = 0.0f;
+        return;
+    }
+    uint32_t raw = ReadRaw(texel, l.bytes);
+    ChannelLayout rgb[3] = {l.r, l.luminance ? l.r : l.g, l.luminance ? l.r : l.b};
+    for (int ch = 0; ch < 3; ++ch) value[ch] = rgb[ch].bits ? float(Field(raw, rgb[ch])) : 0.0f;
+    value[3] = l.a.bits ? float(Field(raw, l.a)) : 1.0f;
+}
+
 void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel) {
     ColorLayout l;
     if (!FindColorLayout(format, &l)) return;

@@ -27,6 +27,12 @@ void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel);
 void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel);  // exact for 8-bit channels
 D3DCOLOR DecodeToD3DColor(D3DFORMAT format, const uint8_t* texel);
 
+// Channels (r, g, b, a) as their unsigned integer values held in floats, and the largest value
+// of each, so that value / max is DecodeColor's channel; a colour channel the format lacks reads
+// 0 of 1, a missing alpha 1 of 1, and luminance fills r, g and b.
+void ChannelMaxima(D3DFORMAT format, float max[4]);
+void DecodeFields(D3DFORMAT format, const uint8_t* texel, float value[4]);
+
 // Depth/stencil formats store depth as an unsigned integer of DepthBits bits (D16, D15S1,
 // D24X8, D24S8, D24X4S4, D32) and stencil in StencilBits bits; the value range is 0..2^bits-1.
 uint32_t DepthBits(D3DFORMAT format);    // 0 when the format has no depth
@@ -125,5 +131,38 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
 // count is 0) of the render target and/or depth/stencil buffer.
 void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
            DWORD stencil);
+
+// Draws and clears recorded in call order and carried out at Flush. The fast path bins
+// triangles into tiles of the target and runs the tiles on the worker pool, each tile running
+// every command that touches it in order, so the image does not depend on the number of
+// workers. The reference path carries out each command at once on the calling thread.
+// The queue copies the state and the vertices; surfaces and textures the state points to must
+// stay unchanged and alive until Flush. A command for another render target or depth buffer
+// flushes the earlier ones first.
+class DrawQueue {
+public:
+    explicit DrawQueue(PipelineKind kind);
+    ~DrawQueue();  // flushes
+    DrawQueue(const DrawQueue&) = delete;
+    DrawQueue& operator=(const DrawQueue&) = delete;
+
+    // As Draw and Clear above.
+    HRESULT Draw(const DrawState& state, D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices,
+                 uint32_t stride);
+    void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+               DWORD stencil);
+    void Flush();
+    bool Empty() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Threads that rasterise the fast path, the calling thread included: FILTERDEMO_D3D_THREADS when
+// set (1 to 64), otherwise one per processor. SetWorkerCount changes it (0 restores the default).
+uint32_t WorkerCount();
+void SetWorkerCount(uint32_t threads);
 
 }  // namespace d3d9pipe

@@ -18,6 +18,25 @@ struct RasterRect {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// Attribute planes: a value at pixel (x, y) is (a + ax * dx) + ay * dy in float, with dx and dy
+// the pixel's offset from the triangle's origin pixel. Coefficients come from double arithmetic
+// at setup; the per-pixel evaluation is the same few float operations on every path, so a
+// vectorised routine reproduces the scalar one bit for bit.
+enum PlaneIndex : uint32_t {
+    PLANE_DIFFUSE = 0,    // four channels
+    PLANE_SPECULAR = 4,   // four channels
+    PLANE_TEX = 8,        // eight sets of four components
+    PLANE_RHW = 40,       // 1/w, the perspective divisor
+    PLANE_DEPTH = 41,     // z, linear in screen space
+    PLANE_COUNT = 42,
+};
+
+struct Plane {
+    float a = 0, ax = 0, ay = 0;
+};
+
+inline float PlaneAt(const Plane& p, float dx, float dy) { return (p.a + p.ax * dx) + p.ay * dy; }
+
 struct Triangle {
     const SetupVertex* v[3] = {};  // ordered so that the signed area is positive
     const SetupVertex* flat = nullptr;  // provoking vertex for flat shading (the first one)
@@ -25,8 +44,13 @@ struct Triangle {
     int64_t area = 0;                   // twice the area in subpixel units squared
     bool clockwise = false;             // winding on screen before reordering
     bool topLeft[3] = {};               // edge opposite vertex i is a top or left edge
-    double rhw[3] = {};
     double depthOffset = 0;  // D3DRS_DEPTHBIAS plus the slope-scaled part, added to z
+    // Attributes divide by the interpolated 1/w unless all three vertices share one w, where
+    // perspective-correct and screen-linear interpolation coincide.
+    bool perspective = false;
+    bool flatColors = false;  // colours are the provoking vertex's, constant planes
+    int32_t ox = 0, oy = 0;  // origin pixel of the planes
+    Plane plane[PLANE_COUNT];
 };
 
 // Lanes of a quad: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
@@ -86,27 +110,29 @@ void RasterizeTriangle(const Triangle& t, const RasterRect& clip, Visit&& visit)
     }
 }
 
-// Perspective-correct barycentric weights of one lane (they sum to one).
-inline void PerspectiveWeights(const Triangle& t, const int64_t w[3], double out[3]) {
-    double l0 = double(w[0]) * t.rhw[0], l1 = double(w[1]) * t.rhw[1], l2 = double(w[2]) * t.rhw[2];
-    double sum = l0 + l1 + l2;
-    double inv = sum != 0.0 ? 1.0 / sum : 0.0;
-    out[0] = l0 * inv;
-    out[1] = l1 * inv;
-    out[2] = l2 * inv;
+// Fills the planes of the texture sets in texSetMask, the colours when asked, depth and 1/w.
+void SetupPlanes(Triangle* tri, uint32_t texSetMask, bool colors, bool flatShading);
+
+// Perspective divisor of the pixel at offset (dx, dy): 1 / (1/w), or 1 for an affine triangle.
+inline float PerspectiveFactor(const Triangle& t, float dx, float dy) {
+    return t.perspective ? 1.0f / PlaneAt(t.plane[PLANE_RHW], dx, dy) : 1.0f;
 }
 
-inline float Interpolate(const double p[3], float a0, float a1, float a2) {
-    return float(p[0] * a0 + p[1] * a1 + p[2] * a2);
+// An attribute at a pixel, given the pixel's perspective divisor.
+inline float AttributeAt(const Triangle& t, uint32_t plane, float dx, float dy, float r) {
+    float value = PlaneAt(t.plane[plane], dx, dy);
+    return t.perspective ? value * r : value;
+}
+
+// A colour channel (a plane below PLANE_TEX) at a pixel, iterated at 8 bits.
+inline float ColorAt(const Triangle& t, uint32_t plane, float dx, float dy, float r) {
+    float value = t.flatColors ? t.plane[plane].a : AttributeAt(t, plane, dx, dy, r);
+    return RoundToUnorm8(value);
 }
 
 // Depth interpolates linearly in screen space.
-inline float InterpolateDepth(const Triangle& t, const int64_t w[3]) {
-    double z = (double(w[0]) * t.v[0]->z + double(w[1]) * t.v[1]->z + double(w[2]) * t.v[2]->z) / double(t.area);
-    return float(z + t.depthOffset);
+inline float DepthAt(const Triangle& t, float dx, float dy) {
+    return PlaneAt(t.plane[PLANE_DEPTH], dx, dy) + float(t.depthOffset);
 }
-
-// Colours are iterated at 8 bits per channel, as the hardware's colour interpolators do.
-inline float QuantizeColor(float c) { return RoundToUnorm8(c); }
 
 }  // namespace d3d9pipe

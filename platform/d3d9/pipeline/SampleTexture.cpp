@@ -9,9 +9,6 @@
 namespace d3d9pipe {
 namespace {
 
-constexpr double SAMPLE_SUBTEXEL = 65536.0;
-constexpr double SAMPLE_COORD_LIMIT = double(1 << 24);  // texels; keeps indices in range
-
 Color4 ColorFromD3D(D3DCOLOR c) { return {Unorm8(c >> 16), Unorm8(c >> 8), Unorm8(c), Unorm8(c >> 24)}; }
 
 Color4 Texel(const SurfaceView& level, const SamplerSettings& s, int64_t i, int64_t j) {
@@ -26,23 +23,38 @@ Color4 Texel(const SurfaceView& level, const SamplerSettings& s, int64_t i, int6
     return DecodeColor(level.format, p);
 }
 
+// A tap's channels in the format's integer scale; the border colour is scaled to it.
+void TexelFields(const SurfaceView& level, const SamplerSettings& s, const float max[4], int64_t i, int64_t j,
+                 float out[4]) {
+    int64_t x, y;
+    if (!AddressTexel(s.addressU, i, level.width, &x) || !AddressTexel(s.addressV, j, level.height, &y)) {
+        const uint32_t shifts[4] = {16, 8, 0, 24};
+        for (int ch = 0; ch < 4; ++ch) out[ch] = float((s.borderColor >> shifts[ch]) & 0xFF) * max[ch] / 255.0f;
+        return;
+    }
+    DecodeFields(level.format, level.bits + ptrdiff_t(y) * level.pitch + size_t(x) * BytesPerPixel(level.format), out);
+}
+
 Color4 SamplePoint(const SurfaceView& level, const SamplerSettings& s, float u, float v) {
-    double tx = SnapTexel(double(u) * level.width), ty = SnapTexel(double(v) * level.height);
-    return Texel(level, s, FloorToInt(tx), FloorToInt(ty));
+    TexelCoord x = SnapTexel(u, level.width), y = SnapTexel(v, level.height);
+    return Texel(level, s, x.index, y.index);
 }
 
 Color4 SampleLinear(const SurfaceView& level, const SamplerSettings& s, float u, float v) {
-    // The sample point sits at u * size - 0.5: texel centres are at (i + 0.5) / size.
-    double tx = SnapTexel(double(u) * level.width) - 0.5, ty = SnapTexel(double(v) * level.height) - 0.5;
-    int64_t i = FloorToInt(tx), j = FloorToInt(ty);
-    float fx = float(tx - double(i)), fy = float(ty - double(j));
-    Color4 c00 = Texel(level, s, i, j), c10 = Texel(level, s, i + 1, j);
-    Color4 c01 = Texel(level, s, i, j + 1), c11 = Texel(level, s, i + 1, j + 1);
-    auto mix = [fx, fy](float a, float b, float c, float d) {
-        return (a * (1.0f - fx) + b * fx) * (1.0f - fy) + (c * (1.0f - fx) + d * fx) * fy;
-    };
-    return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
-            mix(c00.a, c10.a, c01.a, c11.a)};
+    TexelCoord x = HalfTexelDown(SnapTexel(u, level.width));
+    TexelCoord y = HalfTexelDown(SnapTexel(v, level.height));
+    float max[4];
+    ChannelMaxima(level.format, max);
+    float c00[4], c10[4], c01[4], c11[4];
+    TexelFields(level, s, max, x.index, y.index, c00);
+    TexelFields(level, s, max, int64_t(x.index) + 1, y.index, c10);
+    TexelFields(level, s, max, x.index, int64_t(y.index) + 1, c01);
+    TexelFields(level, s, max, int64_t(x.index) + 1, int64_t(y.index) + 1, c11);
+    const float unit = 1.0f / float(SAMPLE_SUBTEXEL);
+    float fx = float(x.frac) * unit, fy = float(y.frac) * unit;
+    float out[4];
+    for (int ch = 0; ch < 4; ++ch) out[ch] = MixBilinear(c00[ch], c10[ch], c01[ch], c11[ch], fx, fy, max[ch]);
+    return {out[0], out[1], out[2], out[3]};
 }
 
 Color4 SampleLevel(const TextureView& t, const SamplerSettings& s, uint32_t level, DWORD filter, float u,
@@ -59,6 +71,7 @@ SamplerSettings ReadSampler(const DWORD* ss) {
     s.addressU = ss[D3DSAMP_ADDRESSU];
     s.addressV = ss[D3DSAMP_ADDRESSV];
     s.border = ColorFromD3D(ss[D3DSAMP_BORDERCOLOR]);
+    s.borderColor = ss[D3DSAMP_BORDERCOLOR];
     s.magFilter = ss[D3DSAMP_MAGFILTER];
     s.minFilter = ss[D3DSAMP_MINFILTER];
     s.mipFilter = ss[D3DSAMP_MIPFILTER];
@@ -77,12 +90,6 @@ bool IsSampleable(const TextureView* t) {
         if (l.pitch < int64_t(l.width) * BytesPerPixel(l.format)) return false;  // rows would overlap
     }
     return true;
-}
-
-double SnapTexel(double t) {
-    if (!(std::fabs(t) <= SAMPLE_COORD_LIMIT)) return std::isnan(t) ? 0.0 : std::copysign(SAMPLE_COORD_LIMIT, t);
-    // Round half up to the grid; dividing by a power of two is exact.
-    return double(FloorToInt(t * SAMPLE_SUBTEXEL + 0.5)) * (1.0 / SAMPLE_SUBTEXEL);
 }
 
 bool AddressTexel(DWORD mode, int64_t i, int64_t n, int64_t* out) {

@@ -1,7 +1,9 @@
-// The pixel shader interpreter: runs a translated program on the four lanes of a quad.
+// The pixel shader interpreter: runs a translated program on the four lanes of a quad, lane by
+// lane (the reference device's executor; the HAL device runs the wide form).
 #include "ShaderProgram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -434,6 +436,45 @@ void QuadMachine::Run() {
     }
 }
 
+constexpr uint64_t SHADER_DECODE_MAX_TEXELS = 65536;  // larger textures are sampled in place
+
+bool AddressForWide(uint32_t mode, int64_t index, int64_t size, int64_t* out) {
+    return AddressTexel(DWORD(mode), index, size, out);
+}
+
+// Decodes a sampler's texture for the wide form's point sampler when the level of detail
+// cannot change a sample and the filter is point: every sample is then a texel of one level.
+void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vector<float>* texels,
+                        WidePointTexture* view) {
+    bool point = s.minFilter == D3DTEXF_POINT || s.minFilter == D3DTEXF_NONE;
+    if (!point || LodMatters(t, s)) return;
+    const SurfaceView& level = t.levels[std::min(s.maxMipLevel, t.levelCount - 1)];
+    if (uint64_t(level.width) * level.height > SHADER_DECODE_MAX_TEXELS) return;
+    texels->resize((size_t(level.width) * level.height + 1) * 4);
+    float* out = texels->data();
+    uint32_t bpp = BytesPerPixel(level.format);
+    for (uint32_t y = 0; y < level.height; ++y) {
+        const uint8_t* row = level.bits + ptrdiff_t(y) * level.pitch;
+        for (uint32_t x = 0; x < level.width; ++x, out += 4) {
+            Color4 c = DecodeColor(level.format, row + size_t(x) * bpp);
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
+            out[3] = c.a;
+        }
+    }
+    view->texels = texels->data();
+    view->width = level.width;
+    view->height = level.height;
+    view->addressU = uint32_t(s.addressU);
+    view->addressV = uint32_t(s.addressV);
+    out[0] = s.border.r;
+    out[1] = s.border.g;
+    out[2] = s.border.b;
+    out[3] = s.border.a;
+    view->address = AddressForWide;
+}
+
 }  // namespace
 
 void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, ShaderContext* c) {
@@ -449,6 +490,17 @@ void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, 
         c->samplers[s] = ReadSampler(state.samplerStates[s]);
     }
     c->cullMode = state.renderStates[D3DRS_CULLMODE];
+    static std::atomic<uint64_t> serials{0};
+    c->serial = ++serials;
+    if (program.wide) {
+        c->wideConst.assign(size_t(program.wide->constRowCount) * WIDE_LANES, 0.0f);
+        BroadcastWideConstants(*c, c->wideConst.data());
+        for (uint32_t s = 0; s < SAMPLER_COUNT; ++s) {
+            c->pointTextures[s] = WidePointTexture();
+            c->pointTexels[s].clear();
+            if (c->textures[s]) DecodePointTexture(*c->textures[s], c->samplers[s], &c->pointTexels[s], &c->pointTextures[s]);
+        }
+    }
 }
 
 void RunShaderQuad(const ShaderContext& context, const QuadAttributes& in, QuadOutput* out) {

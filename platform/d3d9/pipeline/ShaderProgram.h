@@ -3,8 +3,10 @@
 
 #include "PixelQuad.h"
 #include "SampleTexture.h"
+#include "ShaderWide.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace d3d9pipe {
@@ -81,6 +83,7 @@ struct ShaderProgram {
     uint8_t inputUsage[SHADER_MAX_INPUTS] = {};
     uint8_t inputUsageIndex[SHADER_MAX_INPUTS] = {};
     bool inputDeclared[SHADER_MAX_INPUTS] = {};
+    std::unique_ptr<WideProgram> wide;  // the block form the HAL path runs; null = quads through the interpreter
 };
 
 // What a draw gives the interpreter: constants with the shader's definitions applied and
@@ -93,11 +96,18 @@ struct ShaderContext {
     const TextureView* textures[SAMPLER_COUNT] = {};  // null = not sampleable
     SamplerSettings samplers[SAMPLER_COUNT];
     DWORD cullMode = D3DCULL_CCW;  // decides which winding vFace calls front
+    uint64_t serial = 0;           // unique per prepared context: block workspaces key on it
+    std::vector<float> wideConst;  // the constants the wide form reads, one 16-lane row each
+    // Samplers whose every sample is a point sample of one level, decoded for the wide form
+    // (texels null where the sampler does not qualify).
+    WidePointTexture pointTextures[SAMPLER_COUNT];
+    std::vector<float> pointTexels[SAMPLER_COUNT];
 };
 
 void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, ShaderContext* context);
 
-// Runs the program for one quad. Lanes outside the triangle run as helpers for derivatives.
+// Runs the program for one quad through the interpreter, the reference device's plain executor.
+// Lanes outside the triangle run as helpers for derivatives.
 void RunShaderQuad(const ShaderContext& context, const QuadAttributes& in, QuadOutput* out);
 
 }  // namespace d3d9pipe

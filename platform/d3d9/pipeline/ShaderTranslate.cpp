@@ -585,7 +585,12 @@ HRESULT Translator::Run(ShaderProgramPtr* program, size_t* tokenCount, std::stri
 HRESULT TranslatePixelShader(const DWORD* tokens, const ShaderLimits& limits, ShaderProgramPtr* program,
                              size_t* tokenCount, std::string* error) {
     Translator t(tokens, limits);
-    return t.Run(program, tokenCount, error);
+    HRESULT hr = t.Run(program, tokenCount, error);
+    if (hr == D3D_OK && program && *program) {
+        auto wide = std::make_unique<WideProgram>();
+        if (TranslateWide(**program, wide.get())) (*program)->wide = std::move(wide);
+    }
+    return hr;
 }
 
 }  // namespace d3d9pipe

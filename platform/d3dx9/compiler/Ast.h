@@ -71,6 +71,7 @@ struct Expr {
     bool isInt = false;
     Type type;         // Constructor/Cast target
     std::vector<ExprPtr> kids;
+    int height = 1;    // nodes on the longest path down from here, this one included
     explicit Expr(Kind k, Location l) : kind(k), loc(l) {}
 };
 

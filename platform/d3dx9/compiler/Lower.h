@@ -98,6 +98,9 @@ public:
     bool Ps3() const { return version >= 0xFFFF0300; }
     Value Eval(const Expr& e);
     Value Convert(const Value& v, const Type& to, const Location& loc, bool explicitCast);
+    // The value of a declaration's initializer (it has one), converted to the declared type;
+    // a brace list must give exactly the type's components.
+    Value Initializer(const VarDecl& d);
     Value Bad() {
         Value v;
         v.type = Type::Scalar(Type::Error);

@@ -1,5 +1,7 @@
 // Lowering of expressions: conversions, variables and globals, operators, members and
 // indexing, l-values and assignments, and inlined function calls.
+//
+// Sections: conversions; variables; expressions; l-values; calls.
 #include "Lower.h"
 
 #include <algorithm>
@@ -97,6 +99,19 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
     return r;
 }
 
+Value Lowerer::Initializer(const VarDecl& d) {
+    Value init = Eval(*d.init);
+    if (d.init->kind == Expr::InitList && !init.bad) {
+        if (static_cast<int>(init.c.size()) != d.type.Components()) {
+            diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the type of '" + d.name + "'");
+            init = Bad();
+        } else {
+            init.type = d.type;
+        }
+    }
+    return Convert(init, d.type, d.init->loc, false);
+}
+
 // ---------------------------------------------------------------- variables
 
 Var* Lowerer::FindVar(const std::string& name) {
@@ -129,16 +144,7 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
         var.isConst = g.isConst;
         var.val.type = g.type;
         if (g.init) {
-            Value init = Eval(*g.init);
-            if (g.init->kind == Expr::InitList && !init.bad) {
-                if (static_cast<int>(init.c.size()) != g.type.Components()) {
-                    diag.Error(g.init->loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the type of '" + g.name + "'");
-                    init = Bad();
-                } else {
-                    init.type = g.type;
-                }
-            }
-            var.val = Convert(init, g.type, g.init->loc, false);
+            var.val = Initializer(g);
         } else {
             var.val.c.assign(g.type.Components(), Lit(0));
         }

@@ -90,16 +90,7 @@ void Lowerer::Declare(const VarDecl& d, bool) {
                                                std::to_string(d.type.Components()) + " components)");
         v.val = Bad();
     } else if (d.init) {
-        Value init = Eval(*d.init);
-        if (d.init->kind == Expr::InitList && !init.bad) {
-            if (static_cast<int>(init.c.size()) != d.type.Components()) {
-                diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the type of '" + d.name + "'");
-                init = Bad();
-            } else {
-                init.type = d.type;
-            }
-        }
-        v.val = Convert(init, d.type, d.init->loc, false);
+        v.val = Initializer(d);
     } else {
         v.val.c.assign(std::max(0, d.type.Components()), Lit(0));
         v.initialized = d.type.base == Type::Sampler;

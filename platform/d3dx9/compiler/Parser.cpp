@@ -1,5 +1,7 @@
 // Recursive-descent parser for the effect language: declarations, functions, statements,
 // expressions, sampler_state blocks, techniques and passes.
+//
+// Sections: token helpers; types; top level; statements; expressions.
 #include "Parser.h"
 
 #include <cstdlib>
@@ -114,6 +116,21 @@ private:
             return false;
         }
         return true;
+    }
+    // Gives a new node its height from its operands. Chains such as a+b+c+... are built in
+    // loops, not by recursion, so this bound (not the recursion bound above) is what keeps
+    // every later walk of the tree, and its destruction, within the stack.
+    bool Sized(Expr& e) {
+        int below = 0;
+        for (const ExprPtr& k : e.kids)
+            if (k) below = std::max(below, k->height);
+        e.height = below + 1;
+        if (e.height <= HLSLC_MAX_EXPRESSION_HEIGHT) return true;
+        if (!panic)
+            diag.Error(e.loc, DIAG_LIMIT, "expression nested too deeply (more than " +
+                                              std::to_string(HLSLC_MAX_EXPRESSION_HEIGHT) + " operators on one path)");
+        panic = true;
+        return false;
     }
     struct DepthGuard {
         int& d;
@@ -559,6 +576,7 @@ private:
                 return nullptr;
             }
             c->kids.push_back(std::move(call));
+            if (!Sized(*c)) return nullptr;
             return c;
         }
         return Expression();
@@ -737,7 +755,7 @@ private:
                 list->kids.push_back(std::move(e));
                 if (!Accept(",")) break;
             }
-            if (!Expect("}")) return nullptr;
+            if (!Expect("}") || !Sized(*list)) return nullptr;
             return list;
         }
         return Assignment();
@@ -753,6 +771,7 @@ private:
             ExprPtr rhs = Assignment();
             if (!rhs) return nullptr;
             c->kids.push_back(std::move(rhs));
+            if (!Sized(*c)) return nullptr;
             e = std::move(c);
         }
         return e;
@@ -773,6 +792,7 @@ private:
                 if (!rhs) return nullptr;
                 a->kids.push_back(std::move(lhs));
                 a->kids.push_back(std::move(rhs));
+                if (!Sized(*a)) return nullptr;
                 return a;
             }
         return lhs;
@@ -790,6 +810,7 @@ private:
         t->kids.push_back(std::move(c));
         t->kids.push_back(std::move(a));
         t->kids.push_back(std::move(b));
+        if (!Sized(*t)) return nullptr;
         return t;
     }
 
@@ -816,6 +837,7 @@ private:
             if (!rhs) return nullptr;
             b->kids.push_back(std::move(lhs));
             b->kids.push_back(std::move(rhs));
+            if (!Sized(*b)) return nullptr;
             lhs = std::move(b);
         }
         return lhs;
@@ -832,6 +854,7 @@ private:
             ExprPtr e = UnaryExpr();
             if (!e) return nullptr;
             u->kids.push_back(std::move(e));
+            if (!Sized(*u)) return nullptr;
             return u;
         }
         if (Is("++") || Is("--")) {
@@ -841,6 +864,7 @@ private:
             ExprPtr e = UnaryExpr();
             if (!e) return nullptr;
             u->kids.push_back(std::move(e));
+            if (!Sized(*u)) return nullptr;
             return u;
         }
         if (Is("(") && IsTypeName(Peek(1)) && !Is("(", 2)) {
@@ -853,6 +877,7 @@ private:
                 ExprPtr e = UnaryExpr();
                 if (!e) return nullptr;
                 c->kids.push_back(std::move(e));
+                if (!Sized(*c)) return nullptr;
                 return c;
             }
             if (panic) return nullptr;
@@ -875,6 +900,7 @@ private:
                 m->op = Peek().text;
                 ++pos;
                 m->kids.push_back(std::move(e));
+                if (!Sized(*m)) return nullptr;
                 e = std::move(m);
             } else if (Accept("[")) {
                 auto ix = std::make_unique<Expr>(Expr::Index, loc);
@@ -882,12 +908,14 @@ private:
                 if (!i || !Expect("]")) return nullptr;
                 ix->kids.push_back(std::move(e));
                 ix->kids.push_back(std::move(i));
+                if (!Sized(*ix)) return nullptr;
                 e = std::move(ix);
             } else if (Is("++") || Is("--")) {
                 auto u = std::make_unique<Expr>(Expr::PostIncDec, loc);
                 u->op = Peek().text;
                 ++pos;
                 u->kids.push_back(std::move(e));
+                if (!Sized(*u)) return nullptr;
                 e = std::move(u);
             } else {
                 break;
@@ -939,7 +967,7 @@ private:
         if (IsTypeName(t) && Is("(", 1)) {
             auto c = std::make_unique<Expr>(Expr::Constructor, loc);
             if (!ParseType(c->type)) return nullptr;
-            if (!Arguments(*c)) return nullptr;
+            if (!Arguments(*c) || !Sized(*c)) return nullptr;
             return c;
         }
         if (t.kind == TokenKind::Ident && !IsTypeName(t)) {
@@ -947,7 +975,7 @@ private:
             if (Is("(")) {
                 auto c = std::make_unique<Expr>(Expr::Call, loc);
                 c->op = t.text;
-                if (!Arguments(*c)) return nullptr;
+                if (!Arguments(*c) || !Sized(*c)) return nullptr;
                 return c;
             }
             auto id = std::make_unique<Expr>(Expr::Ident, loc);

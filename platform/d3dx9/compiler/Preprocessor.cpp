@@ -1,5 +1,7 @@
 // Directive handling (#define/#undef/#if family/#include/#line/#error/#pragma) and macro
 // expansion with argument substitution, # and ##.
+//
+// Sections: files, lines and their tokens; macro expansion; #if expressions; directives.
 #include "Preprocessor.h"
 
 #include <algorithm>
@@ -34,6 +36,8 @@ struct Conditional {
 class Preprocessor {
 public:
     Preprocessor(const CompileOptions& options, Diagnostics& diag) : options(options), diag(diag) {}
+
+    // ---- files, lines and their tokens ----
 
     std::vector<Token> Run(const std::string& source) {
         for (const Define& d : options.defines) {
@@ -107,6 +111,8 @@ private:
         if (!out.empty()) lastLoc = out.back().loc;
         chunk.clear();
     }
+
+    // ---- macro expansion ----
 
     // Collects the arguments of a function-like macro call starting at in[i] == "(".
     // Returns the index after ")" or npos when unbalanced.
@@ -372,6 +378,8 @@ private:
         if (p.divZero) diag.Error(at, DIAG_PREPROCESSOR, "division by zero in conditional expression");
         return v != 0;
     }
+
+    // ---- directives ----
 
     // `at` is the directive's relocated position, `rawLine` its line in the file itself.
     void Directive(const Location& at, int rawLine, const std::vector<Token>& line, std::vector<Conditional>& conds,

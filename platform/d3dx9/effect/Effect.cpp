@@ -1,5 +1,7 @@
 // ID3DXEffect: handles, parameter values, techniques and passes applied to the device,
 // with the device state saved by Begin and restored by End.
+//
+// Sections: handles: our own name pointers, or names; values; techniques and passes.
 #include "Effect.h"
 
 #include <algorithm>

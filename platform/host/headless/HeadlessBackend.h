@@ -39,6 +39,7 @@ public:
 
     bool WaitEvent(Event& event, int timeoutMs) override;
     bool InputExhausted() override { return events_.empty(); }
+    void QueueScriptedEvent(const Event& event) override { QueueEvent(event); }
 
     void ShowCursor(bool visible) override;
     void SetCursorImage(int width, int height, const uint32_t* bgra, int hotX, int hotY) override;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "host/Host.h"
@@ -49,12 +50,18 @@ SDL_Surface* WrapPixels(int width, int height, int pitch, const uint32_t* pixels
 
 class SdlBackend : public Backend {
 public:
-    // serverKeys: the X server's key presses are seen (SDL passes its events on), so the
-    // presses SDL makes up itself can be told apart.
-    explicit SdlBackend(bool serverKeys) : serverKeys_(serverKeys) {}
+    // On X11 SDL passes on the X events it handles; the server's key presses among them tell
+    // the presses SDL makes up itself apart.
+    SdlBackend() : serverKeys_(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        if (serverKeys_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     ~SdlBackend() override {
         if (cursor_) SDL_FreeCursor(cursor_);
-        for (auto& [id, w] : windows_) SDL_DestroyWindow(w);
+        for (auto& [id, w] : windows_) {
+            x11::PrepareDestroy(w);
+            SDL_DestroyWindow(w);
+        }
+        x11::ForgetAll();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -93,28 +100,45 @@ public:
     }
 
     SurfaceId CreateSurface(const SurfaceDesc& desc) override {
-        Uint32 flags = SDL_WINDOW_HIDDEN;
+        // High-DPI aware: on a scaled display (Wayland at 2x) the window's pixels are the
+        // display's, and Present fills them; sizes and positions stay in the display's points.
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (desc.flags & SURFACE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
         if (desc.flags & SURFACE_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (desc.flags & SURFACE_POPUP) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
         int w = std::max(1, desc.clientRect.width), h = std::max(1, desc.clientRect.height);
-        SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags);
+        // Made for OpenGL from the start: SDL draws a window's pixels through an OpenGL renderer
+        // and would otherwise replace the window by a new one at the first present, losing
+        // what the window manager was told about it (owner, type, position).
+        SDL_Window* window =
+            SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags | SDL_WINDOW_OPENGL);
+        if (!window) window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags);
         if (!window) {
             std::fprintf(stderr, "filterdemo: SDL could not create a window: %s\n", SDL_GetError());
             return NO_SURFACE;
         }
         SurfaceId id = SDL_GetWindowID(window);
         windows_[id] = window;
+        flags_[id] = desc.flags;
+        x11::Watch(window);
         if (desc.owner != NO_SURFACE && !(desc.flags & SURFACE_POPUP))
             if (SDL_Window* owner = Find(desc.owner)) SDL_SetWindowModalFor(window, owner);
+        if (desc.flags & SURFACE_DIALOG) x11::MakeDialog(window);
+        if (desc.flags & SURFACE_PLACED_BY_HOST) x11::LeavePlacementToWindowManager(window);
         if (!(desc.flags & SURFACE_HIDDEN)) SDL_ShowWindow(window);
         return id;
     }
 
     void DestroySurface(SurfaceId id) override {
-        if (SDL_Window* w = Find(id)) {
+        auto it = windows_.find(id);
+        if (it != windows_.end()) {
+            SDL_Window* w = it->second;
+            x11::PrepareDestroy(w);
+            x11::Forget(w);
             SDL_DestroyWindow(w);
             windows_.erase(id);
+            flags_.erase(id);
+            lost_.erase(id);
         }
     }
 
@@ -132,11 +156,13 @@ public:
         if (cw != rect.width || ch != rect.height) SDL_SetWindowSize(w, std::max(1, rect.width), std::max(1, rect.height));
     }
 
+    // SDL ignores frame and sizing changes of a fullscreen window, so the flags are kept and
+    // applied again when it leaves fullscreen.
     void SetFlags(SurfaceId id, uint32_t flags) override {
         SDL_Window* w = Find(id);
         if (!w) return;
-        SDL_SetWindowBordered(w, (flags & SURFACE_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
-        SDL_SetWindowResizable(w, (flags & SURFACE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
+        flags_[id] = flags;
+        ApplyFlags(w, flags);
     }
 
     void Show(SurfaceId id, bool visible) override {
@@ -173,7 +199,11 @@ public:
 
     void LeaveFullscreen(SurfaceId id) override {
         PointerStays keep(*this);
-        if (SDL_Window* w = Find(id)) SDL_SetWindowFullscreen(w, 0);
+        SDL_Window* w = Find(id);
+        if (!w) return;
+        SDL_SetWindowFullscreen(w, 0);
+        auto kept = flags_.find(id);
+        if (kept != flags_.end()) ApplyFlags(w, kept->second);
     }
 
     void SetIcon(SurfaceId id, int width, int height, const uint32_t* bgra) override {
@@ -185,8 +215,15 @@ public:
         }
     }
 
+    // Only a change reaches SDL: on X11 it also moves the window back to where SDL last knew
+    // it, which undoes the window manager's placement when that has not come in yet.
     void SetMinimumSize(SurfaceId id, int width, int height) override {
-        if (SDL_Window* w = Find(id)) SDL_SetWindowMinimumSize(w, std::max(1, width), std::max(1, height));
+        SDL_Window* w = Find(id);
+        if (!w) return;
+        width = std::max(1, width), height = std::max(1, height);
+        int cw = 0, ch = 0;
+        SDL_GetWindowMinimumSize(w, &cw, &ch);
+        if (cw != width || ch != height) SDL_SetWindowMinimumSize(w, width, height);
     }
 
     void Present(SurfaceId id, int width, int height, int pitchBytes, const uint32_t* bgra) override {
@@ -195,6 +232,8 @@ public:
         SDL_Surface* target = SDL_GetWindowSurface(w);
         SDL_Surface* source = WrapPixels(width, height, pitchBytes, bgra, SDL_PIXELFORMAT_RGB888);
         if (target && source) {
+            // A window surface at a higher pixel density than the window's points takes each
+            // pixel as a block of whole pixels (nearest, so it stays sharp at 2x).
             if (target->w == width && target->h == height) SDL_BlitSurface(source, nullptr, target, nullptr);
             else SDL_BlitScaled(source, nullptr, target, nullptr);
             SDL_UpdateWindowSurface(w);
@@ -218,13 +257,12 @@ public:
         SDL_Event e;
         for (;;) {
             while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_SYSWMEVENT) {
-                    serverKeyPress_ = x11::IsKeyPress(e.syswm.msg);
-                    continue;
-                }
                 if (Translate(e, event)) return true;
-                if (timeoutMs > 0) timeoutMs = 0;  // an ignored event ends a timed wait early; poll what is left
+                // An ignored event ends a timed wait early; poll what is left. The raw system
+                // events come with every other one and do not count.
+                if (timeoutMs > 0 && e.type != SDL_SYSWMEVENT) timeoutMs = 0;
             }
+            if (SurfaceLostEvent(event)) return true;
             if (timeoutMs == 0) return false;
             if (timeoutMs > 0 && SDL_GetTicks() - start >= static_cast<Uint32>(timeoutMs)) return false;
             SDL_Delay(WAIT_POLL_MILLISECONDS);
@@ -283,9 +321,30 @@ private:
         SDL_GetGlobalMouseState(&x, &y);
     }
 
+    // Reports, once, a window that another program destroyed.
+    bool SurfaceLostEvent(Event& out) {
+        for (auto& [id, w] : windows_) {
+            if (lost_.count(id) || !x11::Gone(w)) continue;
+            lost_.insert(id);
+            out = Event{};
+            out.type = EventType::SurfaceLost;
+            out.surface = id;
+            return true;
+        }
+        return false;
+    }
+
+    static void ApplyFlags(SDL_Window* w, uint32_t flags) {
+        SDL_SetWindowBordered(w, (flags & SURFACE_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
+        SDL_SetWindowResizable(w, (flags & SURFACE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
+    }
+
+    // The SDL window of a surface that can still be used: SDL waits for the server's answer
+    // on some calls (hiding waits for the unmap), which never comes for a destroyed window.
     SDL_Window* Find(SurfaceId id) {
         auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : it->second;
+        if (it == windows_.end() || lost_.count(id) || x11::Gone(it->second)) return nullptr;
+        return it->second;
     }
 
     bool Translate(const SDL_Event& e, Event& out) {
@@ -353,6 +412,10 @@ private:
                 out.display = static_cast<int32_t>(e.display.display);
                 return true;
             case SDL_QUIT: out.type = EventType::Quit; return true;
+            case SDL_SYSWMEVENT:
+                x11::NoteEvent(e.syswm.msg);
+                serverKeyPress_ = x11::IsKeyPress(e.syswm.msg);
+                return false;
             default: return false;
         }
     }
@@ -400,6 +463,8 @@ private:
     };
 
     std::map<SurfaceId, SDL_Window*> windows_;
+    std::map<SurfaceId, uint32_t> flags_;  // SURFACE_* as last asked
+    std::set<SurfaceId> lost_;             // destroyed from outside, already reported
     SDL_Cursor* cursor_ = nullptr;
     PendingWarp warp_;
     const bool serverKeys_;
@@ -415,6 +480,9 @@ std::unique_ptr<Backend> CreateSdlBackend() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Where SDL itself scales a window's pixels to the display's density, nearest texels keep
+    // them sharp.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
@@ -422,15 +490,7 @@ std::unique_ptr<Backend> CreateSdlBackend() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    // On X11 a window's pixels go straight to the server (shared memory where it can). SDL
-    // would otherwise draw them through an OpenGL renderer, which makes it replace the X
-    // window by a new one at the first present, and redraws slowly after a resize.
-    const bool x11 = std::strcmp(driver, "x11") == 0;
-    if (x11) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    }
-    return std::make_unique<SdlBackend>(x11);
+    return std::make_unique<SdlBackend>();
 }
 
 }  // namespace host

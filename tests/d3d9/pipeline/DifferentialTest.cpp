@@ -1,11 +1,16 @@
 // The fast path against the reference path: the same varied scenes must give identical bytes.
+#include "CpuDispatch.h"
 #include "DrawContext.h"
 #include "PipelineFixture.h"
+#include "PixelBlock.h"
 #include "ShaderAssembler.h"
+#include "ShaderPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 
 namespace d3d9pipe::test {
 namespace {
@@ -24,6 +29,32 @@ std::vector<ColorTexVertex> RandomTriangles(uint32_t seed, int count) {
     for (int i = 0; i < 3 * count; ++i)
         v.push_back({pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), uv(rng), uv(rng)});
     return v;
+}
+
+// A way to run the fast path: an instruction set this processor has and a worker count.
+struct Variant {
+    CpuLevel level;
+    uint32_t threads;
+    std::string name;
+    void Apply() const {
+        ForceCpuLevel(level);
+        SetWorkerCount(threads);
+    }
+};
+
+std::vector<Variant> FastVariants() {
+    std::vector<Variant> out;
+    for (CpuLevel level : {CpuLevel::Baseline, CpuLevel::Avx2, CpuLevel::Avx512}) {
+        if (level > SupportedCpuLevel()) continue;
+        for (uint32_t threads : {1u, 2u, 8u, 15u})
+            out.push_back({level, threads, std::string(CpuLevelName(level)) + " x" + std::to_string(threads)});
+    }
+    return out;
+}
+
+void RestoreDefaultVariant() {
+    ForceCpuLevel(SupportedCpuLevel());
+    SetWorkerCount(0);
 }
 
 TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
@@ -51,7 +82,7 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
         s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF4020;
     };
     const Scene scenes[] = {
-        {"point select", "textured-8888-point",
+        {"point select", "textured-8888-copy",
          [&](DrawState& s) {
              textured(s, &tex.view, D3DTEXF_POINT, D3DTADDRESS_WRAP);
              s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
@@ -103,7 +134,7 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
              s.textureStageStates[1][D3DTSS_COLORARG1] = D3DTA_TFACTOR;
              s.renderStates[D3DRS_TEXTUREFACTOR] = 0x80406080;
          }},
-        {"stencil and write mask", "generic-stages",
+        {"stencil and write mask", "textured-8888-linear",
          [&](DrawState& s) {
              textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
              s.renderStates[D3DRS_STENCILENABLE] = TRUE;
@@ -115,7 +146,40 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
              s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
              s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_DESTCOLOR;
          }},
-        {"pixel shader", "generic-shader",
+        {"atlas modulate, alpha test, blend", "textured-4444-point",
+         [&](DrawState& s) {
+             textured(s, &atlas.view, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+             s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
+             s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+             s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+             s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+             s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
+             s.renderStates[D3DRS_ALPHAREF] = 8;
+             s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+         }},
+        {"atlas bilinear wrap", "textured-4444-linear",
+         [&](DrawState& s) {
+             textured(s, &atlas.view, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+             s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+             s.renderStates[D3DRS_ZFUNC] = D3DCMP_GREATER;
+         }},
+        {"opaque texture, point copy with depth", "textured-8888-copy",
+         [&](DrawState& s) {
+             textured(s, &tex.view, D3DTEXF_POINT, D3DTADDRESS_WRAP);
+             s.textures[0] = &xtex.view;
+             s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+             s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+         }},
+        {"bilinear odd-sized mirror, 16-bit depth", "textured-8888-linear",
+         [&](DrawState& s) {
+             textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR);
+             s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+             s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
+         }},
+        {"pixel shader", "block-shader",
          [&](DrawState& s) {
              textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
              s.pixelShader = shader.get();
@@ -124,12 +188,17 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
          }},
     };
     uint32_t seed = 1;
+    const std::vector<Variant> variants = FastVariants();
     for (const Scene& scene : scenes) {
         for (DWORD cull : {D3DCULL_NONE, D3DCULL_CW}) {
             std::vector<ColorTexVertex> v = RandomTriangles(seed++, 40);
-            std::vector<uint8_t> results[2];
-            for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
-                OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
+            // The reference first, then the fast path on every instruction set and worker count.
+            std::vector<uint8_t> reference;
+            for (size_t run = 0; run <= variants.size(); ++run) {
+                PipelineKind kind = run == 0 ? PipelineKind::Reference : PipelineKind::Fast;
+                if (run > 0) variants[run - 1].Apply();
+                bool depth16 = std::string(scene.name).find("16-bit") != std::string::npos;
+                OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, depth16 ? D3DFMT_D16 : D3DFMT_D24S8);
                 DrawState s = MakeState(rt);
                 s.fvf = COLOR_TEX_FVF;
                 s.depthStencil = ds.view;
@@ -137,22 +206,30 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
                 s.viewport = {3, 2, 58, 60, 0, 1};
                 scene.setup(s);
                 EXPECT_STREQ(FastRoutineFor(s), scene.routine) << scene.name;
-                Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x40302010, 1.0f, 1);
-                ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 40, reinterpret_cast<const uint8_t*>(v.data()),
-                               sizeof(ColorTexVertex)),
+                DWORD clearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (depth16 ? 0 : D3DCLEAR_STENCIL);
+                // Clear and draw recorded together, as a device records a frame.
+                DrawQueue queue(kind);
+                queue.Clear(s, 0, nullptr, clearFlags, 0x40302010, 0.6f, 1);
+                ASSERT_EQ(queue.Draw(s, D3DPT_TRIANGLELIST, 40, reinterpret_cast<const uint8_t*>(v.data()),
+                                     sizeof(ColorTexVertex)),
                           D3D_OK);
-                std::vector<uint8_t>& r = results[kind == PipelineKind::Fast];
-                r = rt.memory;
+                queue.Flush();
+                std::vector<uint8_t> r = rt.memory;
                 r.insert(r.end(), ds.memory.begin(), ds.memory.end());
+                if (run == 0) {
+                    reference = r;
+                } else {
+                    EXPECT_TRUE(r == reference) << scene.name << " cull " << cull << " " << variants[run - 1].name;
+                }
             }
-            EXPECT_TRUE(results[0] == results[1]) << scene.name << " cull " << cull;
         }
     }
+    RestoreDefaultVariant();
 }
 
-TEST(Differential, LargeTrianglesSplitIntoBandsGiveTheSameBytes) {
-    // Triangles big enough for the fast path to spread them over threads, overlapping and
-    // blended, through the shader and the generic stages.
+TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
+    // Triangles crossing many tiles, overlapping and blended, through the shader and the
+    // generic stages, on every worker count.
     OwnedTexture tex(16, 16, D3DFMT_A8R8G8B8);
     std::mt19937 rng(3);
     for (uint32_t j = 0; j < 16; ++j)
@@ -164,9 +241,12 @@ TEST(Differential, LargeTrianglesSplitIntoBandsGiveTheSameBytes) {
     std::vector<ColorTexVertex> v;
     std::uniform_real_distribution<float> pos(-40.0f, 300.0f), uv(-1.0f, 2.0f), rhw(0.3f, 1.0f);
     for (int i = 0; i < 3 * 6; ++i) v.push_back({pos(rng), pos(rng), 0.5f, rhw(rng), D3DCOLOR(rng()), uv(rng), uv(rng)});
+    const std::vector<Variant> variants = FastVariants();
     for (bool useShader : {false, true}) {
-        std::vector<uint8_t> results[2];
-        for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+        std::vector<uint8_t> reference;
+        for (size_t run = 0; run <= variants.size(); ++run) {
+            PipelineKind kind = run == 0 ? PipelineKind::Reference : PipelineKind::Fast;
+            if (run > 0) variants[run - 1].Apply();
             OwnedSurface rt(256, 256, D3DFMT_X8R8G8B8), ds(256, 256, D3DFMT_D24S8);
             DrawState s = MakeState(rt);
             s.fvf = COLOR_TEX_FVF;
@@ -185,9 +265,109 @@ TEST(Differential, LargeTrianglesSplitIntoBandsGiveTheSameBytes) {
             ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 6, reinterpret_cast<const uint8_t*>(v.data()),
                            sizeof(ColorTexVertex)),
                       D3D_OK);
-            results[kind == PipelineKind::Fast] = rt.memory;
+            if (run == 0) {
+                reference = rt.memory;
+            } else {
+                EXPECT_TRUE(rt.memory == reference) << "shader " << useShader << " " << variants[run - 1].name;
+            }
         }
-        EXPECT_TRUE(results[0] == results[1]) << "shader " << useShader;
+    }
+    RestoreDefaultVariant();
+}
+
+TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
+    // Every shader family over random triangles (partly covered blocks along every edge, depth
+    // tested so that depth output counts) on both paths, with each block executor forced.
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+        float t[3][4];
+    };
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) |
+                      D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
+    std::mt19937 rng(21);
+    OwnedTexture tex0(8, 4, D3DFMT_A8R8G8B8), tex1(5, 3, D3DFMT_X8R8G8B8);
+    OwnedSurface mip1(4, 2, D3DFMT_A8R8G8B8);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x) tex0.level.Set(x, y, D3DCOLOR(rng()));
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 5; ++x) tex1.level.Set(x, y, D3DCOLOR(rng()));
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 4; ++x) mip1.Set(x, y, D3DCOLOR(rng()));
+    TextureView mipped;
+    mipped.levelCount = 2;
+    mipped.levels[0] = tex0.level.view;
+    mipped.levels[1] = mip1.view;
+    std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f),
+        constant(-2.0f, 2.0f);
+    std::vector<Vertex> v;
+    for (int i = 0; i < 3 * 30; ++i) {
+        Vertex x = {pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), D3DCOLOR(rng()), {}};
+        for (auto& set : x.t)
+            for (float& c : set) c = coord(rng);
+        v.push_back(x);
+    }
+    float constants[8][4];
+    for (auto& c : constants)
+        for (float& x : c) x = constant(rng);
+    ShaderDispatch saved = ShaderDispatchInUse();
+    for (ShaderDispatch level : {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512,
+                                 ShaderDispatch::Native}) {
+        if (!ForceShaderDispatch(level)) continue;
+        for (const ShaderCase& shader : SHADER_CASES) {
+            std::vector<DWORD> tokens = ShaderAssembler::Assemble(shader.text);
+            ShaderProgramPtr program;
+            ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &program, nullptr, nullptr), D3D_OK);
+            std::vector<uint8_t> results[2];
+            for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+                OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
+                DrawState s = MakeState(rt);
+                s.fvf = fvf;
+                s.depthStencil = ds.view;
+                s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+                s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+                s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
+                s.pixelShader = program.get();
+                s.textures[0] = &mipped;
+                s.samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
+                s.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_POINT;
+                s.textures[1] = &tex1.view;
+                s.samplerStates[1][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+                s.samplerStates[1][D3DSAMP_ADDRESSV] = D3DTADDRESS_MIRROR;
+                std::memcpy(s.psConstantsF, constants, sizeof constants);
+                s.psConstantsB[0] = TRUE;
+                Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
+                ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
+                          D3D_OK);
+                std::vector<uint8_t>& r = results[kind == PipelineKind::Fast];
+                r = rt.memory;
+                r.insert(r.end(), ds.memory.begin(), ds.memory.end());
+            }
+            EXPECT_TRUE(results[0] == results[1]) << ShaderDispatchName(level) << " / " << shader.name;
+        }
+    }
+    ForceShaderDispatch(saved);
+}
+
+// The copying routine relies on every 8-bit value coming back unchanged through the reference
+// path's decode, clamp and 8-bit step: a 1:1 draw of a texture holding all 256 values in each
+// channel must give the texels themselves on both paths.
+TEST(Differential, PointCopyKeepsEveryByteValue) {
+    OwnedTexture tex(16, 16, D3DFMT_A8R8G8B8);
+    for (uint32_t i = 0; i < 256; ++i) tex.level.Set(i % 16, i / 16, D3DCOLOR_ARGB(i, 255 - i, i ^ 0x5A, (i * 7) & 0xFF));
+    for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
+        OwnedSurface rt(16, 16, D3DFMT_A8R8G8B8);
+        DrawState s = MakeState(rt);
+        s.fvf = TEX_FVF;
+        s.textures[0] = &tex.view;
+        s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+        if (kind == PipelineKind::Fast) {
+            EXPECT_STREQ(FastRoutineFor(s), "textured-8888-copy");
+        }
+        ASSERT_EQ(DrawFan(s, PanelFan(0, 0, 16, 16), kind), D3D_OK);
+        for (uint32_t i = 0; i < 256; ++i) {
+            ASSERT_EQ(rt.Get(i % 16, i / 16), tex.level.Get(i % 16, i / 16)) << "texel " << i << " kind " << int(kind);
+        }
     }
 }
 

@@ -10,7 +10,8 @@
 // Operands: r# c# t# v# s# i# b# oC# oDepth aL p0 vPos vFace, optional leading '-',
 // trailing "_abs", ".mask" on destinations, ".swizzle" (1 to 4 letters) on sources.
 // Opcode suffixes: _sat, _pp, and _gt/_eq/_ge/_lt/_ne/_le on ifc/breakc/setp; dcl_2d/_cube/
-// _volume for samplers and dcl_texcoordN/_colorN for ps_3_0 inputs. Throws on bad input.
+// _volume for samplers and dcl_texcoordN/_colorN for ps_3_0 inputs; a leading "(p0.x)" or
+// "(!p0)" predicates an instruction. Throws on bad input.
 #pragma once
 
 #include <d3d9.h>
@@ -163,7 +164,14 @@ private:
         return d;
     }
 
-    static void Instruction(const std::string& line, std::vector<DWORD>& out) {
+    static void Instruction(const std::string& text, std::vector<DWORD>& out) {
+        std::string line = text, predicate;
+        if (!line.empty() && line[0] == '(') {  // "(p0.x) mov ...", "(!p0) ..."
+            size_t close = line.find(')');
+            if (close == std::string::npos) throw std::runtime_error("unclosed predicate in " + text);
+            predicate = line.substr(1, close - 1);
+            line = Trim(line.substr(close + 1));
+        }
         size_t space = line.find_first_of(" \t");
         std::string name = line.substr(0, space);
         std::vector<std::string> ops = Operands(space == std::string::npos ? "" : line.substr(space + 1));
@@ -221,8 +229,9 @@ private:
             p.push_back(Dest(ops.at(0), dstMod));
             first = 1;
         }
+        if (!predicate.empty()) PushSource(p, predicate);
         for (size_t i = first; i < ops.size(); ++i) PushSource(p, ops[i]);
-        Emit(out, it->second.first, control, p);
+        Emit(out, it->second.first | (predicate.empty() ? 0 : D3DSHADER_INSTRUCTION_PREDICATED), control, p);
     }
 
     static void Declaration(const std::string& name, const std::vector<std::string>& ops, std::vector<DWORD>& out) {

@@ -32,6 +32,8 @@ TEST(CompilerErrors, ReportLineColumnAndNumber) {
         {"redefinition", "float4 a;\nfloat4 a;\nfloat4 Main() : COLOR { return a; }" + Technique(), "t.fx(2,8): error X3003: redefinition of 'a'"},
         {"intrinsic args", "float4 Main() : COLOR {\n  return dot(1.0);\n}" + Technique(), "t.fx(2,10): error X3013: 'dot': no matching 1 parameter intrinsic function"},
         {"constructor", "float4 Main() : COLOR {\n  return float4(1, 2, 3);\n}" + Technique(), "t.fx(2,10): error X3014: incorrect number of arguments to numeric-type constructor"},
+        {"local brace list", "float4 Main() : COLOR {\n  float3 c = {1, 2};\n  return c.xyzz;\n}" + Technique(), "t.fx(2,14): error X3014: initializer does not match the type of 'c'"},
+        {"static brace list", "static float2 k = {1, 2, 3};\nfloat4 Main() : COLOR { return k.xyxy; }" + Technique(), "t.fx(1,19): error X3014: initializer does not match the type of 'k'"},
         {"convert", "sampler s;\nfloat4 Main() : COLOR {\n  float4 c = s;\n  return c;\n}" + Technique(), "t.fx(3,14): error X3017: cannot convert from 'sampler2D' to 'float4'"},
         {"subscript", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  return t.z;\n}" + Technique(), "t.fx(2,12): error X3018: invalid subscript 'z'"},
         {"const lvalue", "float4 Main() : COLOR {\n  const float k = 1;\n  k = 2;\n  return k;\n}" + Technique(), "t.fx(3,3): error X3025: l-value specifies const object"},
@@ -237,6 +239,33 @@ TEST(CompilerInput, IllegalCharactersAreErrorsAndMessagesStayPrintable) {
     }
     // Comments may hold any bytes; a byte order mark is not part of the source.
     EXPECT_TRUE(Compile("\xEF\xBB\xBF// caf\xC3\xA9 \x01\n/* \0 */float4 Main() : COLOR { return 1; }"s + Technique()).ok);
+}
+
+// Chains the parser builds in loops (a+b+c..., x.x.x..., a[0][0]...) are as bounded as
+// nesting: too long a one is an error at its place, not a stack overflow in a later walk.
+TEST(CompilerInput, OverlongExpressionChainsAreErrorsWithALocation) {
+    auto chain = [](const std::string& first, const std::string& link, int links) {
+        std::string text = first;
+        for (int i = 0; i < links; ++i) text += link;
+        return text;
+    };
+    const int LONG = 20000;
+    const std::string expressions[] = {
+        chain("t.x", " + t.x", LONG), chain("t.x", " * t.x", LONG),  chain("t.x", " < t.x", LONG),
+        chain("t.x", " && t.x", LONG), "(" + chain("t.x", ", t.x", LONG) + ")", chain("t.x", ".x", LONG),
+        chain("k", "[0]", LONG),       chain("t.x", " - 1", LONG),    chain("t", "++", LONG),
+        chain("t.x", " ? t.x : t.x", LONG),
+    };
+    for (const std::string& e : expressions) {
+        hlslc::Result r = Compile("float k[2];\nfloat4 Main(float4 t : TEXCOORD0) : COLOR {\n  return " + e + ";\n}" +
+                                  Technique("ps_3_0"));
+        EXPECT_FALSE(r.ok) << e.substr(0, 20);
+        EXPECT_NE(r.messages.find("t.fx(3,"), std::string::npos) << e.substr(0, 20) << ": " << r.messages;
+        EXPECT_NE(r.messages.find(": error X1504: "), std::string::npos) << e.substr(0, 20) << ": " << r.messages;
+    }
+    // Just within the bound, the chain compiles (constant folding makes it one instruction).
+    hlslc::Result fits = Compile("float4 Main() : COLOR {\n  return " + chain("0", " + 0.001", 999) + ";\n}" + Technique());
+    EXPECT_TRUE(fits.ok) << fits.messages;
 }
 
 TEST(CompilerInput, PathologicalSourcesFailCleanly) {

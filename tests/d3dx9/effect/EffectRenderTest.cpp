@@ -1,6 +1,10 @@
 // Effects compiled and run through the device: a table of language features and
 // intrinsics rendered on a quad and read back against values computed here, the demo's
 // cubic filter against the filter formula, and the ID3DXEffect calls the demo makes.
+//
+// Sections: fixture: a quad rendered with an effect and read back; language features and
+// intrinsics; the demo's cubic filter; the effect calls: samplers, state saving,
+// parameters; creation failures and effect files.
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +25,8 @@ namespace {
 
 constexpr UINT TARGET = 4;
 constexpr D3DCOLOR CLEAR = 0xFF204060;
+
+// ---- Fixture: a quad rendered with an effect and read back ----
 
 struct Rgb {
     float r, g, b;
@@ -180,6 +186,8 @@ void EffectRenderTest::Check(const char* target, const char* expr, Rgb expected,
     EXPECT_EQ(fx->Release(), 0u);
 }
 
+// ---- Language features and intrinsics ----
+
 struct FeatureCase {
     const char* expr;  // evaluated with t = (0.25, 0.75) and k as above
     Rgb expected;
@@ -277,6 +285,8 @@ TEST_F(EffectRenderTest, Ps30PositionAndFace) {
     EXPECT_NE(errors.find("error X4502: invalid input semantic 'VPOS'"), std::string::npos) << errors;
 }
 
+// ---- The demo's cubic filter ----
+
 // Catmull-Rom weights, as the fixture effect computes them.
 void Weights(float f, float w[4]) {
     w[0] = f * (-0.5f + f * (1.0f - 0.5f * f));
@@ -369,6 +379,8 @@ TEST_F(EffectRenderTest, CubicEffectMatchesTheFilterFormula) {
     device->SetTexture(0, nullptr);
     tex->Release();
 }
+
+// ---- The effect calls: samplers, state saving, parameters ----
 
 // A texture parameter bound through sampler_state: SetTexture, the sampler's filter and
 // address states applied by the pass, a uniform argument of the compile statement, and the
@@ -551,6 +563,8 @@ TEST_F(EffectRenderTest, ParametersByNameAndHandle) {
     EXPECT_EQ(fx->Release(), 0u);
 }
 
+// ---- Creation failures and effect files ----
+
 TEST_F(EffectRenderTest, CreationFailuresReturnTheCompilerText) {
     ID3DXEffect* fx = reinterpret_cast<ID3DXEffect*>(1);
     ID3DXBuffer* err = nullptr;
@@ -606,11 +620,23 @@ TEST_F(EffectRenderTest, FileEffectsReadIncludesBesideThem) {
     fx->Release();
 
     write("common.fxh", "float4 Colour() {\n  return float4(0.5, 0.5, 0.5, 1) * missing;\n}\n");
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(D3DXCreateEffectFromFileA(device, (dir + "/main.fx").c_str(), nullptr, nullptr, 0, nullptr, &fx, &err), E_FAIL);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(err, nullptr);
     std::string text(static_cast<const char*>(err->GetBufferPointer()));
     EXPECT_EQ(text, dir + "/common.fxh(2,37): error X3004: undeclared identifier 'missing'\n");
+    // The compiler's messages are also said on the debug output (standard error).
+    EXPECT_EQ(said, "D3DX: D3DXCreateEffect failed:\n" + text);
     err->Release();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(D3DXCreateEffectFromFileA(device, (dir + "/absent.fx").c_str(), nullptr, nullptr, 0, nullptr, &fx, &err),
+              HRESULT(0x80070002));
+    const std::string missing = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(missing.find("D3DX: D3DXCreateEffectFromFile: cannot use '" + dir + "/absent.fx' (no such file"),
+              std::string::npos) << missing;
+    EXPECT_NE(missing.find("the working directory is /"), std::string::npos) << missing;
+    if (err) err->Release();
     std::remove((dir + "/main.fx").c_str());
     std::remove((dir + "/common.fxh").c_str());
     rmdir(dir.c_str());

@@ -46,6 +46,8 @@ enum SurfaceFlags : uint32_t {
     SURFACE_BORDERLESS = 1u << 1,  // no frame or title bar from the window manager
     SURFACE_POPUP = 1u << 2,       // a transient box (message box, menu) above its owner
     SURFACE_HIDDEN = 1u << 3,      // created hidden
+    SURFACE_DIALOG = 1u << 4,      // a box or dialog of its owner: above it, modal for it, no minimize/maximize
+    SURFACE_PLACED_BY_HOST = 1u << 5,  // the window manager chooses where it goes; the given position is provisional
 };
 
 struct SurfaceDesc {
@@ -65,6 +67,7 @@ enum class EventType : uint32_t {
     MouseUp,        // button, x, y
     MouseWheel,     // delta in notches (positive away from the user)
     CloseRequest,   // the close box or the window manager's close
+    SurfaceLost,    // another program destroyed the surface; nothing can be shown on it again
     Moved,          // x, y: new client-area origin on the desktop
     Resized,        // width, height: new client-area size (a drag or the window manager)
     Minimized,
@@ -131,6 +134,10 @@ public:
     // True when no event can ever arrive again (a headless host with no scripted input
     // left), so a wait without time-out would never end.
     virtual bool InputExhausted() { return false; }
+    // Scripted input (the window system's testing interface): queues an event that
+    // WaitEvent returns as if the host had reported it. A backend without scripted input
+    // (a real display) ignores it.
+    virtual void QueueScriptedEvent(const Event& event) { (void)event; }
 
     // Cursor (desktop coordinates)
     virtual void ShowCursor(bool visible) = 0;

@@ -19,6 +19,7 @@ constexpr uint32_t HLSLC_FLAG_PACKMATRIX_COLUMNMAJOR = 0x0010;
 constexpr size_t HLSLC_MAX_SOURCE_BYTES = 16u << 20;  // larger sources are refused
 constexpr int HLSLC_MAX_INCLUDE_DEPTH = 32;
 constexpr int HLSLC_MAX_NESTING = 200;        // parser and inliner recursion
+constexpr int HLSLC_MAX_EXPRESSION_HEIGHT = 1000;  // operators on one path of an expression tree
 constexpr int HLSLC_MAX_LOOP_ITERATIONS = 1024;
 constexpr int HLSLC_MAX_LINE_NUMBER = 2147483647;  // the largest #line number
 

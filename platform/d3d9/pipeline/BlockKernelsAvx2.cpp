@@ -1,0 +1,22 @@
+// The fast path's block routines compiled for AVX2 (no FMA: results must match the other levels).
+#include "BlockRaster.h"
+#include "CpuDispatch.h"
+#include "PixelBlock.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#pragma GCC target("avx2")
+
+namespace d3d9pipe {
+namespace {
+
+#define BLOCK_VECTOR_LANES 8
+#include "BlockKernels.inc"
+
+}  // namespace
+
+const BlockRoutines BLOCK_ROUTINES_AVX2 = {Textured, Shader};
+
+}  // namespace d3d9pipe
+#endif

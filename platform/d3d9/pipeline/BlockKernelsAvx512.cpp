@@ -1,0 +1,22 @@
+// The fast path's block routines compiled for AVX-512 (F, BW, DQ, VL).
+#include "BlockRaster.h"
+#include "CpuDispatch.h"
+#include "PixelBlock.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+
+namespace d3d9pipe {
+namespace {
+
+#define BLOCK_VECTOR_LANES 16
+#include "BlockKernels.inc"
+
+}  // namespace
+
+const BlockRoutines BLOCK_ROUTINES_AVX512 = {Textured, Shader};
+
+}  // namespace d3d9pipe
+#endif

@@ -1,0 +1,178 @@
+// The draw queue: records draws and clears, bins triangles into tiles and runs the tiles on the
+// worker pool at Flush.
+#include "DrawContext.h"
+#include "WorkerPool.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace d3d9pipe {
+namespace {
+
+constexpr int32_t QUEUE_TILE_WIDTH = 32;   // multiples of the 8x2 block and the 2x2 quad
+constexpr int32_t QUEUE_TILE_HEIGHT = 32;
+
+struct ClearCommand {
+    DrawState state;
+    std::vector<D3DRECT> rects;
+    DWORD flags;
+    D3DCOLOR color;
+    float z;
+    DWORD stencil;
+};
+
+// One tile's work in order: a clear, or one triangle of a draw.
+struct TileEntry {
+    uint32_t command;
+    uint32_t triangle;  // CLEAR_ENTRY for a clear
+};
+constexpr uint32_t CLEAR_ENTRY = ~0u;
+
+bool SameSurface(const SurfaceView& a, const SurfaceView& b) { return a.bits == b.bits && a.pitch == b.pitch; }
+
+}  // namespace
+
+struct DrawQueue::Impl {
+    PipelineKind kind;
+    std::vector<std::unique_ptr<DrawCommand>> draws;
+    std::vector<std::unique_ptr<ClearCommand>> clears;
+    std::vector<std::vector<TileEntry>> tiles;
+    int32_t tilesX = 0, tilesY = 0;
+    SurfaceView target, depthStencil;  // what the recorded commands write
+    bool empty = true;
+
+    // Prepares the tile grid for a command writing these surfaces, flushing first when the
+    // earlier commands write others.
+    void Begin(DrawQueue& queue, const DrawState& s) {
+        if (!empty && (!SameSurface(target, s.renderTarget) || !SameSurface(depthStencil, s.depthStencil)))
+            queue.Flush();
+        if (!empty) return;
+        target = s.renderTarget;
+        depthStencil = s.depthStencil;
+        uint32_t w = std::max(target.width, depthStencil.bits ? depthStencil.width : 0u);
+        uint32_t h = std::max(target.height, depthStencil.bits ? depthStencil.height : 0u);
+        tilesX = int32_t((std::min<uint32_t>(w, 1u << 16) + QUEUE_TILE_WIDTH - 1) / QUEUE_TILE_WIDTH);
+        tilesY = int32_t((std::min<uint32_t>(h, 1u << 16) + QUEUE_TILE_HEIGHT - 1) / QUEUE_TILE_HEIGHT);
+        tiles.resize(size_t(tilesX) * size_t(tilesY));
+        empty = false;
+    }
+
+    // Appends an entry to every tile the pixel box [x0, x1) x [y0, y1) touches.
+    void Bin(int64_t x0, int64_t y0, int64_t x1, int64_t y1, TileEntry entry) {
+        int64_t tx0 = std::max<int64_t>(0, x0 / QUEUE_TILE_WIDTH), ty0 = std::max<int64_t>(0, y0 / QUEUE_TILE_HEIGHT);
+        int64_t tx1 = std::min<int64_t>(tilesX, (x1 + QUEUE_TILE_WIDTH - 1) / QUEUE_TILE_WIDTH);
+        int64_t ty1 = std::min<int64_t>(tilesY, (y1 + QUEUE_TILE_HEIGHT - 1) / QUEUE_TILE_HEIGHT);
+        for (int64_t ty = ty0; ty < ty1; ++ty)
+            for (int64_t tx = tx0; tx < tx1; ++tx) tiles[size_t(ty) * tilesX + size_t(tx)].push_back(entry);
+    }
+
+    RasterRect TileRect(uint32_t tile) const {
+        RasterRect r;
+        r.x0 = int32_t(tile % uint32_t(tilesX)) * QUEUE_TILE_WIDTH;
+        r.y0 = int32_t(tile / uint32_t(tilesX)) * QUEUE_TILE_HEIGHT;
+        r.x1 = r.x0 + QUEUE_TILE_WIDTH;
+        r.y1 = r.y0 + QUEUE_TILE_HEIGHT;
+        return r;
+    }
+
+    void RunTile(uint32_t tile) const {
+        const RasterRect box = TileRect(tile);
+        std::vector<D3DRECT> rects;
+        for (const TileEntry& e : tiles[tile]) {
+            if (e.triangle == CLEAR_ENTRY) {
+                const ClearCommand& cc = *clears[e.command];
+                rects.clear();
+                for (const D3DRECT& r : cc.rects) {
+                    D3DRECT t = {std::max<LONG>(r.x1, box.x0), std::max<LONG>(r.y1, box.y0),
+                                 std::min<LONG>(r.x2, box.x1), std::min<LONG>(r.y2, box.y1)};
+                    if (t.x1 < t.x2 && t.y1 < t.y2) rects.push_back(t);
+                }
+                if (!rects.empty())
+                    d3d9pipe::Clear(cc.state, uint32_t(rects.size()), rects.data(), cc.flags, cc.color, cc.z, cc.stencil);
+                continue;
+            }
+            const DrawCommand& dc = *draws[e.command];
+            const RasterRect& clip = dc.context.clip;
+            RasterRect r = {std::max(clip.x0, box.x0), std::max(clip.y0, box.y0), std::min(clip.x1, box.x1),
+                            std::min(clip.y1, box.y1)};
+            if (r.x0 < r.x1 && r.y0 < r.y1) DrawTriangleFast(dc.context, dc.triangles[e.triangle], r);
+        }
+    }
+
+    static void RunTileTask(void* job, uint32_t tile) { static_cast<const Impl*>(job)->RunTile(tile); }
+};
+
+DrawQueue::DrawQueue(PipelineKind kind) : impl_(std::make_unique<Impl>()) { impl_->kind = kind; }
+
+DrawQueue::~DrawQueue() { Flush(); }
+
+bool DrawQueue::Empty() const { return impl_->empty; }
+
+HRESULT DrawQueue::Draw(const DrawState& state, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
+                        const uint8_t* vertices, uint32_t stride) {
+    Impl& q = *impl_;
+    auto command = std::make_unique<DrawCommand>();
+    HRESULT hr = AssembleDraw(state, q.kind, type, primitiveCount, vertices, stride, command.get());
+    if (FAILED(hr) || command->triangles.empty()) return hr;
+    if (q.kind == PipelineKind::Reference) {
+        for (const Triangle& t : command->triangles) DrawTriangleReference(command->context, t);
+        return D3D_OK;
+    }
+    q.Begin(*this, state);
+    const uint32_t index = uint32_t(q.draws.size());
+    const RasterRect& clip = command->context.clip;
+    for (uint32_t i = 0; i < command->triangles.size(); ++i) {
+        const Triangle& t = command->triangles[i];
+        int64_t x0 = std::max<int64_t>(clip.x0, std::min({t.fx[0], t.fx[1], t.fx[2]}) >> RASTER_SUBPIXEL_BITS);
+        int64_t y0 = std::max<int64_t>(clip.y0, std::min({t.fy[0], t.fy[1], t.fy[2]}) >> RASTER_SUBPIXEL_BITS);
+        int64_t x1 = std::min<int64_t>(clip.x1, (std::max({t.fx[0], t.fx[1], t.fx[2]}) >> RASTER_SUBPIXEL_BITS) + 1);
+        int64_t y1 = std::min<int64_t>(clip.y1, (std::max({t.fy[0], t.fy[1], t.fy[2]}) >> RASTER_SUBPIXEL_BITS) + 1);
+        if (x0 < x1 && y0 < y1) q.Bin(x0, y0, x1, y1, {index, i});
+    }
+    q.draws.push_back(std::move(command));
+    return D3D_OK;
+}
+
+void DrawQueue::Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
+                      float z, DWORD stencil) {
+    Impl& q = *impl_;
+    if (q.kind == PipelineKind::Reference) {
+        d3d9pipe::Clear(state, count, rects, flags, color, z, stencil);
+        return;
+    }
+    q.Begin(*this, state);
+    auto command = std::make_unique<ClearCommand>();
+    command->state = state;
+    command->flags = flags;
+    command->color = color;
+    command->z = z;
+    command->stencil = stencil;
+    if (count == 0 || !rects) {
+        const D3DVIEWPORT9& vp = state.viewport;
+        command->rects.push_back({LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height)});
+    } else {
+        command->rects.assign(rects, rects + count);
+    }
+    const uint32_t index = uint32_t(q.clears.size());
+    // Each tile in the rectangles' bounds runs the clear once, for all of them.
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (const D3DRECT& r : command->rects) {
+        x0 = std::min<int64_t>(x0, r.x1), y0 = std::min<int64_t>(y0, r.y1);
+        x1 = std::max<int64_t>(x1, r.x2), y1 = std::max<int64_t>(y1, r.y2);
+    }
+    q.clears.push_back(std::move(command));
+    if (x0 < x1 && y0 < y1) q.Bin(x0, y0, x1, y1, {index, CLEAR_ENTRY});
+}
+
+void DrawQueue::Flush() {
+    Impl& q = *impl_;
+    if (q.empty) return;
+    RunOnPool(uint32_t(q.tiles.size()), &Impl::RunTileTask, &q);
+    q.draws.clear();
+    q.clears.clear();
+    for (auto& t : q.tiles) t.clear();
+    q.empty = true;
+}
+
+}  // namespace d3d9pipe

@@ -1,0 +1,333 @@
+// Native code for the wide shader form (x86-64, AVX2, through the Xbyak assembler): each
+// arithmetic operation becomes straight-line vector code over the block's register rows, with
+// the interpreter's exact operations and order (no fused multiply-add); texture loads, kill and
+// the rarer instructions call back into the block machine.
+#include "ShaderWide.h"
+
+#if defined(FILTERDEMO_HAVE_XBYAK) && defined(__x86_64__)
+#define FILTERDEMO_WIDE_JIT 1
+#include <xbyak/xbyak.h>
+#endif
+
+#include <memory>
+#include <new>
+
+namespace d3d9pipe {
+
+struct WideJitCode {
+#if defined(FILTERDEMO_WIDE_JIT)
+    std::unique_ptr<Xbyak::CodeGenerator> code;
+#endif
+};
+
+void DestroyWideJit(WideJitCode* code) { delete code; }
+
+#if defined(FILTERDEMO_WIDE_JIT)
+namespace {
+
+using namespace Xbyak;
+
+constexpr int CMP_LT_OQ = 0x11, CMP_GE_OQ = 0x1D;  // ordered: false for NaN, as C's < and >=
+constexpr int ROUND_FLOOR = 0x09;                   // toward -inf, no precision exception
+
+class Emitter : public CodeGenerator {
+public:
+    Emitter(const WideProgram& w, size_t size) : CodeGenerator(size, DontSetProtectRWE), w_(w) {}
+    void Build();
+
+private:
+    const Reg64& Base(uint32_t area) const {
+        switch (area) {
+        case WIDE_AREA_FRAME: return rbx;
+        case WIDE_AREA_INPUT: return r12;
+        case WIDE_AREA_CONST: return r13;
+        default: return r14;
+        }
+    }
+    Address At(WideRow r, int half) { return ptr[Base(r >> 24) + int((r & 0xFFFFFFu) + 32u * uint32_t(half))]; }
+    void Load(const Ymm& dst, const WideSource& s, uint32_t c, int half) {
+        WideRow r = s.origin[c];
+        if ((r >> 24) == WIDE_AREA_ZERO) {
+            vxorps(dst, dst, dst);
+        } else {
+            vmovups(dst, At(r, half));
+        }
+        switch (s.modifier) {
+        case WIDE_MOD_NEG: vxorps(dst, dst, ptr[rip + sign_]); break;
+        case WIDE_MOD_ABS: vandps(dst, dst, ptr[rip + abs_]); break;
+        case WIDE_MOD_ABSNEG: vorps(dst, dst, ptr[rip + sign_]); break;
+        default: break;
+        }
+    }
+    // The running sum of products from 0.0f, in the interpreter's order.
+    void Dot(const Ymm& sum, const WideSource& a, const WideSource& b, uint32_t n, int half) {
+        vxorps(sum, sum, sum);
+        for (uint32_t i = 0; i < n; ++i) {
+            Load(ymm0, a, i, half);
+            Load(ymm1, b, i, half);
+            vmulps(ymm0, ymm0, ymm1);
+            vaddps(sum, sum, ymm0);
+        }
+    }
+    bool Inline(const WideOp& op) const;
+    void Arithmetic(const WideOp& op, int half);
+    void Store(const WideOp& op, int half);
+    void Callout(uint32_t pc);
+
+    const WideProgram& w_;
+    Label sign_, abs_, one_, end_;
+};
+
+bool Emitter::Inline(const WideOp& op) const {
+    if (op.predicated || op.predicateDest) return false;
+    for (uint32_t i = 0; i < op.sourceCount; ++i)
+        if (op.source[i].relative || op.source[i].modifier == WIDE_MOD_NOT) return false;
+    switch (op.kind) {
+    case WIDE_MOV: case WIDE_ADD: case WIDE_SUB: case WIDE_MUL: case WIDE_MAD: case WIDE_MIN: case WIDE_MAX:
+    case WIDE_SLT: case WIDE_SGE: case WIDE_RCP: case WIDE_RSQ: case WIDE_DP3: case WIDE_DP4: case WIDE_DP2ADD:
+    case WIDE_LRP: case WIDE_FRC: case WIDE_ABS: case WIDE_CMP: case WIDE_CRS: case WIDE_NRM: case WIDE_MATRIX:
+    case WIDE_DSX: case WIDE_DSY: return true;
+    default: return false;
+    }
+}
+
+// Results of one half (8 lanes) of every written component, in ymm8..ymm11.
+void Emitter::Arithmetic(const WideOp& op, int h) {
+    const WideSource* s = op.source;
+    auto result = [](uint32_t c) { return Ymm(int(8 + c)); };
+    auto eachComponent = [&](auto body) {
+        for (uint32_t c = 0; c < 4; ++c)
+            if (op.mask & (1u << c)) body(c, result(c));
+    };
+    auto replicate = [&](const Ymm& from) {
+        eachComponent([&](uint32_t, const Ymm& r) {
+            if (r.getIdx() != from.getIdx()) vmovaps(r, from);
+        });
+    };
+    switch (op.kind) {
+    case WIDE_MOV: eachComponent([&](uint32_t c, const Ymm& r) { Load(r, s[0], c, h); }); break;
+    case WIDE_ABS:
+        eachComponent([&](uint32_t c, const Ymm& r) {
+            Load(r, s[0], c, h);
+            vandps(r, r, ptr[rip + abs_]);
+        });
+        break;
+    case WIDE_FRC:
+        eachComponent([&](uint32_t c, const Ymm& r) {
+            Load(ymm0, s[0], c, h);
+            vroundps(ymm1, ymm0, ROUND_FLOOR);
+            vsubps(r, ymm0, ymm1);
+        });
+        break;
+    case WIDE_ADD: case WIDE_SUB: case WIDE_MUL: case WIDE_MIN: case WIDE_MAX: case WIDE_SLT: case WIDE_SGE:
+        eachComponent([&](uint32_t c, const Ymm& r) {
+            Load(ymm0, s[0], c, h);
+            Load(ymm1, s[1], c, h);
+            switch (op.kind) {
+            case WIDE_ADD: vaddps(r, ymm0, ymm1); break;
+            case WIDE_SUB: vsubps(r, ymm0, ymm1); break;
+            case WIDE_MUL: vmulps(r, ymm0, ymm1); break;
+            case WIDE_MIN: vminps(r, ymm0, ymm1); break;  // x < y ? x : y
+            case WIDE_MAX:                                 // x >= y ? x : y
+                vcmpps(ymm2, ymm0, ymm1, CMP_GE_OQ);
+                vblendvps(r, ymm1, ymm0, ymm2);
+                break;
+            case WIDE_SLT:
+                vcmpps(ymm2, ymm0, ymm1, CMP_LT_OQ);
+                vandps(r, ymm2, ptr[rip + one_]);
+                break;
+            default:
+                vcmpps(ymm2, ymm0, ymm1, CMP_GE_OQ);
+                vandps(r, ymm2, ptr[rip + one_]);
+                break;
+            }
+        });
+        break;
+    case WIDE_MAD: case WIDE_LRP: case WIDE_CMP:
+        eachComponent([&](uint32_t c, const Ymm& r) {
+            Load(ymm0, s[0], c, h);
+            Load(ymm1, s[1], c, h);
+            Load(ymm2, s[2], c, h);
+            if (op.kind == WIDE_MAD) {
+                vmulps(ymm0, ymm0, ymm1);
+                vaddps(r, ymm0, ymm2);
+            } else if (op.kind == WIDE_LRP) {  // x * (y - z) + z
+                vsubps(ymm1, ymm1, ymm2);
+                vmulps(ymm0, ymm0, ymm1);
+                vaddps(r, ymm0, ymm2);
+            } else {  // x >= 0 ? y : z
+                vcmpps(ymm3, ymm0, ymm7, CMP_GE_OQ);
+                vblendvps(r, ymm2, ymm1, ymm3);
+            }
+        });
+        break;
+    case WIDE_RCP:
+    case WIDE_RSQ:
+        Load(ymm0, s[0], 0, h);
+        if (op.kind == WIDE_RSQ) {
+            vandps(ymm0, ymm0, ptr[rip + abs_]);
+            vsqrtps(ymm0, ymm0);
+        }
+        vmovups(ymm1, ptr[rip + one_]);
+        vdivps(ymm3, ymm1, ymm0);
+        replicate(ymm3);
+        break;
+    case WIDE_DP3:
+    case WIDE_DP4:
+        Dot(ymm3, s[0], s[1], op.kind == WIDE_DP3 ? 3 : 4, h);
+        replicate(ymm3);
+        break;
+    case WIDE_DP2ADD:  // x0 * y0 + x1 * y1 + z0
+        Load(ymm0, s[0], 0, h);
+        Load(ymm1, s[1], 0, h);
+        vmulps(ymm3, ymm0, ymm1);
+        Load(ymm0, s[0], 1, h);
+        Load(ymm1, s[1], 1, h);
+        vmulps(ymm0, ymm0, ymm1);
+        vaddps(ymm3, ymm3, ymm0);
+        Load(ymm0, s[2], 0, h);
+        vaddps(ymm3, ymm3, ymm0);
+        replicate(ymm3);
+        break;
+    case WIDE_CRS: {
+        static const uint32_t A[3][4] = {{1, 2, 2, 1}, {2, 0, 0, 2}, {0, 1, 1, 0}};  // x[a]*y[b] - x[c]*y[d]
+        for (uint32_t c = 0; c < 3; ++c) {
+            Load(ymm0, s[0], A[c][0], h);
+            Load(ymm1, s[1], A[c][1], h);
+            vmulps(ymm4, ymm0, ymm1);
+            Load(ymm0, s[0], A[c][2], h);
+            Load(ymm1, s[1], A[c][3], h);
+            vmulps(ymm0, ymm0, ymm1);
+            vsubps(result(c), ymm4, ymm0);
+        }
+        vxorps(result(3), result(3), result(3));
+        break;
+    }
+    case WIDE_NRM:
+        Dot(ymm3, s[0], s[0], 3, h);
+        vsqrtps(ymm3, ymm3);
+        vmovups(ymm1, ptr[rip + one_]);
+        vdivps(ymm3, ymm1, ymm3);
+        eachComponent([&](uint32_t c, const Ymm& r) {
+            Load(ymm4, s[0], c, h);
+            vmulps(r, ymm4, ymm3);
+        });
+        break;
+    case WIDE_MATRIX:
+        for (uint32_t c = 0; c < 4; ++c) {
+            if (c < op.matrixRows) {
+                Dot(result(c), s[0], s[1 + c], op.matrixWidth, h);
+            } else {
+                vxorps(result(c), result(c), result(c));
+            }
+        }
+        break;
+    case WIDE_DSX:
+    case WIDE_DSY:
+        // Within each quad (four lanes, a 128-bit half of the register): to - from.
+        eachComponent([&](uint32_t c, const Ymm& r) {
+            Load(ymm0, s[0], c, h);
+            vpermilps(ymm1, ymm0, op.kind == WIDE_DSX ? 0xF5 : 0xEE);  // lanes 1,1,3,3 / 2,3,2,3
+            vpermilps(ymm2, ymm0, op.kind == WIDE_DSX ? 0xA0 : 0x44);  // lanes 0,0,2,2 / 0,1,0,1
+            vsubps(r, ymm1, ymm2);
+        });
+        break;
+    default: break;
+    }
+}
+
+void Emitter::Store(const WideOp& op, int h) {
+    for (uint32_t c = 0; c < 4; ++c) {
+        if (!(op.mask & (1u << c))) continue;
+        Ymm r(int(8 + c));
+        if (op.saturate) {                  // x > 0 ? (x < 1 ? x : 1) : 0
+            vmaxps(r, r, ymm7);             // x > 0 ? x : 0
+            vminps(r, r, ptr[rip + one_]);  // x < 1 ? x : 1
+        }
+        vmovups(At(op.dest[c], h), r);
+    }
+}
+
+void Emitter::Callout(uint32_t pc) {
+    vzeroupper();
+    mov(rdi, r15);
+    mov(esi, pc);
+    mov(rax, reinterpret_cast<size_t>(&WideJitCallout));
+    call(rax);
+    vxorps(ymm7, ymm7, ymm7);
+}
+
+void Emitter::Build() {
+    push(rbx);
+    push(r12);
+    push(r13);
+    push(r14);
+    push(r15);  // five pushes: the stack is 16-byte aligned for calls
+    mov(rbx, rdi);
+    mov(r12, rsi);
+    mov(r13, rdx);
+    mov(r14, rcx);
+    mov(r15, r8);
+    vxorps(ymm7, ymm7, ymm7);
+    for (uint32_t pc = 0; pc < w_.opCount; ++pc) {
+        const WideOp& op = w_.ops[pc];
+        if (op.kind == WIDE_NOP) continue;
+        if (op.kind == WIDE_RET || op.kind == WIDE_LABEL) {  // the end of the main program
+            jmp(end_, T_NEAR);
+            continue;
+        }
+        if (!Inline(op)) {
+            Callout(pc);
+            continue;
+        }
+        for (int h = 0; h < 2; ++h) {
+            Arithmetic(op, h);
+            Store(op, h);
+        }
+    }
+    L(end_);
+    vzeroupper();
+    pop(r15);
+    pop(r14);
+    pop(r13);
+    pop(r12);
+    pop(rbx);
+    ret();
+    align(32);
+    L(sign_);
+    for (int i = 0; i < 8; ++i) dd(0x80000000u);
+    L(abs_);
+    for (int i = 0; i < 8; ++i) dd(0x7FFFFFFFu);
+    L(one_);
+    for (int i = 0; i < 8; ++i) dd(0x3F800000u);
+}
+
+}  // namespace
+
+void CompileWideJit(WideProgram* wide, bool straightLine) {
+    if (!straightLine || !__builtin_cpu_supports("avx2")) return;
+    try {
+        // Each operation takes at most a few hundred bytes: 2 halves x 4 components x a few
+        // instructions of up to 10 bytes.
+        auto emitter = std::make_unique<Emitter>(*wide, 4096 + size_t(wide->opCount) * 1024);
+        emitter->Build();
+        emitter->ready();
+        if (!emitter->setProtectModeRE(false)) return;
+        auto code = new (std::nothrow) WideJitCode;
+        if (!code) return;
+        wide->jit = emitter->getCode<WideJitEntry>();
+        code->code = std::move(emitter);
+        wide->jitCode = code;
+    } catch (const std::exception&) {
+        // No executable memory or an encoding limit: the kernels run the program instead.
+        wide->jit = nullptr;
+    }
+}
+
+#else
+
+void CompileWideJit(WideProgram*, bool) {}
+
+#endif
+
+}  // namespace d3d9pipe
