@@ -305,6 +305,15 @@ TEST_F(DesktopRunTest, AMessageBoxIsAModalDialogCentredOnItsWindow) {
     // Centred on the window, to within the difference of their frames (a title bar).
     EXPECT_NEAR(b.x + b.width / 2, owner.x + owner.width / 2, 4);
     EXPECT_NEAR(b.y + b.height / 2, owner.y + owner.height / 2, 24);
+    // The box draws the icon its flags ask for (MB_ICONERROR: a red disc) at its left.
+    EXPECT_TRUE(WaitFor([&] {
+        Box now;
+        if (!x.Geometry(box, now)) return false;
+        Shot shot = x.Grab({now.x, now.y, 60, now.height});
+        for (uint32_t p : shot.pixels)
+            if (((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90) return true;
+        return false;
+    })) << "no error icon in the box";
     Save("message-box");
     ASSERT_TRUE(WaitFor([&] { return Tool("xdotool windowactivate --sync " + Id(box)); }, 20s));
     Tool("xdotool key Return");
