@@ -199,6 +199,10 @@ TEST_F(DesktopRunTest, AltEnterRoundTripsWithThePointerAtTheCornersAndOutside) {
         Tool("xdotool key alt+Return");
         ASSERT_TRUE(WaitFor([&] { return ShowsWindowedFrame(); })) << "the window did not come back: " << Why();
         EXPECT_TRUE(WaitFor([&] { return Framed(); }, 10s)) << "the frame did not come back: " << Why();
+        EXPECT_TRUE(WaitFor([&] {
+            Box now = Area();
+            return now.x == b.x && now.y == b.y;
+        }, 10s)) << "the window came back at " << Area().x << "," << Area().y << ", not at " << b.x << "," << b.y;
         Save("alt-enter-" + std::to_string(round) + "-windowed");
         x.Pointer(px, py);
         EXPECT_EQ(std::make_pair(px, py), at) << "the pointer moved on the way back";
