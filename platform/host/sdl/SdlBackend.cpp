@@ -139,6 +139,7 @@ public:
             windows_.erase(id);
             flags_.erase(id);
             lost_.erase(id);
+            frameBeforeFullscreen_.erase(id);
         }
     }
 
@@ -152,7 +153,18 @@ public:
         int x, y, cw, ch;
         SDL_GetWindowPosition(w, &x, &y);
         SDL_GetWindowSize(w, &cw, &ch);
-        if (x != rect.x || y != rect.y) SDL_SetWindowPosition(w, rect.x, rect.y);
+        // SDL places the window's frame by the frame extents it last saw; just back from
+        // fullscreen it has none yet, and the window would land offset by its title bar, so
+        // the extents from before fullscreen stand in until the window manager's come.
+        int dx = 0, dy = 0;
+        auto frame = frameBeforeFullscreen_.find(id);
+        if (frame != frameBeforeFullscreen_.end()) {
+            int top = 0, left = 0;
+            SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr);
+            if (top == 0 && left == 0) dx = frame->second.first, dy = frame->second.second;
+            else frameBeforeFullscreen_.erase(frame);
+        }
+        if (x != rect.x || y != rect.y) SDL_SetWindowPosition(w, rect.x - dx, rect.y - dy);
         if (cw != rect.width || ch != rect.height) SDL_SetWindowSize(w, std::max(1, rect.width), std::max(1, rect.height));
     }
 
@@ -188,6 +200,9 @@ public:
         want.refresh_rate = static_cast<int>(mode.refreshRate);
         SDL_DisplayMode got;
         if (!SDL_GetClosestDisplayMode(display, &want, &got) || got.w != want.w || got.h != want.h) return false;
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) == 0 && (top || left))
+            frameBeforeFullscreen_[id] = {left, top};
         SDL_Rect bounds;
         SDL_GetDisplayBounds(display, &bounds);
         SDL_SetWindowPosition(w, bounds.x, bounds.y);
@@ -465,6 +480,7 @@ private:
     std::map<SurfaceId, SDL_Window*> windows_;
     std::map<SurfaceId, uint32_t> flags_;  // SURFACE_* as last asked
     std::set<SurfaceId> lost_;             // destroyed from outside, already reported
+    std::map<SurfaceId, std::pair<int, int>> frameBeforeFullscreen_;  // left and top frame extents
     SDL_Cursor* cursor_ = nullptr;
     PendingWarp warp_;
     const bool serverKeys_;
