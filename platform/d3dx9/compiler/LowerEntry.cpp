@@ -22,6 +22,11 @@ void SplitSemantic(const std::string& sem, std::string& name, int& index) {
     while (k > 0 && std::isdigit(static_cast<unsigned char>(u[k - 1]))) --k;
     name = u.substr(0, k);
     index = k < u.size() ? std::atoi(u.c_str() + k) : 0;
+    // System-value semantics name the shader model 2/3 registers they stand for.
+    if (name == "SV_TARGET") name = "COLOR";
+    else if (name == "SV_DEPTH") name = "DEPTH";
+    else if (name == "SV_POSITION") name = "VPOS";
+    else if (name == "SV_ISFRONTFACE") name = "VFACE";
 }
 
 }  // namespace
@@ -49,7 +54,7 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
     bool color = name == "COLOR";
     int maxTex = Ps3() ? 10 : 8;
     // ps_3_0 also has the pixel position (x, y) and the face register (> 0 front, < 0 back).
-    int misc = !Ps3() || index != 0 || semantic.size() != name.size() ? -1 : name == "VPOS" ? 0 : name == "VFACE" ? 1 : -1;
+    int misc = !Ps3() || index != 0 ? -1 : name == "VPOS" ? 0 : name == "VFACE" ? 1 : -1;
     if (misc < 0 && !(color && index < 2) && !(name == "TEXCOORD" && index < maxTex)) {
         diag.Error(loc, DIAG_BAD_SEMANTIC, "invalid input semantic '" + semantic + "'");
         return false;
