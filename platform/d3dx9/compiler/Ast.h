@@ -103,7 +103,9 @@ struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
 
 struct Stmt {
-    enum Kind { Block, ExprStmt, Decl, If, For, While, Do, Return, Break, Continue, Discard, Empty };
+    // Switch: expr is the selector, body its Case statements in order; Case: expr is the
+    // label's value (null for default), body the statements up to the next label.
+    enum Kind { Block, ExprStmt, Decl, If, For, While, Do, Return, Break, Continue, Discard, Empty, Switch, Case };
     Kind kind;
     Location loc;
     std::vector<StmtPtr> body;  // Block statements; If: then, else; loops: body

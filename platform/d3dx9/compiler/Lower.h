@@ -149,7 +149,10 @@ private:
     void Exec(const Stmt& s);
     void ExecGuarded(const Stmt& s);
     void ExecIf(const Stmt& s);
+    bool ConditionIsScalar(const Value& c, const Stmt& s);
     void ExecLoop(const Stmt& s);
+    void ExecSwitch(const Stmt& s);
+    void ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc);
     void Declare(const VarDecl& d, bool isParamStatic);
     Comp Stopped();
     void MergeState(const Comp& cond, ExecState& thenState, const ExecState& elseState, const Location& loc);
@@ -185,6 +188,7 @@ private:
     bool InputValue(const Type& t, const std::string& semantic, const Location& loc, Value& out);
     void StoreOutputs(const Type& t, const std::string& semantic, const Value& v, const Location& loc,
                       std::vector<std::pair<std::string, std::vector<Comp>>>& outs);
+    void NumberSamplers();
     std::map<int, int> uniformBase;  // param -> first register
     std::vector<bool> constUsed = std::vector<bool>(256, false);
     std::map<int, int> samplerOfParam;

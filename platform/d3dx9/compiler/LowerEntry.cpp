@@ -198,7 +198,36 @@ bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& 
         }
         ir.outputs.push_back({depth ? RF_DEPTHOUT : RF_COLOROUT, depth ? 0 : name[5] - '0', t});
     }
+    NumberSamplers();
     return !aborted && diag.errorCount == errorsBefore;
+}
+
+// Samplers without a register binding take the lowest free registers in the order they are
+// declared (not the order the shader first samples them), as the platform's compiler does.
+void Lowerer::NumberSamplers() {
+    std::vector<bool> bound(16, false);
+    std::vector<int> free;
+    for (auto& [param, reg] : ir.samplers) {
+        const VarDecl* g = nullptr;
+        for (auto& [gi, pi] : scope.paramOfGlobal)
+            if (pi == param) g = &scope.program->globals[gi];
+        if (g && g->registerClass == 's' && g->registerIndex == reg) bound[size_t(reg)] = true;
+        else free.push_back(param);
+    }
+    std::sort(free.begin(), free.end());
+    std::map<int, int> renumbered;  // old register -> new
+    int next = 0;
+    for (int param : free) {
+        while (next < 16 && bound[size_t(next)]) ++next;
+        if (next >= 16) return;
+        renumbered[samplerOfParam[param]] = next;
+        samplerOfParam[param] = next++;
+    }
+    for (auto& [param, reg] : ir.samplers) reg = samplerOfParam[param];
+    for (Inst& inst : ir.insts)
+        for (int k = 0; k < inst.srcCount; ++k)
+            if (inst.src[k].reg.file == RF_SAMPLER && renumbered.count(inst.src[k].reg.index))
+                inst.src[k].reg.index = renumbered[inst.src[k].reg.index];
 }
 
 void Lowerer::CheckFunction(const Function& fn) {

@@ -698,6 +698,33 @@ private:
             if (!s->expr || !Expect(")") || !Expect(";")) return nullptr;
             return s;
         }
+        if (Accept("switch")) {
+            auto s = std::make_unique<Stmt>(Stmt::Switch, loc);
+            if (!Expect("(")) return nullptr;
+            s->expr = Expression();
+            if (!s->expr || !Expect(")") || !Expect("{")) return nullptr;
+            while (!Is("}") && !AtEnd()) {
+                auto label = std::make_unique<Stmt>(Stmt::Case, Peek().loc);
+                if (Accept("case")) {
+                    label->expr = Expression();
+                    if (!label->expr) return nullptr;
+                } else if (!Accept("default")) {
+                    Expect("case");
+                    return nullptr;
+                }
+                if (!Expect(":")) return nullptr;
+                while (!Is("case") && !Is("default") && !Is("}") && !AtEnd()) {
+                    size_t before = pos;
+                    StmtPtr body = Statement();
+                    if (!body) return nullptr;
+                    label->body.push_back(std::move(body));
+                    if (pos == before) ++pos;
+                }
+                s->body.push_back(std::move(label));
+            }
+            if (!Expect("}")) return nullptr;
+            return s;
+        }
         if (Accept("return")) {
             auto s = std::make_unique<Stmt>(Stmt::Return, loc);
             if (!Is(";")) s->expr = Expression();

@@ -1,0 +1,156 @@
+// HLSL as shader authors write it, compiled and drawn into a float target: each case's value
+// is computed here from the language rule, and the shaders the platform's compiler refuses
+// fail with an error.
+#include "d3dx9/effect/FloatTargetFixture.h"
+
+#include <cmath>
+
+namespace {
+
+using d3dx9test::Float4;
+
+class LanguageTest : public d3dx9test::FloatTargetTest {
+protected:
+    // The shader's uniform `u` is set to (0.5, -0.25, 2, 3) before drawing.
+    Float4 RunWithU(const std::string& shader, const char* profile) {
+        std::string errors;
+        ID3DXEffect* fx = Compile("float4 u;\n" + shader, profile, &errors);
+        EXPECT_NE(fx, nullptr) << profile << ":\n" << shader << "\n" << errors;
+        if (!fx) return {-99, -99, -99, -99};
+        D3DXVECTOR4 u(0.5f, -0.25f, 2, 3);
+        EXPECT_EQ(fx->SetVector("u", &u), D3D_OK);
+        Draw(fx);
+        fx->Release();
+        return ReadFloat(1, 1);
+    }
+
+    void ExpectNear(const Float4& got, const Float4& want, float tolerance, const std::string& what) {
+        for (size_t c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], tolerance) << what << " component " << c;
+    }
+
+    void ExpectRefused(const std::string& shader, const std::string& message) {
+        for (const char* profile : {"ps_2_0", "ps_3_0"}) {
+            std::string errors;
+            ID3DXEffect* fx = Compile("float4 u;\n" + shader, profile, &errors);
+            EXPECT_EQ(fx, nullptr) << profile << ": " << shader;
+            if (fx) fx->Release();
+            EXPECT_NE(errors.find(message), std::string::npos) << profile << ": " << shader << "\n" << errors;
+        }
+    }
+};
+
+struct ValueCase {
+    const char* body;  // of main, with u = (0.5, -0.25, 2, 3)
+    Float4 expected;
+};
+
+// refract(i, n, eta) = eta i - (eta d + sqrt(k)) n with d = dot(n, i), k = 1 - eta^2 (1 - d^2),
+// and 0 where k < 0.
+Float4 Refract(Float4 i, Float4 n, float eta) {
+    float d = 0;
+    for (size_t c = 0; c < 4; ++c) d += n[c] * i[c];
+    float k = 1 - eta * eta * (1 - d * d);
+    Float4 r = {};
+    if (k < 0) return r;
+    for (size_t c = 0; c < 4; ++c) r[c] = eta * i[c] - (eta * d + std::sqrt(k)) * n[c];
+    return r;
+}
+
+TEST_F(LanguageTest, IntrinsicsOfShaderModel2And3) {
+    const Float4 i = {0.5f, -0.25f, 2, 3}, n = {0.6f, 0.4f, -0.3f, 1};
+    const ValueCase cases[] = {
+        {"return refract(u, float4(0.6, 0.4, -0.3, 1), 0.2);", Refract(i, n, 0.2f)},
+        {"return refract(float4(u.x * 2, 0, 0, 0), float4(0, 1, 0, 0), 2.0);", {0, 0, 0, 0}},  // total reflection
+        {"return float4(refract(u.xy, float2(0.6, 0.4), 0.2), 0, 0);",
+         {Refract({0.5f, -0.25f, 0, 0}, {0.6f, 0.4f, 0, 0}, 0.2f)[0], Refract({0.5f, -0.25f, 0, 0}, {0.6f, 0.4f, 0, 0}, 0.2f)[1], 0, 0}},
+        {"return determinant(u.z);", {2, 2, 2, 2}},
+        {"return determinant(float2x2(u.x, u.y, u.z, u.w));", {1.0f * 1.5f + 0.5f, 2, 2, 2}},
+        // 3x3 with a zero row and a 4x4: 1*(-66-70) - 2*(55-63) + 3*(50+54) = 192 (last row and column 0 but w = 1)
+        {"return determinant(float3x3(1, 2, 3, 5, -6, 7, 9, 10, 11) * (u.z - 1));", {192, 192, 192, 192}},
+        {"return determinant(float4x4(1, 2, 3, 0, 5, -6, 7, 0, 9, 10, 11, 0, 0, 0, 0, u.z - 1));", {192, 192, 192, 192}},
+        {"return dst(u * 16, float4(1, 0.5, 0.25, 0.125));", {1, -2, 32, 0.125f}},
+        {"return dst(u.w, 4.0);", {1, 12, 3, 4}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            ExpectNear(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected, 1e-4f,
+                       std::string(profile) + ": " + c.body);
+    ExpectRefused("float4 main() : COLOR { return determinant(u.xy); }", "'determinant': no matching 1 parameter");
+    ExpectRefused("float4 main() : COLOR { return dst(u.xy, u.xy); }", "'dst': no matching 2 parameter");
+}
+
+// fwidth is |ddx| + |ddy|, ps_3_0 only: x * x over the pixel positions has gradients 2x + 1
+// (to the next pixel) and 0.
+TEST_F(LanguageTest, FwidthIsTheSumOfTheAbsoluteGradients) {
+    Float4 got = Run("float4 main(float2 p : VPOS) : COLOR { return fwidth(p.x * p.x - p.y); }", "ps_3_0", 2, 2);
+    // Pixels 2 and 3 share a 2x2 quad: the gradient is 3*3 - 2*2 = 5 across x, 1 across y.
+    EXPECT_EQ(got, (Float4{6, 6, 6, 6}));
+    std::string errors;
+    EXPECT_EQ(Compile("float4 main(float2 t : TEXCOORD0) : COLOR { return fwidth(t.x); }", "ps_2_0", &errors), nullptr);
+    EXPECT_NE(errors.find("needs ps_3_0"), std::string::npos) << errors;
+}
+
+TEST_F(LanguageTest, SwitchSelectsFallsThroughStackedLabelsAndBreaks) {
+    const char* shader = R"(
+        float4 main() : COLOR {
+            float4 c = 0;
+            for (int k = 0; k < 4; k++) {
+                switch ((int)u[k] + 1) {
+                case 0:
+                case 1: c[k] = 10; break;              // u.y = -0.25 -> 1, u.x = 0.5 -> 1
+                case 3: c[k] = 30; if (u.x > 0) break; c[k] = 99; break;
+                default: c[k] = 40; continue;
+                }
+                c[k] += 1;
+            }
+            return c;
+        })";
+    EXPECT_EQ(RunWithU(shader, "ps_3_0"), (Float4{11, 11, 31, 40}));
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { switch ((int)u.w) { case 3: return 1; default: return 2; } }", "ps_2_0"),
+              (Float4{1, 1, 1, 1}));
+    ExpectRefused("float4 main() : COLOR { float4 c = 0; switch ((int)u.x) { case 0: c = 1; case 1: c = 2; break; } return c; }",
+                  "a case with statements must break or return");
+    ExpectRefused("float4 main() : COLOR { switch ((int)u.x) { case 0: return 1; case 1: } return 0; }",
+                  "a case with statements must break or return");
+    ExpectRefused("float4 main() : COLOR { int a = 1; switch ((int)u.x) { case 1 + a: return 1; } return 0; }",
+                  "case labels must be literal integer expressions");
+    ExpectRefused("float4 main() : COLOR { switch (u.x) { case 0.5: return 1; } return 0; }",
+                  "case labels must be literal integer expressions");
+    ExpectRefused("float4 main() : COLOR { switch ((int)u.x) { case 1: return 1; case 1: return 2; } return 0; }",
+                  "duplicate case label 1");
+}
+
+// if and loop conditions take exactly one component: wider values are refused, not truncated.
+TEST_F(LanguageTest, ConditionsMustBeOneComponent) {
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { float1x1 m = u.x; if (m) return 1; return 0; }", "ps_2_0"), (Float4{1, 1, 1, 1}));
+    for (const char* stmt : {"if (u.xy) return 1;", "while (u.xy) return 1;", "for (; u.xy; ) return 1;",
+                             "do { } while (u.xy);"})
+        ExpectRefused(std::string("float4 main() : COLOR { ") + stmt + " return 0; }",
+                      "conditional expressions must evaluate to a scalar");
+}
+
+// Samplers without a binding take registers in declaration order, not in order of use.
+TEST_F(LanguageTest, UnboundSamplersAreNumberedInDeclarationOrder) {
+    auto make = [&](float value) {
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(tex->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        *static_cast<float*>(locked.pBits) = value;
+        tex->UnlockRect(0);
+        return tex;
+    };
+    IDirect3DTexture9* tex[3] = {make(0), make(1), make(2)};
+    for (DWORD s = 0; s < 3; ++s) ASSERT_EQ(device->SetTexture(s, tex[s]), D3D_OK);
+    Float4 got = Run("sampler a; sampler b; sampler c : register(s0); sampler d;\n"
+                     "float4 main() : COLOR { return 100 * tex2D(d, 0.5) + 10 * tex2D(b, 0.5) + tex2D(c, 0.5); }",
+                     "ps_2_0");
+    // c is bound to s0; of the free ones b (declared before d) gets s1, d s2; a is unused.
+    EXPECT_EQ(got[0], 210.0f);
+    for (IDirect3DTexture9* t : tex) {
+        t->Release();
+    }
+    for (DWORD s = 0; s < 3; ++s) device->SetTexture(s, nullptr);
+}
+
+}  // namespace
