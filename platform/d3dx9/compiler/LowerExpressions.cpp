@@ -99,17 +99,50 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
     return r;
 }
 
+// The scalar type of each component of t, in component order.
+static void ComponentBases(const Type& t, std::vector<Type::Base>& out) {
+    int count = t.arraySize ? t.arraySize : 1;
+    for (int e = 0; e < count; ++e) {
+        if (t.base == Type::Struct && t.structDef) {
+            for (const VarDecl& m : t.structDef->members) ComponentBases(m.type, out);
+        } else {
+            for (int k = 0; k < t.ElementComponents(); ++k) out.push_back(t.base);
+        }
+    }
+}
+
 Value Lowerer::Initializer(const VarDecl& d) {
     Value init = Eval(*d.init);
+    Type type = d.type;
+    if (d.unsized && !init.bad) {
+        // "a[] = ...": as many outer elements as the initializer fills.
+        int per = type.ElementComponents() * type.InnerElements();
+        int have = static_cast<int>(init.c.size());
+        if (per <= 0 || have == 0 || have % per != 0) {
+            diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "'" + d.name + "': the initializer does not fill whole array elements");
+            return Bad();
+        }
+        type.arraySize = have / type.ElementComponents();
+        if (d.init->kind != Expr::InitList) init.type = type;
+    }
     if (d.init->kind == Expr::InitList && !init.bad) {
-        if (static_cast<int>(init.c.size()) != d.type.Components()) {
+        if (static_cast<int>(init.c.size()) != type.Components()) {
             diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the type of '" + d.name + "'");
             init = Bad();
         } else {
-            init.type = d.type;
+            init.type = type;
+            // Literal components take the integer and bool values of the members they fill.
+            std::vector<Type::Base> bases;
+            ComponentBases(type, bases);
+            for (size_t k = 0; k < init.c.size() && k < bases.size(); ++k) {
+                Comp& c = init.c[k];
+                if (!c.lit) continue;
+                if (bases[k] == Type::Int) c.v = std::trunc(c.v);
+                else if (bases[k] == Type::Bool) c.v = c.v != 0 ? 1.0f : 0.0f;
+            }
         }
     }
-    return Convert(init, d.type, d.init->loc, false);
+    return Convert(init, type, d.init->loc, false);
 }
 
 // ---------------------------------------------------------------- variables
@@ -579,7 +612,7 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
     if (base.type.arraySize) {
         el = base.type.Element();
         stride = el.Components();
-        count = base.type.arraySize;
+        count = base.type.OuterCount();
     } else if (base.type.isMatrix) {
         el = Type::Vector(base.type.base, base.type.cols);
         stride = base.type.cols;

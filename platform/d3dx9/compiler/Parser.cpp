@@ -4,6 +4,7 @@
 // Sections: token helpers; types; top level; statements; expressions.
 #include "Parser.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -32,6 +33,7 @@ private:
     bool panic = false;
     int depth = 0;
     std::map<std::string, Type> typedefs;
+    std::map<std::string, double> constants;  // constant scalars with literal values, by name
 
     // ---- token helpers ----
     const Token& Peek(size_t k = 0) const { return toks[std::min(pos + k, toks.size() - 1)]; }
@@ -311,27 +313,80 @@ private:
         return true;
     }
 
+    // The value of an array dimension: literals, operators, casts and names of constant
+    // integers declared before.
+    bool ConstantInt(const Expr& e, double& out) {
+        double a, b;
+        switch (e.kind) {
+        case Expr::Number: out = e.number; return true;
+        case Expr::BoolLit: out = e.number; return true;
+        case Expr::Ident: {
+            auto it = constants.find(e.op);
+            if (it == constants.end()) return false;
+            out = it->second;
+            return true;
+        }
+        case Expr::Cast:
+            if (e.kids.size() != 1 || !ConstantInt(*e.kids[0], a)) return false;
+            out = e.type.base == Type::Float ? a : std::trunc(a);
+            return true;
+        case Expr::Unary:
+            if (e.kids.size() != 1 || !ConstantInt(*e.kids[0], a)) return false;
+            if (e.op == "-") out = -a;
+            else if (e.op == "+") out = a;
+            else return false;
+            return true;
+        case Expr::Binary:
+            if (e.kids.size() != 2 || !ConstantInt(*e.kids[0], a) || !ConstantInt(*e.kids[1], b)) return false;
+            if (e.op == "+") out = a + b;
+            else if (e.op == "-") out = a - b;
+            else if (e.op == "*") out = a * b;
+            else if (e.op == "/" && b != 0) out = a / b;
+            else if (e.op == "%" && b != 0) out = std::fmod(a, b);
+            else return false;
+            return true;
+        default: return false;
+        }
+    }
+
+    // Remembers a constant scalar with a literal initializer, for later array dimensions.
+    void NoteConstant(const VarDecl& d) {
+        double v;
+        if (d.isConst && d.init && d.type.IsScalar() && ConstantInt(*d.init, v))
+            constants[d.name] = d.type.base == Type::Float ? v : std::trunc(v);
+        else
+            constants.erase(d.name);
+    }
+
     void ParseArrayAndSemantic(VarDecl& d) {
+        bool first = true;
         while (Accept("[")) {
-            if (Peek().kind != TokenKind::Int) {
-                SyntaxError();
-                return;
-            }
-            int n = std::atoi(Peek().text.c_str());
-            if (n < 1 || n > 65536) {
-                diag.Error(Peek().loc, DIAG_INVALID_SUBSCRIPT, "array dimension must be between 1 and 65536");
-                n = 1;
-            }
-            ++pos;
-            if (d.type.arraySize) {  // multi-dimensional arrays flatten
-                if (static_cast<long long>(n) * d.type.arraySize > 65536) {
-                    diag.Error(toks[pos - 1].loc, DIAG_INVALID_SUBSCRIPT, "array has more than 65536 elements");
-                    n = 1;
+            Location at = Peek().loc;
+            long long n = 1;
+            if (first && Is("]")) {
+                d.unsized = true;  // sized by the initializer
+            } else {
+                ExprPtr e = Assignment();
+                double v;
+                if (!e) return;
+                if (!ConstantInt(*e, v)) {
+                    diag.Error(at, DIAG_INVALID_SUBSCRIPT, "array dimensions must be literal scalar expressions");
+                } else if (v < 1 || v > 65536) {
+                    diag.Error(at, DIAG_INVALID_SUBSCRIPT, "array dimension must be between 1 and 65536");
                 } else {
-                    n *= d.type.arraySize;
+                    n = static_cast<long long>(v);
                 }
             }
-            d.type.arraySize = n;
+            if (d.type.arraySize) {  // a further dimension: elements of the outer one are arrays
+                if (n * d.type.arraySize > 65536 || d.type.innerDims[1]) {
+                    diag.Error(at, DIAG_INVALID_SUBSCRIPT, "array has more than 65536 elements or 3 dimensions");
+                    n = 1;
+                }
+                (d.type.innerDims[0] ? d.type.innerDims[1] : d.type.innerDims[0]) = static_cast<int>(n);
+                n *= d.type.arraySize;
+            }
+            first = false;
+            d.type.arraySize = static_cast<int>(n);
             if (!Expect("]")) return;
         }
         while (Accept(":")) {
@@ -441,6 +496,7 @@ private:
                 StateBlock(d.samplerStates);
             }
             if (panic) return;
+            NoteConstant(d);
             prog.globals.push_back(std::move(d));
             if (!Accept(",")) break;
             nameLoc = Peek().loc;
@@ -763,6 +819,7 @@ private:
             ParseArrayAndSemantic(d);
             if (Accept("=")) d.init = Initializer();
             if (panic) return nullptr;
+            NoteConstant(d);
             s->decls.push_back(std::move(d));
             if (!Accept(",")) break;
         }

@@ -29,7 +29,11 @@ std::string Type::Name() const {
         else if (cols > 1) n += std::to_string(cols);
     }
     }
-    if (arraySize) n += "[" + std::to_string(arraySize) + "]";
+    if (arraySize) {
+        n += "[" + std::to_string(OuterCount()) + "]";
+        for (int d : innerDims)
+            if (d) n += "[" + std::to_string(d) + "]";
+    }
     return n;
 }
 

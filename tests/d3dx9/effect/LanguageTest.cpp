@@ -153,4 +153,33 @@ TEST_F(LanguageTest, UnboundSamplersAreNumberedInDeclarationOrder) {
     for (DWORD s = 0; s < 3; ++s) device->SetTexture(s, nullptr);
 }
 
+TEST_F(LanguageTest, ArraysOfSeveralDimensionsSizedByConstantsOrTheirInitializer) {
+    const ValueCase cases[] = {
+        // a[2][3] holds 2 rows of 3: a[1][2] is the sixth element, a[1] a row.
+        {"float2 a[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return float4(a[1][2], a[0][1]);", {11, 12, 3, 4}},
+        {"float a[2][2][2] = {1, 2, 3, 4, 5, 6, 7, 8}; float b[2] = a[1][0]; return float4(a[1][1][0], a[0][1][1], b[0], b[1]);",
+         {7, 4, 5, 6}},
+        // Dimensions from literal arithmetic and from constants declared before.
+        {"const int n = 2 * 2; float a[(n + 2) / 3][n - 1] = {1, 2, 3, 4, 5, 6}; return float4(a[1][0], a[0][2], 0, 0);",
+         {4, 3, 0, 0}},
+        // The first dimension of "[]" is what the initializer fills.
+        {"float4 a[] = {10, 20, 30, 40, 50, 60, 70, 80}; return a[1];", {50, 60, 70, 80}},
+        {"float2 a[][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return float4(a[1][0], a[1][1]);", {7, 8, 9, 10}},
+        {"float2 a[2] = {1, 2, 3, 4}; float2 b[] = a; return float4(b[1], b[0]);", {3, 4, 1, 2}},
+        // Brace lists give integer members integer values.
+        {"struct S { float f; int i; bool b; } s = {7.5, 8.9, 0.25}; return float4(s.f, s.i, s.b, 0);", {7.5f, 8, 1, 0}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            EXPECT_EQ(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected) << profile << ": " << c.body;
+    // A global constant sizes a global array.
+    EXPECT_EQ(RunWithU("static const int SIZE = 3; static const float a[SIZE] = {1, 2, 3};\n"
+                       "float4 main() : COLOR { return float4(a[2], a[0], 0, 0); }",
+                       "ps_2_0"),
+              (Float4{3, 1, 0, 0}));
+    ExpectRefused("float4 main() : COLOR { float a[u.x] = {1}; return a[0]; }", "array dimensions must be literal scalar expressions");
+    ExpectRefused("float4 main() : COLOR { float a[2][2] = {1, 2, 3, 4}; return a[1][2]; }", "array index out of bounds");
+    ExpectRefused("float4 main() : COLOR { float2 a[] = {1, 2, 3}; return a[0].x; }", "does not fill whole array elements");
+}
+
 }  // namespace
