@@ -433,7 +433,11 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
                                   {"tex2Dproj", OP_TEXPROJ, 4, 2}, {"tex2Dlod", OP_TEXLOD, 4, 2},
                                   {"tex1D", OP_TEX, 1, 1},         {"tex3D", OP_TEX, 3, 3},
                                   {"texCUBE", OP_TEX, 3, 6},       {"tex3Dlod", OP_TEXLOD, 4, 3},
-                                  {"texCUBElod", OP_TEXLOD, 4, 6}, {"tex2Dgrad", OP_TEX, -1, 2}};
+                                  {"texCUBElod", OP_TEXLOD, 4, 6}, {"tex2Dgrad", OP_TEX, -1, 2},
+                                  {"tex1Dlod", OP_TEXLOD, 4, 1},   {"tex1Dbias", OP_TEXBIAS, 4, 1},
+                                  {"tex3Dbias", OP_TEXBIAS, 4, 3}, {"texCUBEbias", OP_TEXBIAS, 4, 6},
+                                  {"tex1Dproj", OP_TEXPROJ, 4, 1}, {"tex3Dproj", OP_TEXPROJ, 4, 3},
+                                  {"texCUBEproj", OP_TEXPROJ, 4, 6}};
     for (const TexForm& f : TEX) {
         if (name != f.name) continue;
         if (f.coords < 0) {

@@ -98,6 +98,7 @@ public:
     bool Ps3() const { return version >= 0xFFFF0300; }
     Value Eval(const Expr& e);
     Value Convert(const Value& v, const Type& to, const Location& loc, bool explicitCast);
+    Value ConvertComponents(const Value& v, const Type& to, const Location& loc);
     // The value of a declaration's initializer (it has one), converted to the declared type;
     // a brace list must give exactly the type's components.
     Value Initializer(const VarDecl& d);
@@ -167,6 +168,7 @@ private:
     Value Member(const Value& base, const std::string& name, const Location& loc);
     Value Index(const Value& base, const Expr& indexExpr, const Location& loc);
     Value CallFunction(const Expr& call);
+    Value CallTextureMethod(const Expr& call);
     Value Construct(const Type& t, const std::vector<Value>& args, const Location& loc);
 
   public:

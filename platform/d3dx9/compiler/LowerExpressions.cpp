@@ -29,7 +29,49 @@ bool IsSwizzleChar(char c, int& index, int& set) {
     return false;
 }
 
+// The scalar type of each component of t, in component order.
+void ComponentBases(const Type& t, std::vector<Type::Base>& out) {
+    int count = t.arraySize ? t.arraySize : 1;
+    for (int e = 0; e < count; ++e) {
+        if (t.base == Type::Struct && t.structDef) {
+            for (const VarDecl& m : t.structDef->members) ComponentBases(m.type, out);
+        } else {
+            for (int k = 0; k < t.ElementComponents(); ++k) out.push_back(t.base);
+        }
+    }
+}
+
+// Whether t holds an object (sampler, texture, string) anywhere.
+bool HoldsObject(const Type& t) {
+    if (t.IsObject()) return true;
+    if (t.base == Type::Struct && t.structDef)
+        for (const VarDecl& m : t.structDef->members)
+            if (HoldsObject(m.type)) return true;
+    return false;
+}
+
+// A vector, or a matrix of one row or one column.
+bool VectorShaped(const Type& t) { return t.arraySize == 0 && t.base != Type::Struct && (!t.isMatrix || t.rows == 1 || t.cols == 1); }
+
 }  // namespace
+
+// Converts component by component between numeric types of any shape (structs, arrays,
+// vectors, matrices), taking the first components of v.
+Value Lowerer::ConvertComponents(const Value& v, const Type& to, const Location& loc) {
+    std::vector<Type::Base> from, into;
+    ComponentBases(v.type, from);
+    ComponentBases(to, into);
+    Value r;
+    r.type = to;
+    for (size_t k = 0; k < into.size(); ++k) {
+        Comp c = k < v.c.size() ? v.c[k] : Lit(0);
+        Type::Base src = k < from.size() ? from[k] : Type::Float;
+        if (into[k] == Type::Bool && src != Type::Bool) c = ToBool({c}, loc)[0];
+        else if (into[k] == Type::Int && src == Type::Float) c = Trunc({c}, loc)[0];
+        r.c.push_back(c);
+    }
+    return r;
+}
 
 // ---------------------------------------------------------------- conversions
 
@@ -48,6 +90,14 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
         b.c.assign(std::max(0, to.Components()), Lit(0));
         return b;
     };
+    // Structs and arrays convert component-wise to any numeric type: an explicit cast may drop
+    // trailing components, an implicit conversion needs the same number.
+    if ((to.base == Type::Struct || v.type.base == Type::Struct || to.arraySize || v.type.arraySize) && !HoldsObject(to) &&
+        !HoldsObject(v.type) && to.base != Type::Void && v.type.base != Type::Void && to.Components() > 0 &&
+        (v.type.Components() == to.Components() ||
+         (explicitCast && v.type.Components() > to.Components() && (!to.isMatrix || to.rows == 1) &&
+          (!v.type.isMatrix || VectorShaped(v.type)))))
+        return ConvertComponents(v, to, loc);
     if (to.base == Type::Struct || v.type.base == Type::Struct || to.IsObject() || v.type.IsObject()) {
         if (to.base == Type::Sampler && v.type.base == Type::Sampler && to.arraySize == v.type.arraySize) {
             Value r = v;
@@ -84,8 +134,12 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
         if (n > m) return fail();
         if (n < m && !explicitCast) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
         comps.assign(v.c.begin(), v.c.begin() + n);
-    } else if (n == m || (explicitCast && n <= m)) {
+    } else if (n == m) {
         comps.assign(v.c.begin(), v.c.begin() + n);  // vector <-> matrix of matching size
+    } else if (n < m && VectorShaped(to) && VectorShaped(v.type) && !(to.isMatrix && to.cols == 1 && !v.type.isMatrix)) {
+        // floatNx1 and float1xN behave as vectors: truncated with a warning.
+        diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+        comps.assign(v.c.begin(), v.c.begin() + n);
     } else {
         return fail();
     }
@@ -97,18 +151,6 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
     r.type = to;
     r.c = std::move(comps);
     return r;
-}
-
-// The scalar type of each component of t, in component order.
-static void ComponentBases(const Type& t, std::vector<Type::Base>& out) {
-    int count = t.arraySize ? t.arraySize : 1;
-    for (int e = 0; e < count; ++e) {
-        if (t.base == Type::Struct && t.structDef) {
-            for (const VarDecl& m : t.structDef->members) ComponentBases(m.type, out);
-        } else {
-            for (int k = 0; k < t.ElementComponents(); ++k) out.push_back(t.base);
-        }
-    }
 }
 
 Value Lowerer::Initializer(const VarDecl& d) {
@@ -401,6 +443,15 @@ Value Lowerer::Construct(const Type& t, const std::vector<Value>& args, const Lo
     }
     std::vector<Comp> comps;
     for (const Value& a : args) {
+        if (!a.type.IsNumeric() && !HoldsObject(a.type) && a.type.Components() > 0 &&
+            (a.type.base == Type::Struct || a.type.arraySize)) {
+            // Structs and arrays give their components in order.
+            Type flat = Type::Scalar(t.base);
+            flat.arraySize = a.type.Components();
+            Value conv = ConvertComponents(a, flat, loc);
+            comps.insert(comps.end(), conv.c.begin(), conv.c.end());
+            continue;
+        }
         if (!a.type.IsNumeric()) {
             diag.Error(loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + a.type.Name() + "' to '" + t.Name() + "'");
             return Bad();
@@ -744,7 +795,45 @@ Value Lowerer::IncDec(const Expr& e, bool post) {
 
 // ---------------------------------------------------------------- calls
 
+// tex.Sample(s, c), tex.SampleLevel(s, c, lod) and tex.SampleBias(s, c, bias) on a texture
+// object: these targets sample through the sampler alone, as tex2D, tex2Dlod and tex2Dbias
+// (tex1D/tex3D/texCUBE forms by the texture's dimension).
+Value Lowerer::CallTextureMethod(const Expr& call) {
+    const Expr& obj = *call.kids[0];
+    auto gi = obj.kind == Expr::Ident ? scope.globalIndex.find(obj.op) : scope.globalIndex.end();
+    if (gi == scope.globalIndex.end() || scope.program->globals[gi->second].type.base != Type::Texture ||
+        scope.program->globals[gi->second].type.arraySize) {
+        diag.Error(call.loc, DIAG_INVALID_SUBSCRIPT, "invalid method call '" + call.op.substr(1) + "': the object is not a texture");
+        return Bad();
+    }
+    int dim = scope.program->globals[gi->second].type.samplerDim;
+    std::vector<Value> args;
+    for (size_t k = 1; k < call.kids.size(); ++k) args.push_back(Eval(*call.kids[k]));
+    for (const Value& a : args)
+        if (a.bad) return Bad();
+    const std::string method = call.op.substr(1);
+    const std::string prefix = dim == 6 ? "texCUBE" : "tex" + std::to_string(dim) + "D";
+    bool found = false;
+    if (method == "Sample" && args.size() == 2) return CallIntrinsic(prefix, args, call.loc, &found);
+    if ((method == "SampleLevel" || method == "SampleBias") && args.size() == 3 && args[1].type.IsNumeric() &&
+        args[2].type.Components() == 1) {
+        // The coordinate in xyz (padded with 0), the level or bias in w.
+        Value c = Convert(args[1], Type::Vector(Type::Float, args[1].type.Components()), call.loc, true);
+        Value w = Convert(args[2], Type::Scalar(Type::Float), call.loc, true);
+        c.c.resize(std::min<size_t>(c.c.size(), 3), Lit(0));
+        c.c.resize(3, Lit(0));
+        c.c.push_back(w.c[0]);
+        c.type = Type::Vector(Type::Float, 4);
+        std::vector<Value> forward{args[0], c};
+        return CallIntrinsic(prefix + (method == "SampleLevel" ? "lod" : "bias"), forward, call.loc, &found);
+    }
+    diag.Error(call.loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + method + "' with " +
+                                              std::to_string(args.size()) + " arguments)");
+    return Bad();
+}
+
 Value Lowerer::CallFunction(const Expr& call) {
+    if (!call.op.empty() && call.op[0] == '.') return CallTextureMethod(call);
     std::vector<Value> args;
     for (auto& k : call.kids) args.push_back(Eval(*k));
     for (const Value& a : args)

@@ -171,6 +171,7 @@ private:
         static const char* const others[] = {"void",      "vector",    "matrix",      "sampler",      "sampler1D",
                                              "sampler2D", "sampler3D", "samplerCUBE", "texture",      "texture1D",
                                              "texture2D", "texture3D", "textureCUBE", "Texture",      "Texture2D",
+                                             "Texture1D", "Texture3D", "TextureCube", "SamplerState", "sampler_state",
                                              "string",    "struct",    "sampler_state"};
         for (const char* o : others)
             if (s == o) return true;
@@ -222,6 +223,10 @@ private:
             t = Type::Scalar(Type::String);
             return true;
         }
+        if (s == "SamplerState") {
+            t = Type::Scalar(Type::Sampler);
+            return true;
+        }
         if (s.compare(0, 7, "sampler") == 0) {
             t = Type::Scalar(Type::Sampler);
             t.samplerDim = s == "sampler1D" ? 1 : s == "sampler3D" ? 3 : s == "samplerCUBE" ? 6 : 2;
@@ -230,7 +235,7 @@ private:
         if (s.compare(0, 7, "texture") == 0 || s.compare(0, 7, "Texture") == 0) {
             t = Type::Scalar(Type::Texture);
             t.samplerDim = s.find("1D") != std::string::npos ? 1 : s.find("3D") != std::string::npos ? 3
-                           : s.find("CUBE") != std::string::npos ? 6 : 2;
+                           : s.find("CUBE") != std::string::npos || s.find("Cube") != std::string::npos ? 6 : 2;
             return true;
         }
         if (s == "vector" || s == "matrix") {
@@ -809,6 +814,7 @@ private:
         VarDecl proto;
         while (IsModifier(Peek())) ApplyModifier(proto, Peek().text), ++pos;
         if (!ParseType(proto.type)) return nullptr;
+        if (proto.type.base == Type::Struct && Accept(";")) return s;  // a struct definition alone
         for (;;) {
             VarDecl d;
             d.type = proto.type;
@@ -955,7 +961,14 @@ private:
             size_t save = pos;
             ++pos;
             Type t;
-            if (ParseType(t) && Accept(")")) {
+            bool typed = ParseType(t);
+            if (typed && Is("[")) {  // a cast to an array type, "(float[4])"
+                VarDecl d;
+                d.type = t;
+                ParseArrayAndSemantic(d);
+                t = d.type;
+            }
+            if (typed && Accept(")")) {
                 auto c = std::make_unique<Expr>(Expr::Cast, loc);
                 c->type = t;
                 ExprPtr e = UnaryExpr();
@@ -983,6 +996,14 @@ private:
                 m->loc = Peek().loc;
                 m->op = Peek().text;
                 ++pos;
+                if (Is("(")) {  // a method of a texture object: a call named ".Method", the object first
+                    auto call = std::make_unique<Expr>(Expr::Call, m->loc);
+                    call->op = "." + m->op;
+                    call->kids.push_back(std::move(e));
+                    if (!Arguments(*call) || !Sized(*call)) return nullptr;
+                    e = std::move(call);
+                    continue;
+                }
                 m->kids.push_back(std::move(e));
                 if (!Sized(*m)) return nullptr;
                 e = std::move(m);

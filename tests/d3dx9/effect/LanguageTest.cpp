@@ -182,4 +182,61 @@ TEST_F(LanguageTest, ArraysOfSeveralDimensionsSizedByConstantsOrTheirInitializer
     ExpectRefused("float4 main() : COLOR { float2 a[] = {1, 2, 3}; return a[0].x; }", "does not fill whole array elements");
 }
 
+TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
+    const ValueCase cases[] = {
+        // Structs and arrays convert to each other and to vectors component by component;
+        // float to int truncates.
+        {"struct S { float3 a; int b; }; float f[4] = {1, 2, 3, 4.5}; S s = (S)f; return float4(s.a.zy, s.b, 0);", {3, 2, 4, 0}},
+        {"struct S { float3 a; int b; float c; }; S s = {5, 6, 7, 8.8, 9}; float f[4] = (float[4])s; return float4(f);", {5, 6, 7, 8}},
+        {"float f[6] = {1.5, 2, 3, 4, 5, 6}; int i[4] = (int[4])f; return float4(i[0], i[1], i[2], i[3]);", {1, 2, 3, 4}},
+        {"float f[4] = {1, 2, 3, 4}; return float4(f);", {1, 2, 3, 4}},
+        {"float f[5] = {1, 2, 3, 4, 5}; int1x4 m = (int1x4)f; return float4(m);", {1, 2, 3, 4}},
+        {"float4x1 m = {1, 2, 3, 4}; int a[3] = (int[3])m; return float4(a[0], a[1], a[2], 0);", {1, 2, 3, 0}},
+        // floatNx1 and float1xN truncate to vectors implicitly; a vector fills a float1xN.
+        {"float4x1 m = {1, 2, 3, 4}; float3 v = m; return float4(v, 0);", {1, 2, 3, 0}},
+        {"float1x3 m = float4(5, 6, 7, 8); return float4(m, 0);", {5, 6, 7, 0}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            EXPECT_EQ(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected) << profile << ": " << c.body;
+    // Dropping components through a matrix that is not a row, or into a column, is refused.
+    for (const char* body : {"struct S { float2 a; float3 b; }; S s = {1, 2, 3, 4, 5}; float2x2 m = (float2x2)s; return m[0].xyxy;",
+                             "float3x2 m = {1, 2, 3, 4, 5, 6}; float a[4] = (float[4])m; return a[0];",
+                             "float4 v = u; float3x1 m = (float3x1)v; return m[0].x;",
+                             "float2x2 m = {1, 2, 3, 4}; float3 v = (float3)m; return v.x;"})
+        ExpectRefused(std::string("float4 main() : COLOR { ") + body + " }", "cannot convert from");
+    ExpectRefused("float3x1 f() { return float4(1, 2, 3, 4); } float4 main() : COLOR { return float4(f(), 0); }",
+                  "cannot convert from 'float4' to 'float3x1'");
+}
+
+// Texture objects sample through the sampler given to their methods.
+TEST_F(LanguageTest, TextureObjectMethodsSampleThroughTheirSampler) {
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 2, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    const float levels[2][4] = {{1, 2, 3, 4}, {10, 0, 0, 0}};
+    for (UINT l = 0; l < 2; ++l) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(tex->LockRect(l, &locked, nullptr, 0), D3D_OK);
+        UINT size = 2 >> l;
+        for (UINT y = 0; y < size; ++y)
+            for (UINT x = 0; x < size; ++x)
+                reinterpret_cast<float*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = levels[l][y * 2 + x];
+        tex->UnlockRect(0);
+    }
+    ASSERT_EQ(device->SetTexture(0, tex), D3D_OK);
+    for (DWORD state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
+        ASSERT_EQ(device->SetSamplerState(0, D3DSAMPLERSTATETYPE(state), D3DTEXF_POINT), D3D_OK);
+    const char* decls = "Texture2D t; SamplerState s;\n";
+    EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.Sample(s, float2(0.75, 0.75)) + tex2D(s, 0.25).x * 10; }",
+                  "ps_2_0")[0],
+              14.0f);
+    EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.SampleLevel(s, float2(0.75, 0.25), 1); }", "ps_3_0")[0],
+              10.0f);
+    std::string errors;
+    EXPECT_EQ(Compile(std::string(decls) + "float4 main() : SV_Target { return t.Load(int3(0, 0, 0)); }", "ps_3_0", &errors), nullptr);
+    EXPECT_NE(errors.find("cannot map expression to pixel shader instruction set ('Load'"), std::string::npos) << errors;
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    tex->Release();
+}
+
 }  // namespace
