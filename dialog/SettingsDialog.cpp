@@ -12,8 +12,8 @@ SettingsDialog::SettingsDialog(DeviceEnumerator& enumeratorToRead, const Display
 }
 
 int SettingsDialog::ShowModal(HWND parent) {
-    return static_cast<int>(DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(SETTINGSDLG_TEMPLATE), parent,
-                                            SettingsDialogProc, 0));
+    return static_cast<int>(
+        DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(SETTINGSDLG_TEMPLATE), parent, SettingsDialogProc, 0));
 }
 
 void SettingsDialog::GetSettings(DisplaySettings* destination) const {
@@ -36,13 +36,9 @@ INT_PTR SettingsDialog::OnMessage(HWND dialogWindow, UINT message, WPARAM wParam
     const bool selectionChanged = HIWORD(wParam) == CBN_SELCHANGE;
     switch (id) {
     case IDOK:
-    case IDCANCEL:
-        EndDialog(dialogWindow, id);
-        break;
+    case IDCANCEL: EndDialog(dialogWindow, id); break;
     case SETTINGSDLG_WINDOWED:
-    case SETTINGSDLG_FULLSCREEN:
-        OnWindowModeChanged();
-        break;
+    case SETTINGSDLG_FULLSCREEN: OnWindowModeChanged(); break;
     default:
         if (!selectionChanged) break;
         switch (id) {

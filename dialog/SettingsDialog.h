@@ -47,9 +47,9 @@ public:
     // The most recently constructed dialog; never cleared.
     static SettingsDialog* instance;
 
-    HWND window;                  // the dialog window, set at WM_INITDIALOG
+    HWND window;                   // the dialog window, set at WM_INITDIALOG
     DeviceEnumerator& enumerator;  // read only: adapterRecords and wantsDepthBuffer
-    DisplaySettings settings;     // the working copy
+    DisplaySettings settings;      // the working copy
 
 private:
     void OnInitDialog(HWND dialogWindow);

@@ -46,9 +46,7 @@ LPARAM SettingsDialog::ListSelectedValue(int id) const {
     return data == CB_ERR ? 0 : data;
 }
 
-bool SettingsDialog::ListHasSelection(int id) const {
-    return SendDlgItemMessageA(window, id, CB_GETCURSEL, 0, 0) >= 0;
-}
+bool SettingsDialog::ListHasSelection(int id) const { return SendDlgItemMessageA(window, id, CB_GETCURSEL, 0, 0) >= 0; }
 
 UINT SettingsDialog::ListSize(int id) const {
     const LRESULT count = SendDlgItemMessageA(window, id, CB_GETCOUNT, 0, 0);

@@ -2,8 +2,6 @@
 // use, and (fullscreen) the adapter format, resolution and refresh rate.
 #include <windows.h>
 
-#include <stdio.h>
-
 #include "dialog/SettingsDialog.h"
 #include "dialog/SettingsDialogTexts.h"
 #include "foundation/Names.h"
@@ -60,10 +58,8 @@ void SettingsDialog::OnDeviceChanged() {
     bool windowedAvailable = false;
     bool fullscreenAvailable = false;
     for (UINT i = 0; i < device->combinations->Count(); i++) {
-        if (CombinationAt(device->combinations, i)->isWindowed)
-            windowedAvailable = true;
-        else
-            fullscreenAvailable = true;
+        if (CombinationAt(device->combinations, i)->isWindowed) windowedAvailable = true;
+        else fullscreenAvailable = true;
     }
 
     // Windowed when that is wanted and possible, and also when fullscreen is impossible, so
@@ -162,8 +158,8 @@ void SettingsDialog::OnAdapterFormatChanged() {
         const DeviceCombination* combination = CombinationAt(device->combinations, i);
         if (combination->isWindowed != settings.isWindowed || combination->adapterFormat != adapterFormat) continue;
         const D3DFORMAT format = combination->backBufferFormat;
-        ListAppendUniqueRestoring(SETTINGSDLG_BACK_BUFFER_FORMAT, static_cast<LPARAM>(format),
-                                  FormatName(format, true), format == currentBackBuffer);
+        ListAppendUniqueRestoring(SETTINGSDLG_BACK_BUFFER_FORMAT, static_cast<LPARAM>(format), FormatName(format, true),
+                                  format == currentBackBuffer);
     }
     ListSelectFirstIfNone(SETTINGSDLG_BACK_BUFFER_FORMAT);
 }

@@ -14,10 +14,8 @@ void FormatResolution(char* text, UINT width, UINT height) {
 }
 
 void FormatRefreshRate(char* text, UINT refreshRate) {
-    if (refreshRate == 0)
-        snprintf(text, SETTINGSDLG_SHORT_TEXT_CAPACITY, "Default Rate");
-    else
-        snprintf(text, SETTINGSDLG_SHORT_TEXT_CAPACITY, "%d Hz", static_cast<int>(refreshRate));
+    if (refreshRate == 0) snprintf(text, SETTINGSDLG_SHORT_TEXT_CAPACITY, "Default Rate");
+    else snprintf(text, SETTINGSDLG_SHORT_TEXT_CAPACITY, "%d Hz", static_cast<int>(refreshRate));
     text[SETTINGSDLG_SHORT_TEXT_CAPACITY - 1] = '\0';
 }
 

@@ -14,9 +14,7 @@ DialogDriver* running = nullptr;
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& out, const Command& command) {
-    return out << command.id << "/" << command.code;
-}
+std::ostream& operator<<(std::ostream& out, const Command& command) { return out << command.id << "/" << command.code; }
 
 INT_PTR CALLBACK DialogDriver::RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogDriver* driver = running;
@@ -45,8 +43,8 @@ int DialogDriver::Run(SettingsDialog& /*dialog*/, HWND owner, Script script) {
     commands.clear();
     failures.clear();
     running = this;
-    const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(SETTINGSDLG_TEMPLATE), owner,
-                                           RecordingProc, 0);
+    const INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(SETTINGSDLG_TEMPLATE), owner, RecordingProc, 0);
     running = nullptr;
     return static_cast<int>(result);
 }

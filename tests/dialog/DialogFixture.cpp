@@ -54,12 +54,24 @@ struct Half {
 
 Half HalfOf(const DisplaySettings& s, bool windowed) {
     if (windowed)
-        return {s.windowedAdapter,          s.windowedDevice,          s.windowedCombination,
-                s.windowedDisplayMode,      s.windowedDepthStencilFormat, s.windowedMultisampleType,
-                s.windowedMultisampleQuality, s.windowedVertexProcessingType, s.windowedPresentInterval};
-    return {s.fullscreenAdapter,          s.fullscreenDevice,          s.fullscreenCombination,
-            s.fullscreenDisplayMode,      s.fullscreenDepthStencilFormat, s.fullscreenMultisampleType,
-            s.fullscreenMultisampleQuality, s.fullscreenVertexProcessingType, s.fullscreenPresentInterval};
+        return {s.windowedAdapter,
+                s.windowedDevice,
+                s.windowedCombination,
+                s.windowedDisplayMode,
+                s.windowedDepthStencilFormat,
+                s.windowedMultisampleType,
+                s.windowedMultisampleQuality,
+                s.windowedVertexProcessingType,
+                s.windowedPresentInterval};
+    return {s.fullscreenAdapter,
+            s.fullscreenDevice,
+            s.fullscreenCombination,
+            s.fullscreenDisplayMode,
+            s.fullscreenDepthStencilFormat,
+            s.fullscreenMultisampleType,
+            s.fullscreenMultisampleQuality,
+            s.fullscreenVertexProcessingType,
+            s.fullscreenPresentInterval};
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ public:
     std::function<void(DialogDemo&, HWND dialog)> whileOpen;
     int dialogsSeen = 0;
     int pauseWhileOpen = -1;
+    bool closedWindowed = false;  // at WM_CLOSE: no popup style, the menu attached
 
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_COMMAND && LOWORD(wParam) == CMD_CONFIG_DISPLAY) {
@@ -53,6 +54,8 @@ public:
             if (whileOpen) whileOpen(*this, dialog);
             return 0;
         }
+        if (message == WM_CLOSE)
+            closedWindowed = (GetWindowLongA(hwnd, GWL_STYLE) & WS_POPUP) == 0 && GetMenu(hwnd) != nullptr;
         return ScriptedDemo::HandleMessage(hwnd, message, wParam, lParam);
     }
 
@@ -98,8 +101,9 @@ TEST_F(SettingsCommandTest, F2OpensTheDialogOwnedByTheDisabledMainWindowAndOkRec
     EXPECT_EQ(app.pauseWhileOpen, 1);  // the command's own pause, lifted afterwards (frames resumed)
     // The same settings, and a new device all the same.
     ExpectSameSettings(before, app.settings);
-    EXPECT_EQ(AfterStartup(app.HookNames()), (Hooks{"OnDeviceLost", "OnDeviceDestroyed", "OnDeviceCreated",
-                                                "OnDeviceReset", "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
+    EXPECT_EQ(AfterStartup(app.HookNames()),
+              (Hooks{"OnDeviceLost", "OnDeviceDestroyed", "OnDeviceCreated", "OnDeviceReset", "OnDeviceLost",
+                     "OnDeviceDestroyed", "OnShutdown"}));
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -161,6 +165,30 @@ std::string DismissalName(const ::testing::TestParamInfo<Dismissal>& info) {
 INSTANTIATE_TEST_SUITE_P(Dialog, DismissalTest,
                          ::testing::Values(Dismissal::CancelButton, Dismissal::Escape, Dismissal::CloseBox),
                          DismissalName);
+
+// With application time stopped, the new device's first frame still advances the scene,
+// once, and time stays where it was.
+TEST_F(SettingsCommandTest, WithTimeFrozenOkAdvancesTheSceneExactlyOnce) {
+    DialogDemo app;
+    app.timeAdvancing = false;
+    int advancesBefore = -1;
+    std::vector<float> timesAfter;
+    app.script = [&](ScriptedDemo& a, int presented) {
+        if (presented == 2) {
+            advancesBefore = a.advances;
+            Key(VK_F2);
+        }
+        if (presented >= 3) timesAfter.push_back(FrameTimer(TimerCommand::RunningTime));
+        if (presented == 5) Key(VK_ESCAPE);
+    };
+    app.whileOpen = [&](DialogDemo&, HWND) { Key(VK_RETURN); };
+    ASSERT_EQ(Run(app), 0);
+    EXPECT_EQ(app.dialogsSeen, 1);
+    EXPECT_EQ(advancesBefore, 0);
+    EXPECT_EQ(app.advances, 1);
+    ASSERT_EQ(timesAfter.size(), 3u);
+    EXPECT_EQ(timesAfter[0], timesAfter[2]);
+}
 
 TEST_F(SettingsCommandTest, ChoosingTheReferenceDeviceChangesTheDeviceText) {
     DialogDemo app;
@@ -256,7 +284,7 @@ TEST_F(SettingsCommandTest, OpeningInFullscreenSwitchesToWindowedFirstAndCancelS
     EXPECT_EQ(app.settings.fullscreenDisplayMode.Height, fullscreenBefore.fullscreenDisplayMode.Height);
     // Two resets (to fullscreen and back), no re-creation.
     EXPECT_EQ(AfterStartup(app.HookNames()), (Hooks{"OnDeviceLost", "OnDeviceReset", "OnDeviceLost", "OnDeviceReset",
-                                                "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
+                                                    "OnDeviceLost", "OnDeviceDestroyed", "OnShutdown"}));
 }
 
 TEST_F(SettingsCommandTest, AFailedSwitchToWindowedShowsOneReportAndNoDialog) {
@@ -291,6 +319,27 @@ TEST_F(SettingsCommandTest, AFailedRecreationIsFatalAndLeavesTheWindowedLook) {
     EXPECT_TRUE(app.windowed);
     const HWND main = app.window;
     EXPECT_EQ(main, nullptr);  // closed by the fatal report
+}
+
+// Fullscreen chosen, and the new device cannot load its image: no reference fallback for
+// missing media; the window has its windowed look again before the one fatal report.
+TEST_F(SettingsCommandTest, AFailedRecreationToFullscreenRestoresTheWindowedLookFirst) {
+    DialogDemo app;
+    app.script = [&](ScriptedDemo&, int presented) {
+        if (presented == 1) Key(VK_F2);
+    };
+    app.whileOpen = [&](DialogDemo&, HWND) {
+        RemoveMedia(DEMO_IMAGE_FILE);
+        Alt('F');
+        Key(VK_RETURN);
+    };
+    ASSERT_EQ(Run(app), 0);
+    EXPECT_EQ(app.dialogsSeen, 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Could not reset the Direct3D device.\n\nThis sample will now exit.");
+    EXPECT_TRUE(app.windowed);
+    EXPECT_TRUE(app.settings.isWindowed);
+    EXPECT_TRUE(app.closedWindowed);
 }
 
 }  // namespace

@@ -44,9 +44,16 @@ protected:
         const PixelFormat r5 = PixelFormat::R5G6B5;
         headless->SetDisplays({
             Display("Left", 0, {1280, 1024, 60, x8},
-                    {{640, 480, 60, x8}, {640, 480, 75, x8}, {800, 600, 0, x8}, {800, 600, 60, x8},
-                     {1024, 768, 60, x8}, {1024, 768, 75, x8}, {1024, 768, 85, x8}, {1280, 1024, 60, x8},
-                     {800, 600, 60, r5}, {1024, 768, 60, r5}}),
+                    {{640, 480, 60, x8},
+                     {640, 480, 75, x8},
+                     {800, 600, 0, x8},
+                     {800, 600, 60, x8},
+                     {1024, 768, 60, x8},
+                     {1024, 768, 75, x8},
+                     {1024, 768, 85, x8},
+                     {1280, 1024, 60, x8},
+                     {800, 600, 60, r5},
+                     {1024, 768, 60, r5}}),
             Display("Right", 1280, {1024, 768, 75, x8}, {{640, 480, 60, x8}, {800, 600, 72, x8}, {1024, 768, 75, x8}}),
         });
         runtime = Direct3DCreate9(D3D_SDK_VERSION);
@@ -65,10 +72,18 @@ protected:
 TEST_F(VirtualSetupTest, OpeningRunsTheCascadeAsAQueueInDependencyOrder) {
     RunDialog(nullptr);
     // The opening chain, then the Cancel that ended the run.
-    EXPECT_EQ(WithoutFocusChanges(driver.commands), (Commands{{1002, SELCHANGE}, {1000, SELCHANGE}, {1003, SELCHANGE}, {1004, SELCHANGE},
-                                         {1006, SELCHANGE}, {1007, SELCHANGE}, {1008, SELCHANGE}, {1009, SELCHANGE},
-                                         {1010, SELCHANGE}, {1005, SELCHANGE}, {1011, SELCHANGE},
-                                         {IDCANCEL, BN_CLICKED}}));
+    EXPECT_EQ(WithoutFocusChanges(driver.commands), (Commands{{1002, SELCHANGE},
+                                                              {1000, SELCHANGE},
+                                                              {1003, SELCHANGE},
+                                                              {1004, SELCHANGE},
+                                                              {1006, SELCHANGE},
+                                                              {1007, SELCHANGE},
+                                                              {1008, SELCHANGE},
+                                                              {1009, SELCHANGE},
+                                                              {1010, SELCHANGE},
+                                                              {1005, SELCHANGE},
+                                                              {1011, SELCHANGE},
+                                                              {IDCANCEL, BN_CLICKED}}));
 }
 
 TEST_F(VirtualSetupTest, OpeningOnWindowedSettingsShowsTheDesktopModeAndRestoresEveryList) {
@@ -76,10 +91,10 @@ TEST_F(VirtualSetupTest, OpeningOnWindowedSettingsShowsTheDesktopModeAndRestores
     const DisplaySettings chosen = settings;
     RunDialog([&](DialogDriver& d) {
         const ListState adapters = d.List(1002);
-        EXPECT_EQ(adapters.texts, (Texts{"filterdemo software rasterizer on Left",
-                                         "filterdemo software rasterizer on Right"}));
-        EXPECT_EQ(adapters.data, (std::vector<LPARAM>{reinterpret_cast<LPARAM>(Adapter(0)),
-                                                      reinterpret_cast<LPARAM>(Adapter(1))}));
+        EXPECT_EQ(adapters.texts,
+                  (Texts{"filterdemo software rasterizer on Left", "filterdemo software rasterizer on Right"}));
+        EXPECT_EQ(adapters.data,
+                  (std::vector<LPARAM>{reinterpret_cast<LPARAM>(Adapter(0)), reinterpret_cast<LPARAM>(Adapter(1))}));
         EXPECT_EQ(adapters.selected, 0);
 
         const ListState devices = d.List(1000);
@@ -107,8 +122,8 @@ TEST_F(VirtualSetupTest, OpeningOnWindowedSettingsShowsTheDesktopModeAndRestores
         // Every windowed back-buffer format of the desktop format, once; the lower lists
         // are the combination's own, each restored to the chosen settings.
         const ListState backBuffer = d.List(1007);
-        EXPECT_EQ(backBuffer.texts, (Texts{"D3DFMT_A8R8G8B8", "D3DFMT_X8R8G8B8", "D3DFMT_R5G6B5",
-                                           "D3DFMT_A1R5G5B5", "D3DFMT_X1R5G5B5"}));
+        EXPECT_EQ(backBuffer.texts,
+                  (Texts{"D3DFMT_A8R8G8B8", "D3DFMT_X8R8G8B8", "D3DFMT_R5G6B5", "D3DFMT_A1R5G5B5", "D3DFMT_X1R5G5B5"}));
         EXPECT_EQ(backBuffer.SelectedData(), static_cast<LPARAM>(chosen.windowedCombination->backBufferFormat));
         const DeviceCombination* combination = chosen.windowedCombination;
         EXPECT_EQ(d.List(1008).texts, NamesOf(combination->depthStencilFormats, DepthName));
@@ -116,8 +131,8 @@ TEST_F(VirtualSetupTest, OpeningOnWindowedSettingsShowsTheDesktopModeAndRestores
         EXPECT_EQ(d.List(1008).SelectedData(), static_cast<LPARAM>(chosen.windowedDepthStencilFormat));
         EXPECT_EQ(d.List(1009).texts, NamesOf(combination->vertexProcessingTypes, VertexProcessingTypeName));
         EXPECT_EQ(d.List(1009).SelectedData(), static_cast<LPARAM>(chosen.windowedVertexProcessingType));
-        EXPECT_EQ(d.List(1010).texts, (Texts{"D3DPRESENT_INTERVAL_IMMEDIATE", "D3DPRESENT_INTERVAL_DEFAULT",
-                                             "D3DPRESENT_INTERVAL_ONE"}));
+        EXPECT_EQ(d.List(1010).texts,
+                  (Texts{"D3DPRESENT_INTERVAL_IMMEDIATE", "D3DPRESENT_INTERVAL_DEFAULT", "D3DPRESENT_INTERVAL_ONE"}));
         EXPECT_EQ(d.List(1010).SelectedData(), static_cast<LPARAM>(chosen.windowedPresentInterval));
         EXPECT_EQ(d.List(1005).texts, Texts{"D3DMULTISAMPLE_NONE"});
         EXPECT_EQ(d.List(1011).texts, Texts{"0"});
@@ -132,9 +147,16 @@ TEST_F(VirtualSetupTest, FullscreenListsEachModeOnceAndTheRatesOfTheChosenSize) 
         d.Forget();
         d.Click(1018);
         // The fullscreen chain: format, then resolution and back buffer, then the rest.
-        EXPECT_EQ(WithoutFocusChanges(d.commands), (Commands{{1018, BN_CLICKED}, {1003, SELCHANGE}, {1004, SELCHANGE}, {1007, SELCHANGE},
-                                        {1006, SELCHANGE}, {1008, SELCHANGE}, {1009, SELCHANGE},
-                                        {1010, SELCHANGE}, {1005, SELCHANGE}, {1011, SELCHANGE}}));
+        EXPECT_EQ(WithoutFocusChanges(d.commands), (Commands{{1018, BN_CLICKED},
+                                                             {1003, SELCHANGE},
+                                                             {1004, SELCHANGE},
+                                                             {1007, SELCHANGE},
+                                                             {1006, SELCHANGE},
+                                                             {1008, SELCHANGE},
+                                                             {1009, SELCHANGE},
+                                                             {1010, SELCHANGE},
+                                                             {1005, SELCHANGE},
+                                                             {1011, SELCHANGE}}));
         EXPECT_TRUE(d.Checked(1018));
         EXPECT_FALSE(d.Checked(1016));
         EXPECT_FALSE(dialog->settings.isWindowed);
@@ -148,8 +170,8 @@ TEST_F(VirtualSetupTest, FullscreenListsEachModeOnceAndTheRatesOfTheChosenSize) 
         const ListState resolution = d.List(1004);
         EXPECT_TRUE(resolution.enabled);
         EXPECT_EQ(resolution.texts, (Texts{"640 by 480", "800 by 600", "1024 by 768", "1280 by 1024"}));
-        EXPECT_EQ(resolution.data, (std::vector<LPARAM>{(480 << 16) | 640, (600 << 16) | 800, (768 << 16) | 1024,
-                                                        (1024 << 16) | 1280}));
+        EXPECT_EQ(resolution.data,
+                  (std::vector<LPARAM>{(480 << 16) | 640, (600 << 16) | 800, (768 << 16) | 1024, (1024 << 16) | 1280}));
         EXPECT_EQ(resolution.SelectedText(), "1280 by 1024");
         EXPECT_EQ(d.List(1006).texts, Texts{"60 Hz"});
         EXPECT_TRUE(d.List(1006).enabled);
@@ -252,9 +274,9 @@ TEST_F(VirtualSetupTest, CancelAfterManyChangesLeavesTheCallersSettingsAlone) {
 
 // The desktop reports no refresh rate.
 TEST_F(DialogTest, ADesktopWithoutARateShowsDefaultRate) {
-    headless->SetDisplays({Display("Only", 0, {1024, 768, 0, host::PixelFormat::X8R8G8B8},
-                                   {{800, 600, 60, host::PixelFormat::X8R8G8B8},
-                                    {1024, 768, 0, host::PixelFormat::X8R8G8B8}})});
+    headless->SetDisplays(
+        {Display("Only", 0, {1024, 768, 0, host::PixelFormat::X8R8G8B8},
+                 {{800, 600, 60, host::PixelFormat::X8R8G8B8}, {1024, 768, 0, host::PixelFormat::X8R8G8B8}})});
     IDirect3D9* runtime = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(runtime, nullptr);
     EnumerateWith(runtime);

@@ -37,15 +37,17 @@ bool CpuHas(ShaderDispatch level) {
 #endif
 }
 
+// The best level the CPU has, within FILTERDEMO_D3D_CPU (baseline, avx2, avx512: the same cap
+// as the fixed-function block routines) and without native code when FILTERDEMO_D3D_SHADER_JIT=0.
 ShaderDispatch DefaultLevel() {
-    ShaderDispatch cap = ShaderDispatch::Native;
-    if (const char* v = std::getenv("FILTERDEMO_SHADER_ISA")) {
-        if (std::strcmp(v, "portable") == 0) cap = ShaderDispatch::Portable;
-        if (std::strcmp(v, "avx2") == 0) cap = ShaderDispatch::Avx2;
-        if (std::strcmp(v, "avx512") == 0) cap = ShaderDispatch::Avx512;
-    }
-    for (ShaderDispatch l : {ShaderDispatch::Native, ShaderDispatch::Avx512, ShaderDispatch::Avx2})
-        if (l <= cap && CpuHas(l)) return l;
+    const char* cpu = std::getenv("FILTERDEMO_D3D_CPU");
+    const char* jit = std::getenv("FILTERDEMO_D3D_SHADER_JIT");
+    bool baseline = cpu && std::strcmp(cpu, "baseline") == 0;
+    bool noAvx512 = baseline || (cpu && std::strcmp(cpu, "avx2") == 0);
+    bool noJit = baseline || (jit && std::strcmp(jit, "0") == 0);
+    if (!noJit && CpuHas(ShaderDispatch::Native)) return ShaderDispatch::Native;
+    if (!noAvx512 && CpuHas(ShaderDispatch::Avx512)) return ShaderDispatch::Avx512;
+    if (!baseline && CpuHas(ShaderDispatch::Avx2)) return ShaderDispatch::Avx2;
     return ShaderDispatch::Portable;
 }
 
@@ -203,17 +205,19 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
     PrepareSources(op);
     const float* coord[4];
     for (uint32_t c = 0; c < 4; ++c) coord[c] = Row(op.source[0].row[c]);
-    // Coordinates are copied first: the destination may be the coordinate register.
-    alignas(64) float u[L], v[L];
-    std::memcpy(u, coord[0], sizeof u);
-    std::memcpy(v, coord[1], sizeof v);
+    // Samplers read every coordinate before they write a result, so the destination may be
+    // the coordinate register; projected coordinates are divided into local rows.
+    const float* u = coord[0];
+    const float* v = coord[1];
+    alignas(64) float pu[L], pv[L];
     if (op.textureKind == 1) {
         const float* w = coord[3];
         for (uint32_t l = 0; l < L; ++l) {
-            if (w[l] == 0.0f) continue;
-            u[l] /= w[l];
-            v[l] /= w[l];
+            pu[l] = w[l] != 0.0f ? u[l] / w[l] : u[l];
+            pv[l] = w[l] != 0.0f ? v[l] / w[l] : v[l];
         }
+        u = pu;
+        v = pv;
     }
     float* texel[4];
     for (uint32_t c = 0; c < 4; ++c) texel[c] = f_.rows[WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_TEXEL + c];
@@ -324,7 +328,8 @@ void BlockMachine::Execute() {
     SetLoop(0);
     if (w_.jit && Level() == ShaderDispatch::Native) {
         w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&ws_.in),
-               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this);
+               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
+               c_.pointTextures);
         return;
     }
 
