@@ -93,7 +93,8 @@ public:
     int callDepth = 0;
     long totalIterations = 0;  // unrolled iterations in this shader, all loops together
     int flowDepth = 0;  // non-literal branches enclosing the current statement
-    const Expr* currentCall = nullptr;  // the intrinsic call being lowered (for out arguments)
+    const Expr* currentCall = nullptr;
+    bool resolvingLValue = false;  // indexing an l-value: the index must be a literal  // the intrinsic call being lowered (for out arguments)
 
     bool Ps3() const { return version >= 0xFFFF0300; }
     Value Eval(const Expr& e);

@@ -646,17 +646,19 @@ Value Lowerer::Member(const Value& base, const std::string& name, const Location
 }
 
 Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& loc) {
+    const bool lvalue = resolvingLValue;
+    resolvingLValue = false;  // the index itself is an ordinary expression
     Value idx = Eval(indexExpr);
     if (idx.bad) return idx;
     if (!idx.type.IsScalar()) {
         diag.Error(indexExpr.loc, DIAG_TYPE_MISMATCH, "array index must be a scalar");
         return Bad();
     }
-    if (!idx.IsConst()) {
+    if (!idx.IsConst() && (lvalue || base.type.base == Type::Sampler || base.c.empty())) {
         diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "array index must be a literal expression on this target");
         return Bad();
     }
-    int i = static_cast<int>(std::floor(idx.c[0].v));
+    int i = idx.IsConst() ? static_cast<int>(std::floor(idx.c[0].v)) : 0;
     Type el;
     int stride;
     int count;
@@ -675,6 +677,21 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
     } else {
         diag.Error(loc, DIAG_INVALID_SUBSCRIPT, "invalid subscript on '" + base.type.Name() + "'");
         return Bad();
+    }
+    if (!idx.IsConst()) {
+        // A computed index selects among the elements by comparison (these targets have no
+        // relative addressing of temporaries): the element whose number the index rounds to.
+        Value r;
+        r.type = el;
+        r.c.assign(base.c.begin(), base.c.begin() + stride);
+        Comp at = Convert(idx, Type::Scalar(Type::Float), indexExpr.loc, false).c[0];
+        for (int k = 1; k < count; ++k) {
+            std::vector<Comp> off = Op1(OP_ABS, Op2(OP_ADD, {at}, {Lit(-float(k))}, indexExpr.loc), indexExpr.loc);
+            Comp near = Op3(OP_CMP, Op2(OP_ADD, off, {Lit(-0.5f)}, indexExpr.loc), {Lit(0)}, {Lit(1)}, indexExpr.loc)[0];
+            std::vector<Comp> elem(base.c.begin() + k * stride, base.c.begin() + (k + 1) * stride);
+            r.c = Select(near, elem, r.c, indexExpr.loc);
+        }
+        return r;
     }
     if (i < 0 || i >= count) {
         diag.Error(indexExpr.loc, DIAG_INVALID_SUBSCRIPT, "array index out of bounds");
@@ -720,7 +737,9 @@ Lowerer::LRef Lowerer::ResolveLValue(const Expr& e) {
         Value shape;
         shape.type = base.type;
         for (int k : base.idx) shape.c.push_back(Comp{true, static_cast<float>(k), {}, 0, false});
+        resolvingLValue = true;
         Value sub = e.kind == Expr::Member ? Member(shape, e.op, e.loc) : Index(shape, *e.kids[1], e.loc);
+        resolvingLValue = false;
         if (sub.bad) return LRef();
         if (e.kind == Expr::Member && base.type.IsVector()) {
             for (size_t a = 0; a < sub.c.size(); ++a)

@@ -209,6 +209,22 @@ TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
                   "cannot convert from 'float4' to 'float3x1'");
 }
 
+// An index computed at run time selects by comparison: the element the index rounds to.
+TEST_F(LanguageTest, ComputedIndicesSelectAmongTheElements) {
+    const ValueCase cases[] = {
+        {"return (u + 1)[u.z];", {3, 3, 3, 3}},
+        {"return u.wzyx[u.x * 2];", {2, 2, 2, 2}},
+        {"float a[4] = {10, 20, 30, 40}; float4 v[2] = {u, u * 2}; return float4(a[u.w], a[u.z - 0.4], v[u.x * 2].w, 0);",
+         {40, 30, 6, 0}},
+        {"float4x4 m = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}; return m[u.w];", {13, 14, 15, 16}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            EXPECT_EQ(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected) << profile << ": " << c.body;
+    ExpectRefused("float4 main() : COLOR { float4 v = 0; v[u.z] = 1; return v; }",
+                  "array index must be a literal expression on this target");
+}
+
 // Texture objects sample through the sampler given to their methods.
 TEST_F(LanguageTest, TextureObjectMethodsSampleThroughTheirSampler) {
     IDirect3DTexture9* tex = nullptr;
