@@ -1,6 +1,7 @@
 // Types and the syntax tree the parser builds and the lowering walks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct Type {
     int innerDims[2] = {0, 0};
     const StructDef* structDef = nullptr;
     int samplerDim = 2;  // 1, 2, 3 or 6 (cube) for samplers and textures
+    // The spelling of a numeric base that these targets hold alike but overloads tell apart:
+    // uint (of Int), half, double and the min-precision types (of Float and Int).
+    enum Flavor : uint8_t { Plain, Unsigned, Half, Double, MinPrecision };
+    Flavor flavor = Plain;
 
     static Type Scalar(Base b) {
         Type t;
@@ -58,7 +63,8 @@ struct Type {
     std::string Name() const;
     bool operator==(const Type& o) const {
         return base == o.base && rows == o.rows && cols == o.cols && isMatrix == o.isMatrix && arraySize == o.arraySize &&
-               innerDims[0] == o.innerDims[0] && innerDims[1] == o.innerDims[1] && structDef == o.structDef;
+               innerDims[0] == o.innerDims[0] && innerDims[1] == o.innerDims[1] && structDef == o.structDef &&
+               flavor == o.flavor;
     }
     bool operator!=(const Type& o) const { return !(*this == o); }
 };

@@ -210,10 +210,11 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
 
     if (name == "refract") {
         if (!arity(3) || !numeric(0) || !numeric(1) || !numeric(2)) return Bad();
-        if (args[0].type.isMatrix || args[1].type.isMatrix || args[2].type.Components() != 1) {
+        if (args[0].type.isMatrix || args[1].type.isMatrix || args[2].type.isMatrix) {
             diag.Error(loc, DIAG_NO_OVERLOAD, "'refract': no matching 3 parameter intrinsic function");
             return Bad();
         }
+        if (args[2].type.Components() > 1) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
         Type t;
         if (!common({&args[0], &args[1]}, &t)) return Bad();
         const std::vector<Comp>&i = args[0].c, &nv = args[1].c;

@@ -501,6 +501,9 @@ Value Lowerer::Arith(const std::string& op, const Value& a, const Value& b, cons
         if (na != nb) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
     }
     t.base = (a.type.base == Type::Float || b.type.base == Type::Float) ? Type::Float : Type::Int;
+    // half with half stays half, float with anything float is float (and likewise for ints).
+    const Type& wide = a.type.base == t.base ? (b.type.base == t.base && b.type.flavor == Type::Plain ? b.type : a.type) : b.type;
+    t.flavor = a.type.base == b.type.base && a.type.flavor == b.type.flavor ? a.type.flavor : wide.flavor;
     Value ca = Convert(a, t, loc, true), cb = Convert(b, t, loc, true);
     Value r;
     r.type = t;
@@ -874,11 +877,14 @@ Value Lowerer::CallFunction(const Expr& call) {
         for (size_t k = 0; k < args.size() && ok; ++k) {
             const Type& pt = f->params[k].type;
             const Type& at = args[k].type;
-            if (pt == at) score += 3;
+            // Exact types first, then same shapes, then truncations and broadcasts; among
+            // those, the same scalar type (int over uint for an int argument) wins.
+            bool sameScalar = pt.base == at.base && pt.flavor == at.flavor;
+            if (pt == at) score += 7;
             else if (pt.IsNumeric() && at.IsNumeric() && (at.Components() == 1 || at.Components() >= pt.Components()) &&
                      pt.isMatrix == at.isMatrix)
-                score += at.Components() == pt.Components() ? 2 : 1;
-            else if (pt.base == Type::Sampler && at.base == Type::Sampler) score += 3;
+                score += (at.Components() == pt.Components() ? 4 : 2) + (sameScalar ? 1 : 0);
+            else if (pt.base == Type::Sampler && at.base == Type::Sampler) score += 7;
             else ok = false;
         }
         if (!ok) continue;

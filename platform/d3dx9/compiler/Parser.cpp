@@ -141,23 +141,35 @@ private:
 
     // ---- types ----
     static bool ParseNumericName(const std::string& s, Type& t) {
-        static const std::pair<const char*, Type::Base> bases[] = {
-            {"float", Type::Float}, {"half", Type::Float}, {"double", Type::Float}, {"int", Type::Int},
-            {"uint", Type::Int},    {"bool", Type::Bool},  {"dword", Type::Int},   {"min16float", Type::Float}};
+        struct Spelling {
+            const char* name;
+            Type::Base base;
+            Type::Flavor flavor;
+        };
+        static const Spelling bases[] = {
+            {"float", Type::Float, Type::Plain},         {"half", Type::Float, Type::Half},
+            {"double", Type::Float, Type::Double},       {"int", Type::Int, Type::Plain},
+            {"uint", Type::Int, Type::Unsigned},         {"bool", Type::Bool, Type::Plain},
+            {"dword", Type::Int, Type::Unsigned},        {"min16float", Type::Float, Type::MinPrecision},
+            {"min10float", Type::Float, Type::MinPrecision}, {"min16int", Type::Int, Type::MinPrecision},
+            {"min12int", Type::Int, Type::MinPrecision}, {"min16uint", Type::Int, Type::MinPrecision}};
         for (auto& b : bases) {
-            size_t n = std::char_traits<char>::length(b.first);
-            if (s.compare(0, n, b.first) != 0) continue;
+            size_t n = std::char_traits<char>::length(b.name);
+            if (s.compare(0, n, b.name) != 0) continue;
             std::string rest = s.substr(n);
             if (rest.empty()) {
-                t = Type::Scalar(b.second);
+                t = Type::Scalar(b.base);
+                t.flavor = b.flavor;
                 return true;
             }
             if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
-                t = Type::Vector(b.second, rest[0] - '0');
+                t = Type::Vector(b.base, rest[0] - '0');
+                t.flavor = b.flavor;
                 return true;
             }
             if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' && rest[2] <= '4') {
-                t = Type::Matrix(b.second, rest[0] - '0', rest[2] - '0');
+                t = Type::Matrix(b.base, rest[0] - '0', rest[2] - '0');
+                t.flavor = b.flavor;
                 return true;
             }
         }

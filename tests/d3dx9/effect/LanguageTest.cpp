@@ -209,6 +209,30 @@ TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
                   "cannot convert from 'float4' to 'float3x1'");
 }
 
+// int and uint, float and half are held alike but overloads tell them apart; a vector
+// argument truncates to the overload of its own scalar type.
+TEST_F(LanguageTest, OverloadsByScalarSpelling) {
+    const char* shader = R"(
+        float f(int a) { return 1; }
+        float f(uint a) { return 2; }
+        float g(float4 x) { return 1; }
+        float g(half4 x) { return 2; }
+        float4 main() : COLOR {
+            int i = 1; uint n = 1;
+            return float4(f(i), f(n), f(uint2(1, 1)) * 10 + f(int2(1, 1)),
+                          g((half4)u + (half4)u) * 10 + g((half4)u + u));
+        })";
+    for (const char* profile : {"ps_2_0", "ps_3_0"}) EXPECT_EQ(RunWithU(shader, profile), (Float4{1, 2, 21, 21})) << profile;
+    // refract's result has its arguments' type; a vector eta gives its first component.
+    EXPECT_EQ(RunWithU("float d(float4 x) { return 1; } float d(half4 x) { return 2; }\n"
+                       "float4 main() : COLOR { return float4(d(refract((half4)u, (half4)u, (half)0.5)), d(refract(u, u, 0.5)),"
+                       " length(refract(u, u, float2(0.5, 7)) - refract(u, u, 0.5)), 0); }",
+                       "ps_2_0"),
+              (Float4{2, 1, 0, 0}));
+    ExpectRefused("float f(int a) { return 1; } float f(int b) { return 2; } float4 main() : COLOR { return f(1); }",
+                  "redefinition of 'f'");
+}
+
 // An index computed at run time selects by comparison: the element the index rounds to.
 TEST_F(LanguageTest, ComputedIndicesSelectAmongTheElements) {
     const ValueCase cases[] = {
