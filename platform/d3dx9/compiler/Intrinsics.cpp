@@ -441,9 +441,32 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
                                   {"texCUBEproj", OP_TEXPROJ, 4, 6}};
     for (const TexForm& f : TEX) {
         if (name != f.name) continue;
-        if (f.coords < 0) {
-            diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + name + "')");
-            return Bad();
+        if (f.coords < 0 || (f.op == OP_TEX && n == 4)) {
+            // tex2Dgrad(s, c, ddx, ddy) and the four-argument tex2D/tex1D/tex3D/texCUBE:
+            // sampling with given gradients, ps_3_0's texldd.
+            if (!arity(4)) return Bad();
+            if (!Ps3()) {
+                diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + name + "' with gradients needs ps_3_0)");
+                return Bad();
+            }
+            if (args[0].type.base != Type::Sampler || args[0].sampler == -1 || !numeric(1) || !numeric(2) || !numeric(3)) {
+                diag.Error(loc, DIAG_NO_OVERLOAD, "'" + name + "': no matching 4 parameter intrinsic function");
+                return Bad();
+            }
+            size_t dims = f.dim == 6 ? 3 : size_t(f.dim);
+            Value c = floatOf(args[1]), dx = floatOf(args[2]), dy = floatOf(args[3]);
+            for (Value* v : {&c, &dx, &dy}) {
+                if (v->c.size() == 1) v->c.assign(dims, v->c[0]);
+                if (v->c.size() < dims) {
+                    diag.Error(loc, DIAG_NO_OVERLOAD, "'" + name + "': no matching 4 parameter intrinsic function");
+                    return Bad();
+                }
+                if (v->c.size() > dims) {
+                    diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+                    v->c.resize(dims);
+                }
+            }
+            return result(Type::Vector(Type::Float, 4), Texture(OP_TEXGRAD, c.c, args[0].sampler, loc, &dx.c, &dy.c));
         }
         if (!arity(2)) return Bad();
         if (args[0].type.base != Type::Sampler || args[0].sampler == -1) {

@@ -272,7 +272,15 @@ TEST_F(LanguageTest, TextureObjectMethodsSampleThroughTheirSampler) {
               14.0f);
     EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.SampleLevel(s, float2(0.75, 0.25), 1); }", "ps_3_0")[0],
               10.0f);
+    // Given gradients choose the level: none gives level 0, one texture width per pixel the
+    // 1x1 level 1 (ps_3_0's texldd).
+    EXPECT_EQ(Run("sampler s; float4 main() : COLOR { return tex2Dgrad(s, float2(0.75, 0.75), float2(0, 0), float2(0, 0))"
+                  " + 100 * tex2D(s, float2(0.25, 0.25), float2(1, 0), float2(0, 1)); }",
+                  "ps_3_0")[0],
+              1004.0f);
     std::string errors;
+    EXPECT_EQ(Compile("sampler s; float4 main() : COLOR { return tex2Dgrad(s, 0.5, 0, 0); }", "ps_2_0", &errors), nullptr);
+    EXPECT_NE(errors.find("with gradients needs ps_3_0"), std::string::npos) << errors;
     EXPECT_EQ(Compile(std::string(decls) + "float4 main() : SV_Target { return t.Load(int3(0, 0, 0)); }", "ps_3_0", &errors), nullptr);
     EXPECT_NE(errors.find("cannot map expression to pixel shader instruction set ('Load'"), std::string::npos) << errors;
     ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
