@@ -234,21 +234,23 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
     if (name == "determinant") {
         if (!arity(1) || !numeric(0)) return Bad();
         Value a = floatOf(args[0]);
-        int n = a.type.isMatrix ? a.type.rows : a.type.cols;
-        if (a.type.isMatrix ? a.type.rows != a.type.cols : a.type.cols != 1) {
+        // A matrix that is not square gives the determinant of its leading square part.
+        int n = a.type.isMatrix ? std::min(a.type.rows, a.type.cols) : a.type.cols;
+        int stride = a.type.isMatrix ? a.type.cols : 1;
+        if (!a.type.isMatrix && a.type.cols != 1) {
             diag.Error(loc, DIAG_NO_OVERLOAD, "'determinant': no matching 1 parameter intrinsic function");
             return Bad();
         }
         // Expansion along the first row, recursively on the minors.
         std::function<Comp(const std::vector<int>&, const std::vector<int>&)> det = [&](const std::vector<int>& rows,
                                                                                          const std::vector<int>& cols) {
-            if (rows.size() == 1) return a.c[size_t(rows[0] * n + cols[0])];
+            if (rows.size() == 1) return a.c[size_t(rows[0] * stride + cols[0])];
             Comp acc = Lit(0);
             for (size_t j = 0; j < cols.size(); ++j) {
                 std::vector<int> subRows(rows.begin() + 1, rows.end()), subCols = cols;
                 subCols.erase(subCols.begin() + long(j));
                 Comp minor = det(subRows, subCols);
-                Comp e = a.c[size_t(rows[0] * n + cols[j])];
+                Comp e = a.c[size_t(rows[0] * stride + cols[j])];
                 if (j % 2) e = Neg({e})[0];
                 acc = Op3(OP_MAD, {e}, {minor}, {acc}, loc)[0];
             }

@@ -92,7 +92,9 @@ void Lowerer::StoreOutputs(const Type& t, const std::string& semantic, const Val
     std::string name;
     int index;
     SplitSemantic(semantic, name, index);
-    if (!((name == "COLOR" && index < 4) || (name == "DEPTH" && index == 0)) || !t.IsNumeric() || t.isMatrix) {
+    // Outputs are vectors (a matrix of one row or one column counts as one).
+    bool vectorShaped = !t.isMatrix || t.rows == 1 || t.cols == 1;
+    if (!((name == "COLOR" && index < 4) || (name == "DEPTH" && index == 0)) || !t.IsNumeric() || !vectorShaped) {
         diag.Error(loc, DIAG_BAD_SEMANTIC, "invalid output semantic '" + semantic + "'");
         return;
     }

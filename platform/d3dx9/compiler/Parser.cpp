@@ -151,6 +151,7 @@ private:
             {"double", Type::Float, Type::Double},       {"int", Type::Int, Type::Plain},
             {"uint", Type::Int, Type::Unsigned},         {"bool", Type::Bool, Type::Plain},
             {"dword", Type::Int, Type::Unsigned},        {"min16float", Type::Float, Type::MinPrecision},
+            {"DWORD", Type::Int, Type::Unsigned},
             {"min10float", Type::Float, Type::MinPrecision}, {"min16int", Type::Int, Type::MinPrecision},
             {"min12int", Type::Int, Type::MinPrecision}, {"min16uint", Type::Int, Type::MinPrecision}};
         for (auto& b : bases) {
@@ -1081,7 +1082,7 @@ private:
             return e;
         }
         if (Is("{")) return Initializer();
-        if (IsTypeName(t) && Is("(", 1)) {
+        if (IsTypeName(t) && (Is("(", 1) || ((t.text == "vector" || t.text == "matrix") && Is("<", 1)))) {
             auto c = std::make_unique<Expr>(Expr::Constructor, loc);
             if (!ParseType(c->type)) return nullptr;
             if (!Arguments(*c) || !Sized(*c)) return nullptr;

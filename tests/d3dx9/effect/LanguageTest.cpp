@@ -70,6 +70,8 @@ TEST_F(LanguageTest, IntrinsicsOfShaderModel2And3) {
         {"return determinant(float4x4(1, 2, 3, 0, 5, -6, 7, 0, 9, 10, 11, 0, 0, 0, 0, u.z - 1));", {192, 192, 192, 192}},
         {"return dst(u * 16, float4(1, 0.5, 0.25, 0.125));", {1, -2, 32, 0.125f}},
         {"return dst(u.w, 4.0);", {1, 12, 3, 4}},
+        // A matrix that is not square: the determinant of its leading square part.
+        {"float3x4 m = {1, 2, 0, 9, 3, 4, 0, 9, 0, 0, 2, 9}; return determinant(m);", {-4, -4, -4, -4}},
     };
     for (const char* profile : {"ps_2_0", "ps_3_0"})
         for (const ValueCase& c : cases)
@@ -207,6 +209,18 @@ TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
         ExpectRefused(std::string("float4 main() : COLOR { ") + body + " }", "cannot convert from");
     ExpectRefused("float3x1 f() { return float4(1, 2, 3, 4); } float4 main() : COLOR { return float4(f(), 0); }",
                   "cannot convert from 'float4' to 'float3x1'");
+}
+
+// The template spellings vector<T, n> and matrix<T, r, c> (bare: float4 and float4x4) as
+// types and constructors, DWORD as a type name, and an output of one column.
+TEST_F(LanguageTest, TemplateTypeSpellingsAndColumnOutputs) {
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { vector<float, 3> v = vector<float, 3>(1, 2, 3); return vector(v, u.w); }", "ps_2_0"),
+              (Float4{1, 2, 3, 3}));
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { matrix m = matrix<float, 4, 4>(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);"
+                       " DWORD k = 2; return m[k]; }",
+                       "ps_2_0"),
+              (Float4{9, 10, 11, 12}));
+    EXPECT_EQ(RunWithU("float4x1 main() : SV_Target { return float4(0.5, 1, 2, 4); }", "ps_3_0"), (Float4{0.5f, 1, 2, 4}));
 }
 
 // int and uint, float and half are held alike but overloads tell them apart; a vector
