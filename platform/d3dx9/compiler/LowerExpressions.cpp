@@ -50,6 +50,16 @@ bool HoldsObject(const Type& t) {
     return false;
 }
 
+// Implicitly, a struct or array converts only to another struct or array of the same
+// component types in the same order (a[3][2] to a[2][3]).
+bool SameComponentTypes(const Type& a, const Type& b) {
+    if (!(a.arraySize || a.base == Type::Struct) || !(b.arraySize || b.base == Type::Struct)) return false;
+    std::vector<Type::Base> x, y;
+    ComponentBases(a, x);
+    ComponentBases(b, y);
+    return x == y;
+}
+
 // A vector, or a matrix of one row or one column.
 bool VectorShaped(const Type& t) { return t.arraySize == 0 && t.base != Type::Struct && (!t.isMatrix || t.rows == 1 || t.cols == 1); }
 
@@ -94,7 +104,7 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
     // trailing components, an implicit conversion needs the same number.
     if ((to.base == Type::Struct || v.type.base == Type::Struct || to.arraySize || v.type.arraySize) && !HoldsObject(to) &&
         !HoldsObject(v.type) && to.base != Type::Void && v.type.base != Type::Void && to.Components() > 0 &&
-        (v.type.Components() == to.Components() ||
+        ((v.type.Components() == to.Components() && (explicitCast || SameComponentTypes(v.type, to))) ||
          (explicitCast && v.type.Components() > to.Components() && (!to.isMatrix || to.rows == 1) &&
           (!v.type.isMatrix || VectorShaped(v.type)))))
         return ConvertComponents(v, to, loc);
@@ -885,6 +895,8 @@ Value Lowerer::CallFunction(const Expr& call) {
                      pt.isMatrix == at.isMatrix)
                 score += (at.Components() == pt.Components() ? 4 : 2) + (sameScalar ? 1 : 0);
             else if (pt.base == Type::Sampler && at.base == Type::Sampler) score += 7;
+            else if (pt.arraySize && at.arraySize && !HoldsObject(pt) && SameComponentTypes(pt, at))
+                score += 4;  // arrays of another shape with as many components of the same type
             else ok = false;
         }
         if (!ok) continue;

@@ -317,6 +317,7 @@ private:
             }
             m.loc = toks[pos - 1].loc;
             ParseArrayAndSemantic(m);
+            if (m.unsized) diag.Error(m.loc, DIAG_INVALID_SUBSCRIPT, "'" + m.name + "': struct members need an array size");
             for (const VarDecl& other : def->members)
                 if (other.name == m.name) diag.Error(m.loc, DIAG_REDEFINITION, "redefinition of '" + m.name + "'");
             def->members.push_back(std::move(m));
@@ -367,8 +368,11 @@ private:
         }
     }
 
-    // Remembers a constant scalar with a literal initializer, for later array dimensions.
+    // Remembers a constant scalar with a literal initializer, for later array dimensions; an
+    // array sized by its initializer must have one.
     void NoteConstant(const VarDecl& d) {
+        if (d.unsized && !d.init)
+            diag.Error(d.loc, DIAG_INVALID_SUBSCRIPT, "'" + d.name + "': an implicit array size needs an initializer");
         double v;
         if (d.isConst && d.init && d.type.IsScalar() && ConstantInt(*d.init, v))
             constants[d.name] = d.type.base == Type::Float ? v : std::trunc(v);

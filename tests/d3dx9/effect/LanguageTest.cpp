@@ -182,6 +182,17 @@ TEST_F(LanguageTest, ArraysOfSeveralDimensionsSizedByConstantsOrTheirInitializer
     ExpectRefused("float4 main() : COLOR { float a[u.x] = {1}; return a[0]; }", "array dimensions must be literal scalar expressions");
     ExpectRefused("float4 main() : COLOR { float a[2][2] = {1, 2, 3, 4}; return a[1][2]; }", "array index out of bounds");
     ExpectRefused("float4 main() : COLOR { float2 a[] = {1, 2, 3}; return a[0].x; }", "does not fill whole array elements");
+    ExpectRefused("float4 main() : COLOR { float4 a[]; return 0; }", "an implicit array size needs an initializer");
+    ExpectRefused("struct S { int n; float4 a[]; }; float4 main() : COLOR { S s = (S)0; return 0; }",
+                  "struct members need an array size");
+    // An array argument may have another shape with as many components of the same type.
+    EXPECT_EQ(RunWithU("float f(float a[2][3]) { return 100 * a[0][0] + 10 * a[0][2] + a[1][2]; }\n"
+                       "float4 main() : COLOR { float b[3][2] = {1, 2, 3, 4, 5, 6}; return f(b); }",
+                       "ps_2_0"),
+              (Float4{136, 136, 136, 136}));
+    for (const char* call : {"int b[2] = {2, 5}; return f(b);", "float b = 4; return f(b);", "float2 b = 4; return f(b);"})
+        ExpectRefused(std::string("float f(float a[2]) { return a[0]; } float4 main() : COLOR { ") + call + " }",
+                      "no matching 1 parameter function");
 }
 
 TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
