@@ -376,8 +376,25 @@ Value Lowerer::Eval(const Expr& e) {
         Type t = sum.type;
         if (a.type.base == Type::Bool && b.type.base == Type::Bool) t.base = Type::Bool;
         else if (a.type.base != Type::Float && b.type.base != Type::Float) t.base = Type::Int;
+        // Matrix arms must fit one inside the other; the condition must be one component,
+        // or the result must, or both have the same shape (a vector matching a 1xN matrix).
+        auto fits = [](const Type& x, const Type& y) {
+            return (x.rows <= y.rows && x.cols <= y.cols) || (y.rows <= x.rows && y.cols <= x.cols);
+        };
+        const Type& ct = c.type;
+        bool sameShape = ct.rows == t.rows && ct.cols == t.cols && (ct.isMatrix == t.isMatrix || ct.rows == 1);
+        if ((a.type.isMatrix && b.type.isMatrix && !fits(a.type, b.type)) ||
+            !(ct.Components() == 1 || t.Components() == 1 || sameShape)) {
+            diag.Error(e.loc, DIAG_TYPE_MISMATCH, "type mismatch: condition and result sizes differ");
+            return Bad();
+        }
         // A vector condition selects per component: scalar arms widen to its size.
-        if (t.IsScalar() && c.type.IsVector() && !c.type.IsScalar()) t = Type::Vector(t.base, c.type.cols);
+        // (Any one-component arm counts as a scalar: float1x1 too.)
+        if (t.IsNumeric() && t.Components() == 1 && c.type.IsVector() && !c.type.IsScalar()) {
+            Type::Flavor flavor = t.flavor;
+            t = Type::Vector(t.base, c.type.cols);
+            t.flavor = flavor;
+        }
         a = Convert(a, t, e.loc, false);
         b = Convert(b, t, e.loc, false);
         std::vector<Comp> cb = c.type.base == Type::Bool ? c.c : ToBool(c.c, e.loc);

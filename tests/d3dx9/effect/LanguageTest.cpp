@@ -122,6 +122,21 @@ TEST_F(LanguageTest, SwitchSelectsFallsThroughStackedLabelsAndBreaks) {
                   "duplicate case label 1");
 }
 
+// A conditional's condition selects per component when it has the result's shape; one
+// component on either side broadcasts; other shapes are refused.
+TEST_F(LanguageTest, ConditionalShapes) {
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { float1x1 a = 2, b = 3; return float4(float4(1, 0, 0, 1) ? a : b); }", "ps_2_0"),
+              (Float4{2, 3, 3, 2}));
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { float2x2 c = {1, 0, 0, 1}, a = {1, 2, 3, 4}, b = {5, 6, 7, 8};"
+                       " return float4(c ? a : b); }",
+                       "ps_2_0"),
+              (Float4{1, 6, 7, 4}));
+    for (const char* expr : {"u ? float2x2(1, 2, 3, 4) : float2x2(5, 6, 7, 8)", "float2x2(1, 0, 0, 1) ? u : u",
+                             "u.xyz ? u : u", "0 ? float2x4(u, u) : float3x2(u, u.xy)"})
+        ExpectRefused(std::string("float4 main() : COLOR { return float4(") + expr + "); }",
+                      "condition and result sizes differ");
+}
+
 // if and loop conditions take exactly one component: wider values are refused, not truncated.
 TEST_F(LanguageTest, ConditionsMustBeOneComponent) {
     EXPECT_EQ(RunWithU("float4 main() : COLOR { float1x1 m = u.x; if (m) return 1; return 0; }", "ps_2_0"), (Float4{1, 1, 1, 1}));
