@@ -60,13 +60,17 @@ struct V {
 
 TEST_F(VertexPipelineTest, TrianglesAreCutAtTheNearAndFarPlanesAndNothingBehindTheEyeIsDrawn) {
     CreateWindowed(SIZE, SIZE);
+    IDirect3DDevice9* ref = nullptr;
+    ASSERT_EQ(Create(Windowed(SIZE, SIZE), D3DDEVTYPE_REF, &ref), D3D_OK);
     const D3DMATRIX projection = Perspective(1, 8), identity = Identity();
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTransform(D3DTS_VIEW, &identity);
-    device->SetFVF(D3DFVF_XYZ);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);  // opaque white
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    for (IDirect3DDevice9* d : {device, ref}) {
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+        d->SetTransform(D3DTS_VIEW, &identity);
+        d->SetFVF(D3DFVF_XYZ);
+        d->SetRenderState(D3DRS_LIGHTING, FALSE);  // opaque white
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    }
     // Screen position of a camera-space point: 16 + 16·x/z across, 16 - 16·y/z down.
     auto screen = [](float x, float y, float z) { return Point{16 + 16 * x / z, 16 - 16 * y / z}; };
     struct Case {
@@ -91,13 +95,16 @@ TEST_F(VertexPipelineTest, TrianglesAreCutAtTheNearAndFarPlanesAndNothingBehindT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        device->SetRenderState(D3DRS_CLIPPING, c.clipping);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        device->BeginScene();
-        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.triangle, sizeof(V)), D3D_OK);
-        device->EndScene();
+        for (IDirect3DDevice9* d : {device, ref}) {
+            d->SetRenderState(D3DRS_CLIPPING, c.clipping);
+            d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            d->BeginScene();
+            ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.triangle, sizeof(V)), D3D_OK);
+            d->EndScene();
+        }
         UINT w, h;
         const std::vector<uint32_t> pixels = ReadBack(w, h);
+        EXPECT_TRUE(pixels == ReadBack(ref, w, h)) << "HAL and REF differ";
         int lit = 0;
         for (UINT y = 0; y < h; ++y)
             for (UINT x = 0; x < w; ++x) {
@@ -108,6 +115,7 @@ TEST_F(VertexPipelineTest, TrianglesAreCutAtTheNearAndFarPlanesAndNothingBehindT
             }
         EXPECT_EQ(lit > 8, !c.expected.empty());
     }
+    EXPECT_EQ(ref->Release(), 0u);
 }
 
 // A square over the whole target at depth 0.25 under identity transforms, facing the viewer
