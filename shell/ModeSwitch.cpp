@@ -1,7 +1,9 @@
-// Run-time mode changes: following a client-size change with a back-buffer reset, and
-// toggling between the windowed and the fullscreen half of the settings.
+// Run-time mode changes: following a client-size change with a back-buffer reset,
+// toggling between the windowed and the fullscreen half of the settings, and applying the
+// settings dialog's choice.
 #include <windows.h>
 
+#include "dialog/SettingsDialog.h"
 #include "shell/WindowPlacement.h"
 #include "shell/AppShell.h"
 #include "shell/ShellErrors.h"
@@ -12,6 +14,14 @@ namespace {
 // other failure reads as a failed reset.
 HRESULT NormaliseResetFailure(HRESULT hr) {
     return hr == D3DERR_OUTOFVIDEOMEMORY ? hr : SHELLERR_RESET_FAILED;
+}
+
+// After a failed change to fullscreen: the window style, menu and rectangle of windowed use.
+void RestoreWindowedLook(AppShell& shell) {
+    shell.windowed = true;
+    shell.settings.isWindowed = true;
+    shell.FitWindowToMode();
+    PlaceWindowAt(shell.window, shell.windowRect);
 }
 
 }  // namespace
@@ -71,12 +81,7 @@ HRESULT AppShell::SwitchWindowMode() {
     if (FAILED(hr)) {
         hr = NormaliseResetFailure(hr);
         sizeChangesSuspended = false;
-        if (!targetWindowed) {
-            windowed = true;
-            settings.isWindowed = true;
-            FitWindowToMode();
-            PlaceWindowAt(window, windowRect);
-        }
+        if (!targetWindowed) RestoreWindowedLook(*this);
         ReportError(hr, REPORT_FATAL);
         return hr;
     }
@@ -88,6 +93,32 @@ HRESULT AppShell::SwitchWindowMode() {
 }
 
 HRESULT AppShell::RunSettingsDialog() {
-    // The settings dialog is not part of this build yet: the command changes nothing.
+    // The dialog is shown over a windowed device; a cancel leaves it windowed.
+    if (!windowed && FAILED(SwitchWindowMode())) {
+        ReportError(SHELLERR_RESET_FAILED, REPORT_FATAL);
+        return E_FAIL;
+    }
+
+    SettingsDialog settingsDialog(enumerator, settings);
+    if (settingsDialog.ShowModal(window) != IDOK) return S_OK;
+
+    settingsDialog.GetSettings(&settings);
+    windowed = settings.isWindowed;
+
+    // Always a new device, even when nothing was changed.
+    DestroyEnvironment();
+    HRESULT hr = CreateEnvironment();
+    if (FAILED(hr)) {
+        hr = NormaliseResetFailure(hr);
+        if (!settings.isWindowed) RestoreWindowedLook(*this);
+        ReportError(hr, REPORT_FATAL);
+        return hr;
+    }
+
+    if (!timeAdvancing) {
+        advanceOnce = true;
+        FrameTimer(TimerCommand::Start);
+        FrameTimer(TimerCommand::Stop);
+    }
     return S_OK;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace gdi32 {
 
@@ -126,6 +127,9 @@ std::unique_ptr<FontFace> FontFace::Open(const LOGFONTA& lf) {
     const bool fixedPitch = (lf.lfPitchAndFamily & 0x03) == FIXED_PITCH;
     char name[LF_FACESIZE + 1] = {};
     std::memcpy(name, lf.lfFaceName, LF_FACESIZE);
+    // The platform's logical dialog faces stand for Arial (fontconfig maps that to its metric twin).
+    for (const char* logical : {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif"})
+        if (strcasecmp(name, logical) == 0) std::strcpy(name, "Arial");
 
     // The named face first (fontconfig maps Arial to a metric-compatible face), then the
     // generic family; a face that cannot be loaded or is not scalable is passed over.

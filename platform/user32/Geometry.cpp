@@ -59,13 +59,15 @@ uint32_t SurfaceFlagsOf(DWORD style, DWORD exStyle, bool visible) {
     // Menus and other frameless tool popups are transient boxes above their owner.
     if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && (exStyle & WS_EX_TOOLWINDOW))
         flags |= host::SURFACE_POPUP;
+    // A modal frame is a dialog's (message boxes, dialog boxes).
+    if ((exStyle & WS_EX_DLGMODALFRAME) && (style & WS_CAPTION) == WS_CAPTION) flags |= host::SURFACE_DIALOG;
     if (style & WS_THICKFRAME) flags |= host::SURFACE_RESIZABLE;
     if ((style & WS_CAPTION) != WS_CAPTION) flags |= host::SURFACE_BORDERLESS;
     if (!visible) flags |= host::SURFACE_HIDDEN;
     return flags;
 }
 
-void ApplyWindowRect(Window* w, const RECT& rect, bool notify) {
+void ApplyWindowRect(Window* w, const RECT& rect, bool notify, bool tellHost) {
     RECT oldClient = ClientInWindow(w);
     POINT oldOrigin = ClientOrigin(w);
     int oldMenu = MenuBarHeight(w);
@@ -73,13 +75,15 @@ void ApplyWindowRect(Window* w, const RECT& rect, bool notify) {
     RECT client = ClientInWindow(w);
     POINT origin = ClientOrigin(w);
     if (w->surface) {
-        host::Current().SetClientRect(w->surface, SurfaceRectOf(w));
+        if (tellHost) host::Current().SetClientRect(w->surface, SurfaceRectOf(w));
         ResizeStore(w);
     }
     bool resized = (client.right - client.left) != (oldClient.right - oldClient.left) ||
                    (client.bottom - client.top) != (oldClient.bottom - oldClient.top);
     bool moved = origin.x != oldOrigin.x || origin.y != oldOrigin.y;
-    if (resized || oldMenu != MenuBarHeight(w)) InvalidateWindow(w, true);
+    // A client area that a device fills whole is not erased first: until the device's next
+    // frame the window keeps showing its last one, instead of the class background.
+    if (resized || oldMenu != MenuBarHeight(w)) InvalidateWindow(w, !w->presentedByDevice);
     if (!notify || !w->created) return;
     HWND handle = w->handle;  // the handlers below may destroy the window
     if (moved) {
@@ -178,6 +182,13 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
         return FALSE;
     }
     RECT r = w->rect;
+    // A window left to the window manager stays where it put it when the program asks for the
+    // provisional position it read back before that (GetWindowRect at start-up); any other
+    // position is the program's own choice from then on.
+    if (w->placedByHost && !(flags & SWP_NOMOVE)) {
+        if (x == w->defaultPosition.x && y == w->defaultPosition.y) flags |= SWP_NOMOVE;
+        else if (x != r.left || y != r.top) w->placedByHost = false;
+    }
     if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
     if (!(flags & SWP_NOSIZE)) {
         r.right = r.left + std::max(0, cx);

@@ -8,6 +8,12 @@ using namespace user32;
 namespace {
 
 uint32_t buttonsDown = 0;  // MK_* bits of the mouse buttons held
+
+bool InputWaiting() {
+    for (const QueuedMessage& q : S().queue)
+        if (q.input) return true;
+    return false;
+}
 HWND focusLossPending = nullptr;  // lost the host focus; deactivated unless it comes back in this pump
 
 // Menus and other tool popups take the host's keyboard focus on some hosts but are never
@@ -91,7 +97,11 @@ void MouseEvent(const host::Event& ev, Window* w) {
             if (Window* popup = EnabledOwnedPopup(w)) ActivateWindow(popup);
         return;
     }
-    if (ev.type == host::EventType::MouseDown && S().active != w->handle) ActivateWindow(w);
+    // A click activates the window, or the owner of a tool popup (a menu, a drop-down list).
+    if (ev.type == host::EventType::MouseDown) {
+        Window* target = ActivationTarget(w);
+        if (target && S().active != target->handle) ActivateWindow(target);
+    }
     LPARAM screenPos = MAKELPARAM(screen.x, screen.y);
     if (ev.y < menu && !S().capture) {
         UINT message = ev.type == host::EventType::MouseMove   ? WM_NCMOUSEMOVE
@@ -141,17 +151,20 @@ void Resized(Window* w, int width, int height) {
     r.bottom = r.top + height + 2 * f + CaptionHeight(w->style);
     MINMAXINFO mmi{};
     SendMessageA(w->handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    if (mmi.ptMinTrackSize.x > 0 && r.right - r.left < mmi.ptMinTrackSize.x) r.right = r.left + mmi.ptMinTrackSize.x;
-    if (mmi.ptMinTrackSize.y > 0 && r.bottom - r.top < mmi.ptMinTrackSize.y) r.bottom = r.top + mmi.ptMinTrackSize.y;
+    bool clamped = false;
+    if (mmi.ptMinTrackSize.x > 0 && r.right - r.left < mmi.ptMinTrackSize.x)
+        r.right = r.left + mmi.ptMinTrackSize.x, clamped = true;
+    if (mmi.ptMinTrackSize.y > 0 && r.bottom - r.top < mmi.ptMinTrackSize.y)
+        r.bottom = r.top + mmi.ptMinTrackSize.y, clamped = true;
     // Only a user's drag of a sizable frame is a size/move loop; fullscreen switches and the
-    // window manager's own changes are plain size changes.
+    // window manager's own changes (maximizing) are plain size changes.
     if (w->minimized || w->maximized || !(w->style & WS_THICKFRAME)) {
-        ApplyWindowRect(w, r, true);
+        ApplyWindowRect(w, r, true, clamped);
         return;
     }
     HWND h = w->handle;
     SendMessageA(h, WM_ENTERSIZEMOVE, 0, 0);
-    if ((w = FindWindowRecord(h))) ApplyWindowRect(w, r, true);
+    if ((w = FindWindowRecord(h))) ApplyWindowRect(w, r, true, clamped);
     SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
 }
 
@@ -160,13 +173,13 @@ void Moved(Window* w, int x, int y) {
     if (sr.x == x && sr.y == y) return;
     RECT r = w->rect;
     OffsetRect(&r, x - sr.x, y - sr.y);
-    if ((w->style & WS_CAPTION) != WS_CAPTION) {
-        ApplyWindowRect(w, r, true);
+    if ((w->style & WS_CAPTION) != WS_CAPTION || w->minimized || w->maximized) {
+        ApplyWindowRect(w, r, true, false);
         return;
     }
     HWND h = w->handle;
     SendMessageA(h, WM_ENTERSIZEMOVE, 0, 0);
-    if ((w = FindWindowRecord(h))) ApplyWindowRect(w, r, true);
+    if ((w = FindWindowRecord(h))) ApplyWindowRect(w, r, true, false);
     SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
 }
 
@@ -263,7 +276,9 @@ void Translate(const host::Event& ev) {
                 }
             }
             break;
-        case host::EventType::None: break;
+        case host::EventType::None:
+            if (IsStepEvent(ev)) PostStepMarker(ev);
+            break;
     }
 }
 
@@ -271,16 +286,30 @@ void Translate(const host::Event& ev) {
 
 namespace user32 {
 
+void TranslateHostEvent(const host::Event& event) { Translate(event); }
+
 void PumpHost(int timeoutMs) {
+    // A scripted step waits in the queue: the input after it stays with the host until it ran.
+    if (StepPending()) return;
+    // Input is read when the input before it has been taken, so the window it goes to (the
+    // focus, the capture, a dialog opened meanwhile) is decided as the earlier input left
+    // things. Only a caller that found nothing to retrieve reads on regardless.
+    if (timeoutMs >= 0 && InputWaiting()) return;
     host::Backend& h = host::Current();
     host::Event ev;
-    bool first = true;
+    bool first = true, drained = true;
     // One event at a time: a handler that runs a nested loop keeps pulling in order.
     while (h.WaitEvent(ev, first ? timeoutMs : 0)) {
         first = false;
         Translate(ev);
+        if (StepPending() || InputWaiting()) {
+            drained = false;
+            break;
+        }
     }
-    if (focusLossPending) {
+    // A focus loss counts once the host has nothing more to say: the focus may be on its way
+    // back (to a popup of the same window) in the events not read yet.
+    if (focusLossPending && drained) {
         Window* lost = FindWindowRecord(focusLossPending);
         focusLossPending = nullptr;
         if (lost && S().active == lost->handle) DeactivateWindow(lost, true);

@@ -1,6 +1,6 @@
 // MessageBoxA: a real modal box (icon, multi-line text, buttons; Enter, Space, Esc, Tab,
-// arrows and the mouse) run in its own loop that keeps dispatching; on the headless host
-// the box is written to standard error and answered with its default button instead.
+// arrows and the mouse) run in its own loop that keeps dispatching; every box is also written
+// to standard error, and on the headless host it is answered with its default button.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -261,9 +261,16 @@ int RunBox(HWND owner, const std::string& text, const std::string& caption, UINT
     RECT wr{0, 0, width, height};
     AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
     int ww = wr.right - wr.left, wh = wr.bottom - wr.top;
-    // Centred over the owner, or on the first display.
+    // Centred over the owner, or on the first display. A box without an owner is still shown
+    // as a dialog of the program's active window (above it, centred on it, no taskbar entry
+    // of its own), but, as the platform's unowned box, leaves that window enabled.
     RECT over{};
     Window* ownerRecord = TopLevelOf(FindWindowRecord(owner));
+    bool disableOwner = ownerRecord != nullptr;
+    if (!ownerRecord) {
+        ownerRecord = TopLevelOf(FindWindowRecord(GetActiveWindow()));
+        if (ownerRecord && !IsWindowVisible(ownerRecord->handle)) ownerRecord = nullptr;
+    }
     if (ownerRecord) GetWindowRect(ownerRecord->handle, &over);
     else SetRect(&over, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     int x = over.left + ((over.right - over.left) - ww) / 2, y = over.top + ((over.bottom - over.top) - wh) / 2;
@@ -272,7 +279,7 @@ int RunBox(HWND owner, const std::string& text, const std::string& caption, UINT
     Box* outer = activeBox;
     activeBox = &b;
     HWND previousActive = GetActiveWindow();
-    bool ownerWasEnabled = ownerRecord && IsWindowEnabled(ownerRecord->handle);
+    bool ownerWasEnabled = disableOwner && IsWindowEnabled(ownerRecord->handle);
     HWND box = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, BOX_CLASS, caption.c_str(), style, x, y, ww, wh,
                                ownerRecord ? ownerRecord->handle : nullptr, nullptr, nullptr, nullptr);
     if (!box) {
@@ -318,11 +325,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::vector<Button> buttons = ButtonsOf(type);
     int defaultAnswer = buttons[DefaultIndex(type, buttons.size())].answer;
     bool headless = std::string(host::Current().Name()) == "headless";
+    // Every box is said on standard error too, so a user at a terminal sees what went wrong.
+    std::fprintf(stderr, "filterdemo: message box \"%s\":\n%s\n", c.c_str(), t.c_str());
+    std::fflush(stderr);
     int answer;
     if (headless && !testing::InteractiveMessageBoxes()) {
-        // Nobody can see a box here: say it on standard error and take the default button.
-        std::fprintf(stderr, "filterdemo: message box \"%s\":\n%s\n", c.c_str(), t.c_str());
-        std::fflush(stderr);
+        // Nobody can see a box here: take the default button.
         answer = defaultAnswer;
     } else {
         answer = RunBox(owner, t, c, type);

@@ -1,5 +1,6 @@
 // Painting: each top-level window's backing store (menu bar rows, then the client area),
 // device contexts over it, invalidation, WM_PAINT validation and hand-over to the host.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -50,19 +51,60 @@ HDC DCForWindow(Window* w) {
     return dc;
 }
 
+// True when the top-level window or a visible window inside it still waits for WM_PAINT.
+bool PaintPending(Window* top) {
+    std::vector<Window*> order{top};
+    for (size_t i = 0; i < order.size(); ++i) {
+        Window* w = order[i];
+        if (w->needsPaint && IsWindowVisible(w->handle)) return true;
+        for (HWND c : w->children)
+            if (Window* child = FindWindowRecord(c)) order.push_back(child);
+    }
+    return false;
+}
+
+bool ReleaseWindowDC(HWND window, HDC dc, bool present) {
+    if (!dc) return false;
+    auto it = WindowDCs().find(dc);
+    HWND owner = it != WindowDCs().end() ? it->second : nullptr;
+    if (it != WindowDCs().end()) WindowDCs().erase(it);
+    DeleteDC(dc);
+    if (WindowDCs().empty()) RetiredStores().clear();
+    // What was drawn becomes visible at once, as drawing into a window DC does.
+    if (present)
+        if (Window* w = FindWindowRecord(owner ? owner : window)) PresentStore(TopLevelOf(w));
+    return true;
+}
+
 }  // namespace
 
 namespace user32 {
 
+// A resized store keeps what the window showed, anchored at the top left, and carries its
+// last column and row out into the new area, so that until the program draws again the
+// host shows the old picture, never a blank one.
 void ResizeStore(Window* w) {
     if (!w->surface) return;
     host::Rect sr = SurfaceRectOf(w);
     if (sr.width == w->storeWidth && sr.height == w->storeHeight) return;
+    std::vector<uint32_t> old = std::move(w->pixels);
+    int oldWidth = w->storeWidth, oldHeight = w->storeHeight;
     w->storeWidth = sr.width;
     w->storeHeight = sr.height;
-    if (!WindowDCs().empty() && !w->pixels.empty()) RetiredStores().push_back(std::move(w->pixels));
     w->pixels = std::vector<uint32_t>();
-    w->pixels.assign(static_cast<size_t>(sr.width) * sr.height, 0x00FFFFFF & GetSysColor(COLOR_WINDOW));
+    if (old.empty() || oldWidth <= 0 || oldHeight <= 0) {
+        w->pixels.assign(static_cast<size_t>(sr.width) * sr.height, 0x00FFFFFF & GetSysColor(COLOR_WINDOW));
+    } else {
+        w->pixels.resize(static_cast<size_t>(sr.width) * sr.height);
+        for (int y = 0; y < sr.height; ++y) {
+            const uint32_t* src = old.data() + static_cast<size_t>(std::min(y, oldHeight - 1)) * oldWidth;
+            uint32_t* dst = w->pixels.data() + static_cast<size_t>(y) * sr.width;
+            int kept = std::min(sr.width, oldWidth);
+            std::copy(src, src + kept, dst);
+            std::fill(dst + kept, dst + sr.width, src[oldWidth - 1]);
+        }
+    }
+    if (!WindowDCs().empty() && !old.empty()) RetiredStores().push_back(std::move(old));
     w->menuBarDirty = true;
 }
 
@@ -132,17 +174,7 @@ HDC WINAPI GetDC(HWND window) {
     return dc;
 }
 
-int WINAPI ReleaseDC(HWND window, HDC dc) {
-    if (!dc) return 0;
-    auto it = WindowDCs().find(dc);
-    HWND owner = it != WindowDCs().end() ? it->second : nullptr;
-    if (it != WindowDCs().end()) WindowDCs().erase(it);
-    DeleteDC(dc);
-    if (WindowDCs().empty()) RetiredStores().clear();
-    // What was drawn becomes visible at once, as drawing into a window DC does.
-    if (Window* w = FindWindowRecord(owner ? owner : window)) PresentStore(TopLevelOf(w));
-    return 1;
-}
+int WINAPI ReleaseDC(HWND window, HDC dc) { return ReleaseWindowDC(window, dc, true) ? 1 : 0; }
 
 HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     Window* w = FindWindowRecord(window);
@@ -159,7 +191,10 @@ HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
 
 BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (!paint) return FALSE;
-    if (paint->hdc) ReleaseDC(window, paint->hdc);
+    // The store goes to the host once the window and everything in it that waits for
+    // WM_PAINT is painted (a dialog and its controls), not once per control.
+    Window* top = TopLevelOf(FindWindowRecord(window));
+    if (paint->hdc) ReleaseWindowDC(window, paint->hdc, !top || !PaintPending(top));
     return TRUE;
 }
 

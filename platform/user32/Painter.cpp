@@ -34,8 +34,9 @@ void SplitAtTab(const std::string& text, std::string& label, std::string& accele
     accelerator = tab == std::string::npos ? std::string() : text.substr(tab + 1);
 }
 
-Painter::Painter(HDC dc) : dc_(dc) {
-    if (dc_ && UiFont()) oldFont_ = SelectObject(dc_, UiFont());
+Painter::Painter(HDC dc, HFONT font) : dc_(dc) {
+    if (!font) font = UiFont();
+    if (dc_ && font) oldFont_ = SelectObject(dc_, font);
     if (dc_) SetBkMode(dc_, TRANSPARENT);
 }
 
@@ -86,6 +87,34 @@ void Painter::Label(int x, int y, const std::string& text, COLORREF color) {
         int base = y + LineHeight() - 1;
         Fill({left, base, right, base + 1}, color);
     }
+}
+
+void Painter::FocusFrame(const RECT& r, COLORREF color) {
+    if (!dc_ || r.right <= r.left || r.bottom <= r.top) return;
+    // One phase around the whole frame, so corners join as on the platform.
+    int phase = 0;
+    auto dot = [&](int x, int y) {
+        if ((phase++ & 1) == 0) SetPixel(dc_, x, y, color);
+    };
+    for (int x = r.left; x < r.right; ++x) dot(x, r.top);
+    for (int y = r.top + 1; y < r.bottom; ++y) dot(r.right - 1, y);
+    for (int x = r.right - 2; x >= r.left; --x) dot(x, r.bottom - 1);
+    for (int y = r.bottom - 2; y > r.top; --y) dot(r.left, y);
+}
+
+void Painter::Edge(const RECT& r, bool sunken) {
+    COLORREF outerLight = GetSysColor(sunken ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+    COLORREF outerDark = GetSysColor(sunken ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
+    COLORREF innerLight = GetSysColor(sunken ? COLOR_3DDKSHADOW : COLOR_3DLIGHT);
+    COLORREF innerDark = GetSysColor(sunken ? COLOR_3DLIGHT : COLOR_BTNSHADOW);
+    auto frame = [&](RECT f, COLORREF light, COLORREF dark) {
+        Fill({f.left, f.top, f.right - 1, f.top + 1}, light);
+        Fill({f.left, f.top, f.left + 1, f.bottom - 1}, light);
+        Fill({f.left, f.bottom - 1, f.right, f.bottom}, dark);
+        Fill({f.right - 1, f.top, f.right, f.bottom}, dark);
+    };
+    frame(r, outerLight, outerDark);
+    frame({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, innerLight, innerDark);
 }
 
 void Painter::Icon(int x, int y, HICON icon) {

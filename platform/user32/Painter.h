@@ -1,4 +1,4 @@
-// Drawing user32's own parts (menu bar, menus, message boxes) with gdi32 in one UI font.
+// Drawing user32's own parts (menu bar, menus, message boxes, dialog controls) with gdi32.
 #pragma once
 
 #include <windows.h>
@@ -16,7 +16,8 @@ void SplitAtTab(const std::string& text, std::string& label, std::string& accele
 
 class Painter {
 public:
-    explicit Painter(HDC dc);
+    // Draws in the UI font, or in the given font (a control's WM_SETFONT font).
+    explicit Painter(HDC dc, HFONT font = nullptr);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -31,6 +32,10 @@ public:
     void Text(int x, int y, const std::string& plainText, COLORREF color);
     // Draws an icon's pixels blended over what is there.
     void Icon(int x, int y, HICON icon);
+    // A dotted one-pixel frame, every other pixel, as keyboard focus is shown.
+    void FocusFrame(const RECT& r, COLORREF color);
+    // Raised (buttons) or sunken (fields, pressed buttons) two-pixel 3-D border.
+    void Edge(const RECT& r, bool sunken);
 
 private:
     HDC dc_;

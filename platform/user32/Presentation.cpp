@@ -122,6 +122,7 @@ bool PresentClientPixels(HWND window, int width, int height, int pitchBytes, con
     Window* w = FindWindowRecord(window);
     Window* top = TopLevelOf(w);
     if (!w || !top || !top->surface) return false;
+    w->presentedByDevice = true;
     if (bgra && width > 0 && height > 0 && pitchBytes >= width * 4 && !top->pixels.empty())
         CopyIntoClient(top, w, width, height, pitchBytes, bgra);
     PresentStore(top);

@@ -74,35 +74,44 @@ HWND PaintCandidate(HWND filter, UINT min, UINT max) {
 
 bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     State& s = S();
-    PumpHost(0);
-    for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-        if (!Matches(it->msg.hwnd, it->msg.message, filter, min, max)) continue;
-        *out = it->msg;
-        if (remove) {
-            QueuedMessage q = *it;
-            s.queue.erase(it);
-            if (q.input) ApplyKeyState(q);
+    for (;;) {
+        PumpHost(0);
+        // Posted messages go before input, as on the platform: what handling one input
+        // posts (a dialog's queued notifications) is done before the next input is read.
+        for (bool input : {false, true}) {
+            for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+                if (it->input != input) continue;
+                if (IsStepMarker(*it)) break;  // input after a scripted step waits for it
+                if (!Matches(it->msg.hwnd, it->msg.message, filter, min, max)) continue;
+                *out = it->msg;
+                if (remove) {
+                    QueuedMessage q = *it;
+                    s.queue.erase(it);
+                    if (q.input) ApplyKeyState(q);
+                }
+                s.lastMessageTime = out->time;
+                return true;
+            }
         }
-        s.lastMessageTime = out->time;
-        return true;
+        bool quitInRange = (min == 0 && max == 0) || (WM_QUIT >= min && WM_QUIT <= max);
+        if (s.quitPending && quitInRange) {
+            *out = MSG{};
+            out->message = WM_QUIT;
+            out->wParam = static_cast<WPARAM>(s.quitCode);
+            out->time = GetTickCount();
+            if (remove) s.quitPending = false;
+            return true;
+        }
+        if (HWND h = PaintCandidate(filter, min, max)) {
+            *out = MSG{};
+            out->hwnd = h;
+            out->message = WM_PAINT;
+            out->time = GetTickCount();
+            return true;
+        }
+        // Nothing else to do: a scripted step that waits runs now, then retrieval goes on.
+        if (!remove || !RunPendingStep()) return false;
     }
-    bool quitInRange = (min == 0 && max == 0) || (WM_QUIT >= min && WM_QUIT <= max);
-    if (s.quitPending && quitInRange) {
-        *out = MSG{};
-        out->message = WM_QUIT;
-        out->wParam = static_cast<WPARAM>(s.quitCode);
-        out->time = GetTickCount();
-        if (remove) s.quitPending = false;
-        return true;
-    }
-    if (HWND h = PaintCandidate(filter, min, max)) {
-        *out = MSG{};
-        out->hwnd = h;
-        out->message = WM_PAINT;
-        out->time = GetTickCount();
-        return true;
-    }
-    return false;
 }
 
 void Post(const QueuedMessage& q) { S().queue.push_back(q); }

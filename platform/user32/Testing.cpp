@@ -46,6 +46,7 @@ void Reset() {
     s.modifiers = 0;
     s.menuKeyPending = false;
     s.modalDepth = 0;
+    ResetSteps();
     R().boxes.clear();
     R().failures.clear();
     R().interactiveBoxes = false;

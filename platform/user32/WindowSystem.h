@@ -32,6 +32,12 @@ struct WindowClass {
     bool system = false;  // registered by user32 itself (message boxes, menus, controls)
 };
 
+// State of a window of one of user32's own classes (dialogs, controls); owned by the window
+// record, so it goes with the window.
+struct WindowExtension {
+    virtual ~WindowExtension() = default;
+};
+
 struct Window {
     HWND handle = nullptr;
     WindowClass* cls = nullptr;
@@ -58,8 +64,13 @@ struct Window {
     bool destroying = false;  // DestroyWindow is running
     bool needsPaint = false;
     bool needsErase = false;
+    bool placedByHost = false;  // created at CW_USEDEFAULT: the host's window manager places it
+    POINT defaultPosition{};    // the provisional position it was given then
+    bool presentedByDevice = false;  // a Direct3D device has shown frames in its client area
     bool menuBarDirty = true;
     int menuHighlight = -1;  // bar item drawn highlighted by the menu loop
+
+    std::unique_ptr<WindowExtension> extension;
 
     // Backing store of a top-level window: the menu bar rows followed by the client area.
     std::vector<uint32_t> pixels;
@@ -137,8 +148,10 @@ RECT ClientRectOnScreen(const Window* w);  // client area in screen coordinates
 host::Rect SurfaceRectOf(const Window* w);  // menu bar + client on the desktop
 uint32_t SurfaceFlagsOf(DWORD style, DWORD exStyle, bool visible);
 // Moves/resizes a window to rect (its own coordinate space) and tells the host and the
-// window procedure about it (WM_MOVE, WM_SIZE).
-void ApplyWindowRect(Window* w, const RECT& rect, bool notify);
+// window procedure about it (WM_MOVE, WM_SIZE). A change the host reported itself is not
+// handed back to it (tellHost false): the host has it already, and a half-applied copy of
+// it (a new position with the old size) would undo the rest.
+void ApplyWindowRect(Window* w, const RECT& rect, bool notify, bool tellHost = true);
 // Sends WM_GETMINMAXINFO and hands the minimum tracking size to the host.
 void ApplyMinimumSize(Window* w);
 // The rectangle a top-level window takes when maximized: its display, with the frame
@@ -167,6 +180,18 @@ void NoteFailure(const std::string& what);
 
 // Host events (HostEvents.cpp)
 void PumpHost(int timeoutMs);
+// Turns one host event into the messages it stands for, at once.
+void TranslateHostEvent(const host::Event& event);
+
+// Scripted test steps (ScriptSteps.cpp): a step is a host event of type None carrying a
+// token; it becomes a marker among the input messages and its function runs when the queue
+// has nothing else to do. Until then the host is not pumped, so the script waits for it.
+bool IsStepEvent(const host::Event& event);
+void PostStepMarker(const host::Event& event);
+bool StepPending();
+bool IsStepMarker(const QueuedMessage& message);
+bool RunPendingStep();  // false when no step waits
+void ResetSteps();
 
 // Activation (Windows.cpp)
 void ActivateWindow(Window* w);

@@ -2,6 +2,7 @@
 // user meets it: keys through xdotool, window-manager actions, the pointer, and what the
 // screen shows. Screenshots of each case are written beside the test for a person to see.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -142,6 +143,21 @@ protected:
                allows("_NET_WM_ACTION_MAXIMIZE_VERT");
     }
 
+    // A frame at the window's present size: the demo's panels at the top left of the client
+    // area and its background everywhere else, down to the bottom corners.
+    bool ShowsFrameFilling(const Box& b, int top) {
+        Shot shot = x.Grab(b);
+        if (!ShowsFrame(shot, 0, top, &why)) return false;
+        const int corners[][2] = {{2, shot.height - 3}, {shot.width - 3, shot.height - 3}, {shot.width - 3, top + 2}};
+        for (auto& c : corners)
+            if (shot.At(c[0], c[1]) != CLEAR_COLOUR) {
+                why = "pixel (" + std::to_string(c[0]) + "," + std::to_string(c[1]) + ") of the " +
+                      std::to_string(b.width) + "x" + std::to_string(b.height) + " window is not the background";
+                return false;
+            }
+        return true;
+    }
+
     std::string Why() const { return why; }
 
     void Save(const std::string& name) {
@@ -183,6 +199,10 @@ TEST_F(DesktopRunTest, AltEnterRoundTripsWithThePointerAtTheCornersAndOutside) {
         Tool("xdotool key alt+Return");
         ASSERT_TRUE(WaitFor([&] { return ShowsWindowedFrame(); })) << "the window did not come back: " << Why();
         EXPECT_TRUE(WaitFor([&] { return Framed(); }, 10s)) << "the frame did not come back: " << Why();
+        EXPECT_TRUE(WaitFor([&] {
+            Box now = Area();
+            return now.x == b.x && now.y == b.y;
+        }, 10s)) << "the window came back at " << Area().x << "," << Area().y << ", not at " << b.x << "," << b.y;
         Save("alt-enter-" + std::to_string(round) + "-windowed");
         x.Pointer(px, py);
         EXPECT_EQ(std::make_pair(px, py), at) << "the pointer moved on the way back";
@@ -198,6 +218,130 @@ TEST_F(DesktopRunTest, AWindowDestroyedFromOutsideEndsTheProgramCleanly) {
     ASSERT_TRUE(Tool("xdotool windowclose " + Id(window)));
     ExpectExitZero();
     EXPECT_EQ(demo->Errors().find("X Error"), std::string::npos) << demo->Errors();
+}
+
+// The window manager's maximize behaves as a resize: the whole larger client area shows a
+// frame drawn at its size, and restoring gives back the window's own size and frame.
+TEST_F(DesktopRunTest, MaximizeAndRestoreShowAFrameAtEachSize) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(Tool("wmctrl -i -r " + Id(window) + " -b add,maximized_vert,maximized_horz"));
+    Box s = x.Screen();
+    EXPECT_TRUE(WaitFor([&] {
+        Box b = Area();
+        return b.width == s.width && b.height > s.height / 2 && ShowsFrameFilling(b, MENU_BAR_HEIGHT);
+    })) << "the maximized window does not show a whole frame: " << Why();
+    Save("maximized");
+    ASSERT_TRUE(Tool("wmctrl -i -r " + Id(window) + " -b remove,maximized_vert,maximized_horz"));
+    EXPECT_TRUE(WaitFor([&] { return ShowsWindowedFrame() && ShowsFrameFilling(Area(), MENU_BAR_HEIGHT); }))
+        << "the restored window does not show its frame: " << Why();
+    Save("restored");
+    Finish();
+}
+
+// Right after a resize (by the window manager, as a drag does), every screenshot taken,
+// each within 30 ms of the last, shows the demo's frame: never a blank client area.
+TEST_F(DesktopRunTest, NoBlankFrameReachesTheScreenAfterAResize) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const int sizes[][2] = {{CLIENT_WIDTH + 120, CLIENT_HEIGHT + 90}, {CLIENT_WIDTH + 40, CLIENT_HEIGHT + 20},
+                            {CLIENT_WIDTH, CLIENT_HEIGHT}};
+    int shotCount = 0, slowShots = 0;  // slow: more than 30 ms after the one before (a loaded machine)
+    for (auto& size : sizes) {
+        SCOPED_TRACE("client " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        ASSERT_TRUE(Tool("xdotool windowsize " + Id(window) + " " + std::to_string(size[0]) + " " +
+                         std::to_string(size[1] + MENU_BAR_HEIGHT)));
+        auto start = std::chrono::steady_clock::now(), last = start;
+        bool resized = false;
+        while (std::chrono::steady_clock::now() - start < 600ms) {
+            Box b = Area();
+            Shot shot = x.Grab(b);
+            auto now = std::chrono::steady_clock::now();
+            if (now - last > 30ms) ++slowShots;
+            last = now;
+            ++shotCount;
+            resized = resized || (b.width == size[0] && b.height == size[1] + MENU_BAR_HEIGHT);
+            if (!ShowsFrame(shot, 0, MENU_BAR_HEIGHT, &why)) {
+                SaveShot(shot, std::string(FILTERDEMO_SCREENSHOT_DIR) + "/resize-blank.png");
+                FAIL() << "a blank or broken frame after the resize, " +
+                              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) +
+                              " ms after it: " + why;
+            }
+        }
+        EXPECT_TRUE(resized) << "the window did not take the size";
+        EXPECT_TRUE(WaitFor([&] { return ShowsFrameFilling(Area(), MENU_BAR_HEIGHT); })) << Why();
+        Save("resized-" + std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    }
+    std::printf("resize test: %d screenshots, %d of them over 30 ms after the one before\n", shotCount, slowShots);
+    EXPECT_LT(slowShots * 10, shotCount) << "the screen was not looked at often enough to tell";
+    Finish();
+}
+
+// A failure report is a dialog of the program's window: transient for it, of the dialog
+// type, modal, neither resizable nor maximizable, and centred on it, and is written to
+// standard error too. Enter answers it, and the program, which cannot go on without its
+// media, exits 0.
+TEST_F(DesktopRunTest, AMessageBoxIsAModalDialogCentredOnItsWindow) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("filterdemo-box-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(FILTERDEMO_PROGRAM_DIR) / "hlsl.fx", folder / "hlsl.fx", fs::copy_options::overwrite_existing);
+    demo = std::make_unique<DemoProcess>(folder.string(), FILTERDEMO_PROGRAM_DIR "/filterdemo",
+                                         std::vector<std::string>{"FILTERDEMO_HOST=sdl"});
+    XWindow box = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (XWindow w : x.Clients())
+            if (x.Title(w) == "main" && x.TransientFor(w) != 0 && x.Viewable(w)) box = w;
+        return box != 0;
+    })) << "no box transient for a window appeared\n" << demo->Errors();
+    window = x.TransientFor(box);
+    EXPECT_EQ(x.Title(window), "main");
+    auto has = [](const std::vector<std::string>& list, const char* item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    EXPECT_TRUE(has(x.AtomNames(box, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG"));
+    EXPECT_TRUE(has(x.AtomNames(box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+    std::vector<std::string> actions;
+    ASSERT_TRUE(WaitFor([&] { return !(actions = x.AtomNames(box, "_NET_WM_ALLOWED_ACTIONS")).empty(); }));
+    EXPECT_TRUE(has(actions, "_NET_WM_ACTION_CLOSE"));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_RESIZE"));
+    Box owner, b;
+    ASSERT_TRUE(x.Geometry(window, owner) && x.Geometry(box, b));
+    // Centred on the window, to within the difference of their frames (a title bar).
+    EXPECT_NEAR(b.x + b.width / 2, owner.x + owner.width / 2, 4);
+    EXPECT_NEAR(b.y + b.height / 2, owner.y + owner.height / 2, 24);
+    // The box draws the icon its flags ask for (MB_ICONERROR: a red disc) at its left.
+    EXPECT_TRUE(WaitFor([&] {
+        Box now;
+        if (!x.Geometry(box, now)) return false;
+        Shot shot = x.Grab({now.x, now.y, 60, now.height});
+        for (uint32_t p : shot.pixels)
+            if (((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90) return true;
+        return false;
+    })) << "no error icon in the box";
+    Save("message-box");
+    ASSERT_TRUE(WaitFor([&] { return Tool("xdotool windowactivate --sync " + Id(box)); }, 20s));
+    Tool("xdotool key Return");
+    ExpectExitZero();
+    // A user at a terminal reads the box there too, after what the loader said it missed.
+    const std::string said = demo->Errors();
+    size_t loader = said.find("D3DX: D3DXCreateTextureFromFile: cannot use 'src.bmp' (no such file)");
+    size_t echoed = said.find("filterdemo: message box \"main\":\nCould not load required media.");
+    EXPECT_NE(loader, std::string::npos) << said;
+    EXPECT_NE(echoed, std::string::npos) << said;
+    EXPECT_LT(loader, echoed) << said;
+    fs::remove_all(folder);
+}
+
+// The window, created at the default position, is placed by the window manager: it does not
+// ask for a position, and it is not where the program's provisional default would put it
+// (its client area at 52,71, as without a window manager).
+TEST_F(DesktopRunTest, TheWindowManagerPlacesTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(x.AsksForPosition(window));
+    Box b = Area();
+    EXPECT_GT(std::abs(b.x - 52) + std::abs(b.y - 71), 40) << "the window is at " << b.x << "," << b.y;
+    Save("placed");
+    Finish();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The SDL backend on a real X server (run under Xvfb): a window appears with the asked
-// title and client size, a key sent to it arrives as the right message, and a message box
-// appears as its own window and closes on Enter.
+// title and client size, a key sent to it arrives as the right message, a message box
+// appears as its own window and closes on Enter, and a dialog is its own window whose
+// drop-down list opens as a popup and answers the keyboard.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -46,6 +47,19 @@ std::string Shell(const std::string& command) {
 std::string Focus(const std::string& window) {
     return "(for i in $(seq 20); do timeout 2 xdotool windowfocus --sync " + window +
            " && break; sleep 0.1; done)";
+}
+
+// A shell command that waits, at most ten seconds, until this process shows `count` windows
+// (the menu's popup is a window of its own).
+std::string AwaitWindows(int count) {
+    return "(for i in $(seq 200); do [ $(xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
+           " 2>/dev/null | wc -l) -eq " + std::to_string(count) + " ] && break; sleep 0.05; done)";
+}
+
+// A shell command that waits, at most ten seconds, until the window has the input focus.
+std::string AwaitFocus(const std::string& window) {
+    return "(for i in $(seq 200); do [ \"$(xdotool getwindowfocus 2>/dev/null)\" = " + window +
+           " ] && break; sleep 0.05; done)";
 }
 
 // Pumps messages until done() holds or about ten seconds of real time have passed.
@@ -175,21 +189,88 @@ TEST_F(SdlWindowTest, TheMenuOpensWithAltAndAMnemonicChoosesItsItem) {
     std::string id = Shell("timeout 10 xdotool search --sync --name '^xvfb menu test$' | head -n1");
     ASSERT_FALSE(id.empty());
     id.erase(id.find_last_not_of("\n") + 1);
-    // The menu loop is modal, so a helper types while it runs: Alt+F opens "&File", Esc twice
-    // leaves the menu; then Alt+F and X choose "E&xit".
+    // The menu loop is modal, so a helper types while it runs, each key once the menu shows
+    // what the last one did: Alt+F opens "&File", Esc closes it, a second Esc leaves the menu.
     auto saw = [](UINT m, WPARAM v) {
         for (auto& [rm, rv] : received)
             if (rm == m && rv == v) return true;
         return false;
     };
-    Shell("(" + Focus(id) + "; xdotool key alt+f; sleep 0.4; xdotool key Escape; sleep 0.2; xdotool key Escape) "
-          ">/dev/null 2>&1 &");
+    Shell("(" + Focus(id) + "; xdotool key alt+f; " + AwaitWindows(2) + "; xdotool key Escape; " + AwaitWindows(1) +
+          "; " + AwaitFocus(id) + "; xdotool key Escape) >/dev/null 2>&1 &");
     ASSERT_TRUE(PumpUntil([&] { return saw(WM_EXITMENULOOP, FALSE); })) << "the menu loop did not run and end";
     EXPECT_TRUE(saw(WM_ENTERMENULOOP, FALSE));
     EXPECT_FALSE(saw(WM_COMMAND, 40006));
+    // A user who still holds Alt while the popup appears (and takes the focus, where no window
+    // manager keeps it) and lets go of it afterwards keeps the menu open; X chooses "E&xit".
     received.clear();
-    Shell("(" + Focus(id) + "; xdotool key alt+f; sleep 0.4; xdotool key x) >/dev/null 2>&1 &");
+    Shell("(" + Focus(id) + "; xdotool keydown alt key f; " + AwaitWindows(2) +
+          "; xdotool keyup alt; xdotool key x) >/dev/null 2>&1 &");
     EXPECT_TRUE(PumpUntil([&] { return saw(WM_COMMAND, 40006); })) << "E&xit did not send its command";
+    DestroyWindow(w);
+}
+
+struct DialogRun {
+    std::vector<int> selChanges;  // selection of the adapter list at each CBN_SELCHANGE
+    bool droppedDown = false;
+    bool ownerDisabled = false;
+};
+DialogRun* dialogRun = nullptr;
+
+INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            for (const char* name : {"Adapter A", "Adapter B", "Adapter C"})
+                SendDlgItemMessageA(dialog, 1002, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+            SendDlgItemMessageA(dialog, 1002, CB_SETCURSEL, 0, 0);
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == 1002 && HIWORD(wParam) == CBN_DROPDOWN) {
+                dialogRun->droppedDown = true;
+                dialogRun->ownerDisabled = !IsWindowEnabled(GetParent(dialog));
+            }
+            if (LOWORD(wParam) == 1002 && HIWORD(wParam) == CBN_SELCHANGE)
+                dialogRun->selChanges.push_back(
+                    static_cast<int>(SendDlgItemMessageA(dialog, 1002, CB_GETCURSEL, 0, 0)));
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        default: return FALSE;
+    }
+}
+
+TEST_F(SdlWindowTest, ADialogIsItsOwnWindowAndItsListDropsDownAsAPopup) {
+    HWND w = CreateWindowExA(0, "Xvfb Window", "xvfb dialog owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 200,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    std::string ownerId = Shell("timeout 10 xdotool search --sync --name '^xvfb dialog owner$' | head -n1");
+    ASSERT_FALSE(ownerId.empty());
+    ownerId.erase(ownerId.find_last_not_of("\n") + 1);
+    // A helper waits for the dialog's own window, then F4 opens the adapter list (the first
+    // tab stop has the focus), Down and Enter take the next adapter, Esc cancels. With
+    // FILTERDEMO_XVFB_SHOT set, the screen is saved there while the list is open.
+    std::string found = ProcessTempDir() + "xvfb_dialog_window";
+    std::remove(found.c_str());
+    const char* shot = std::getenv("FILTERDEMO_XVFB_SHOT");
+    std::string screenshot = shot ? "import -window root '" + std::string(shot) + "'; " : "";
+    Shell("(for i in $(seq 200); do id=$(xdotool search --name '^Direct3D Settings$' 2>/dev/null | head -n1); "
+          "[ -n \"$id\" ] && break; sleep 0.05; done; echo $id > " + found + "; [ -n \"$id\" ] && " + Focus("$id") +
+          " && sleep 0.3 && xdotool key F4 && sleep 0.6 && " + screenshot +
+          "xdotool key Down && sleep 0.2 && xdotool key Return && sleep 0.3 && xdotool key Escape) >/dev/null 2>&1 &");
+    DialogRun run;
+    dialogRun = &run;
+    INT_PTR result = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(144), w, SettingsProc, 0);
+    dialogRun = nullptr;
+    EXPECT_EQ(result, IDCANCEL);
+    std::ifstream in(found);
+    std::string dialogId;
+    std::getline(in, dialogId);
+    EXPECT_FALSE(dialogId.empty()) << "the dialog was not a window of its own";
+    EXPECT_NE(dialogId, ownerId);
+    EXPECT_TRUE(run.ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(w));
+    EXPECT_TRUE(run.droppedDown);
+    EXPECT_EQ(run.selChanges, std::vector<int>{1});
+    EXPECT_TRUE(user32::testing::Failures().empty());
     DestroyWindow(w);
 }
 

@@ -37,6 +37,30 @@ TEST_F(MessageQueueTest, PostedMessagesComeBackInPostingOrder) {
     EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0x7777), WM_APP, 0, 0));
 }
 
+TEST_F(MessageQueueTest, InputWaitsForPostedMessagesAndGoesWhereTheFocusIsWhenRead) {
+    HWND a = Create(), b = Create();
+    SetFocus(a);
+    Pump();
+    seen.clear();
+    // The first key moves the focus to b and posts a message; the posted message is handled
+    // before the second key, and the second key goes to b, where the focus is by then.
+    handler = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT&) {
+        if (h == a && m == WM_KEYDOWN && w == 'A') {
+            SetFocus(b);
+            PostMessageA(a, WM_APP, 7, 0);
+        }
+        return false;
+    };
+    user32::testing::QueueKeyDown('A');
+    user32::testing::QueueKeyDown('B');
+    Pump();
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const Seen& s : seen)
+        if (s.message == WM_KEYDOWN || s.message == WM_APP) order.push_back({s.hwnd, s.message});
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{a, WM_KEYDOWN}, {a, WM_APP}, {b, WM_KEYDOWN}}));
+    handler = nullptr;  // it refers to this test's windows
+}
+
 TEST_F(MessageQueueTest, QuitAndPaintComeOnlyWhenNothingElseIsQueued) {
     HWND a = Create();
     Pump();

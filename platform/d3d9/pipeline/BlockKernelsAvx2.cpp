@@ -16,7 +16,7 @@ namespace {
 
 }  // namespace
 
-const BlockRoutines BLOCK_ROUTINES_AVX2 = {Textured, Shader};
+const BlockRoutines BLOCK_ROUTINES_AVX2 = {Textured, Shader, SampleBlockLanes};
 
 }  // namespace d3d9pipe
 #endif

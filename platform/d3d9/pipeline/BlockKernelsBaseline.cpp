@@ -13,6 +13,6 @@ namespace {
 
 }  // namespace
 
-const BlockRoutines BLOCK_ROUTINES_BASELINE = {Textured, Shader};
+const BlockRoutines BLOCK_ROUTINES_BASELINE = {Textured, Shader, SampleBlockLanes};
 
 }  // namespace d3d9pipe

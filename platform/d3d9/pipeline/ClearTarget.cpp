@@ -15,6 +15,22 @@ ClearBox Intersect(ClearBox a, ClearBox b) {
     return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
+// Writes count copies of a texel of the given size from row on (fixed-size copies for the
+// common sizes, which the compiler turns into plain stores).
+void FillTexels(uint8_t* row, size_t count, const uint8_t* texel, uint32_t bytes) {
+    switch (bytes) {
+    case 4:
+        for (size_t i = 0; i < count; ++i) std::memcpy(row + 4 * i, texel, 4);
+        return;
+    case 2:
+        for (size_t i = 0; i < count; ++i) std::memcpy(row + 2 * i, texel, 2);
+        return;
+    default:
+        for (size_t i = 0; i < count; ++i) std::memcpy(row + bytes * i, texel, bytes);
+        return;
+    }
+}
+
 template <class Fill>
 void ForEachPixel(const SurfaceView& surface, ClearBox box, Fill fill) {
     uint32_t bpp = BytesPerPixel(surface.format);
@@ -38,7 +54,7 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
     }
 
     // The clear colour is converted once into the target's texel.
-    uint8_t texel[4] = {};
+    uint8_t texel[16] = {};  // the widest texel: four 32-bit floats
     const SurfaceView& rt = state.renderTarget;
     uint32_t rtBytes = BytesPerPixel(rt.format);
     bool rtUsable = IsColorFormat(rt.format) && rt.pitch >= int64_t(rt.width) * rtBytes;
@@ -58,7 +74,7 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
             if (b.x1 < b.x2 && b.y1 < b.y2) {
                 size_t rowBytes = size_t(b.x2 - b.x1) * rtBytes;
                 uint8_t* first = rt.bits + ptrdiff_t(b.y1) * rt.pitch + size_t(b.x1) * rtBytes;
-                for (size_t x = 0; x < rowBytes; x += rtBytes) std::memcpy(first + x, texel, rtBytes);
+                FillTexels(first, size_t(b.x2 - b.x1), texel, rtBytes);
                 for (LONG y = b.y1 + 1; y < b.y2; ++y)
                     std::memcpy(first + ptrdiff_t(y - b.y1) * rt.pitch, first, rowBytes);
             }
@@ -77,8 +93,8 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
             if (whole && ds.bits && dsBytes && ds.pitch >= int64_t(ds.width) * dsBytes && b.x1 < b.x2 && b.y1 < b.y2) {
                 uint8_t cleared[4] = {};
                 write(cleared);
-                uint8_t* row = ds.bits + ptrdiff_t(b.y1) * ds.pitch + size_t(b.x1) * dsBytes;
-                for (LONG x = b.x1; x < b.x2; ++x, row += dsBytes) std::memcpy(row, cleared, dsBytes);
+                FillTexels(ds.bits + ptrdiff_t(b.y1) * ds.pitch + size_t(b.x1) * dsBytes, size_t(b.x2 - b.x1), cleared,
+                           dsBytes);
                 size_t rowBytes = size_t(b.x2 - b.x1) * dsBytes;
                 uint8_t* first = ds.bits + ptrdiff_t(b.y1) * ds.pitch + size_t(b.x1) * dsBytes;
                 for (LONG y = b.y1 + 1; y < b.y2; ++y) std::memcpy(first + ptrdiff_t(y - b.y1) * ds.pitch, first, rowBytes);

@@ -126,9 +126,15 @@ void DrawTriangleFast(const DrawContext& context, const Triangle& tri, const Ras
 
 // Block routines compiled for one instruction set each.
 using BlockTriangleRoutine = void (*)(const DrawContext& context, const Triangle& tri, const RasterRect& clip);
+// Samples 16 lanes of a textured setup (key.texFormat, key.linear, the address modes, level).
+using BlockSampleRoutine = void (*)(const FastSetup& setup, const float* u, const float* v, float* const out[4]);
 struct BlockRoutines {
     BlockTriangleRoutine textured;
     BlockTriangleRoutine shader;
+    BlockSampleRoutine sample;
 };
+
+// The fast path's address mode for a sampler's mode on a level of the given size.
+uint8_t FastAddressFor(DWORD mode, uint32_t size);
 
 }  // namespace d3d9pipe

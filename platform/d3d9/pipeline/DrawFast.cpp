@@ -3,6 +3,7 @@
 // unused attributes.
 #include "CpuDispatch.h"
 #include "DrawContext.h"
+#include "PixelBlock.h"
 
 #include <algorithm>
 
@@ -36,16 +37,6 @@ bool StageSource(DWORD op, const DWORD* args, DWORD disabledCurrentIs, uint8_t* 
     }
 }
 
-bool IsPowerOfTwo(uint32_t n) { return n && !(n & (n - 1)); }
-
-uint8_t AddressKey(DWORD mode, uint32_t size) {
-    switch (mode) {
-    case D3DTADDRESS_CLAMP: return FAST_ADDRESS_CLAMP;
-    case D3DTADDRESS_BORDER: return FAST_ADDRESS_BORDER;
-    case D3DTADDRESS_WRAP: return IsPowerOfTwo(size) ? FAST_ADDRESS_WRAP_POW2 : FAST_ADDRESS_OTHER;
-    default: return FAST_ADDRESS_OTHER;
-    }
-}
 
 // Whether the block merger takes the per-pixel state: a 32-bit target written whole, no
 // stencil or fog, SRCALPHA/INVSRCALPHA blending or none, 16- or 24-bit depth or none.
@@ -102,8 +93,8 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
     if (!StageSource(stage.colorOp, stage.colorArg, FAST_SOURCE_DIFFUSE, &k.colorSource)) return false;
     if (stage.colorOp == D3DTOP_DISABLE) return false;
     if (!StageSource(stage.alphaOp, stage.alphaArg, FAST_SOURCE_DIFFUSE, &k.alphaSource)) return false;
-    k.addressU = AddressKey(sm.addressU, level.width);
-    k.addressV = AddressKey(sm.addressV, level.height);
+    k.addressU = FastAddressFor(sm.addressU, level.width);
+    k.addressV = FastAddressFor(sm.addressV, level.height);
     // Border texels of a 4-bit texture are not in its channel scale: the generic routine.
     bool border = k.addressU == FAST_ADDRESS_BORDER || k.addressV == FAST_ADDRESS_BORDER;
     if (border && k.texFormat == FAST_TEXEL_A4R4G4B4) return false;
@@ -129,6 +120,31 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
 
 // ---- The generic routine, quad by quad, with only the attributes the pixel routine reads ----
 
+// The HAL path never runs the reference interpreter: a lone quad runs as a block of one quad.
+void RunShaderQuadAsBlock(const ShaderContext& shader, const QuadAttributes& in, QuadOutput* out) {
+    BlockAttributes block;
+    block.liveMask = 0xF;
+    block.frontFacing = in.frontFacing;
+    for (uint32_t l = 0; l < QUAD_LANES; ++l) {
+        for (uint32_t ch = 0; ch < 4; ++ch) {
+            block.diffuse[ch][l] = in.diffuse[l][ch];
+            block.specular[ch][l] = in.specular[l][ch];
+            for (uint32_t set = 0; set < 8; ++set) block.tex[set][ch][l] = in.tex[set][l][ch];
+        }
+        block.depth[l] = in.depth[l];
+        block.posX[l] = in.position[l][0];
+        block.posY[l] = in.position[l][1];
+    }
+    BlockOutput result;
+    RunShaderBlock(shader, block, &result);
+    for (uint32_t l = 0; l < QUAD_LANES; ++l) {
+        for (uint32_t ch = 0; ch < 4; ++ch) out->color[l][ch] = result.color[ch][l];
+        out->depth[l] = result.depth[l];
+    }
+    out->depthWritten = result.depthWritten;
+    out->killMask = result.killMask & 0xF;
+}
+
 void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& clip) {
     const FastSetup& f = c.fast;
     RasterizeTriangle(t, clip, [&](const Quad& q) {
@@ -136,7 +152,7 @@ void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& 
         InterpolateQuad(c, t, q, f.texSetMask, f.colors, &in);
         QuadOutput out;
         if (c.shader) {
-            RunShaderQuad(*c.shader, in, &out);
+            RunShaderQuadAsBlock(*c.shader, in, &out);
         } else {
             RunFixedStages(c.stages, in, &out);
         }
@@ -152,6 +168,16 @@ void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& 
 }
 
 }  // namespace
+
+uint8_t FastAddressFor(DWORD mode, uint32_t size) {
+    bool pow2 = size && !(size & (size - 1));
+    switch (mode) {
+    case D3DTADDRESS_CLAMP: return FAST_ADDRESS_CLAMP;
+    case D3DTADDRESS_BORDER: return FAST_ADDRESS_BORDER;
+    case D3DTADDRESS_WRAP: return pow2 ? FAST_ADDRESS_WRAP_POW2 : FAST_ADDRESS_OTHER;
+    default: return FAST_ADDRESS_OTHER;
+    }
+}
 
 void PrepareFast(DrawContext& c) {
     FastSetup f;

@@ -10,8 +10,11 @@
 namespace d3d9pipe {
 namespace {
 
-constexpr int32_t QUEUE_TILE_WIDTH = 32;   // multiples of the 8x2 block and the 2x2 quad
-constexpr int32_t QUEUE_TILE_HEIGHT = 32;
+// Tiles are wide and short (QUEUE_TILE_MAX_WIDTH by QUEUE_TILE_HEIGHT): many small tasks, so
+// that a worker the system preempts holds back little of the frame, with rows long enough for
+// clears to fill quickly. Both are multiples of the 8x2 block and the 2x2 quad.
+constexpr int32_t QUEUE_TILE_HEIGHT = 4;
+constexpr int32_t QUEUE_TILE_MAX_WIDTH = 128;
 
 struct ClearCommand {
     DrawState state;
@@ -39,6 +42,7 @@ struct DrawQueue::Impl {
     std::vector<std::unique_ptr<ClearCommand>> clears;
     std::vector<std::vector<TileEntry>> tiles;
     int32_t tilesX = 0, tilesY = 0;
+    int32_t tileWidth = QUEUE_TILE_MAX_WIDTH;
     SurfaceView target, depthStencil;  // what the recorded commands write
     bool empty = true;
 
@@ -52,7 +56,10 @@ struct DrawQueue::Impl {
         depthStencil = s.depthStencil;
         uint32_t w = std::max(target.width, depthStencil.bits ? depthStencil.width : 0u);
         uint32_t h = std::max(target.height, depthStencil.bits ? depthStencil.height : 0u);
-        tilesX = int32_t((std::min<uint32_t>(w, 1u << 16) + QUEUE_TILE_WIDTH - 1) / QUEUE_TILE_WIDTH);
+        w = std::min<uint32_t>(w, 1u << 16);
+        tileWidth = int32_t(std::min<uint32_t>((w + 7) & ~7u, QUEUE_TILE_MAX_WIDTH));
+        tileWidth = std::max(tileWidth, 8);
+        tilesX = int32_t((w + uint32_t(tileWidth) - 1) / uint32_t(tileWidth));
         tilesY = int32_t((std::min<uint32_t>(h, 1u << 16) + QUEUE_TILE_HEIGHT - 1) / QUEUE_TILE_HEIGHT);
         tiles.resize(size_t(tilesX) * size_t(tilesY));
         empty = false;
@@ -60,8 +67,8 @@ struct DrawQueue::Impl {
 
     // Appends an entry to every tile the pixel box [x0, x1) x [y0, y1) touches.
     void Bin(int64_t x0, int64_t y0, int64_t x1, int64_t y1, TileEntry entry) {
-        int64_t tx0 = std::max<int64_t>(0, x0 / QUEUE_TILE_WIDTH), ty0 = std::max<int64_t>(0, y0 / QUEUE_TILE_HEIGHT);
-        int64_t tx1 = std::min<int64_t>(tilesX, (x1 + QUEUE_TILE_WIDTH - 1) / QUEUE_TILE_WIDTH);
+        int64_t tx0 = std::max<int64_t>(0, x0 / tileWidth), ty0 = std::max<int64_t>(0, y0 / QUEUE_TILE_HEIGHT);
+        int64_t tx1 = std::min<int64_t>(tilesX, (x1 + tileWidth - 1) / tileWidth);
         int64_t ty1 = std::min<int64_t>(tilesY, (y1 + QUEUE_TILE_HEIGHT - 1) / QUEUE_TILE_HEIGHT);
         for (int64_t ty = ty0; ty < ty1; ++ty)
             for (int64_t tx = tx0; tx < tx1; ++tx) tiles[size_t(ty) * tilesX + size_t(tx)].push_back(entry);
@@ -69,9 +76,9 @@ struct DrawQueue::Impl {
 
     RasterRect TileRect(uint32_t tile) const {
         RasterRect r;
-        r.x0 = int32_t(tile % uint32_t(tilesX)) * QUEUE_TILE_WIDTH;
+        r.x0 = int32_t(tile % uint32_t(tilesX)) * tileWidth;
         r.y0 = int32_t(tile / uint32_t(tilesX)) * QUEUE_TILE_HEIGHT;
-        r.x1 = r.x0 + QUEUE_TILE_WIDTH;
+        r.x1 = r.x0 + tileWidth;
         r.y1 = r.y0 + QUEUE_TILE_HEIGHT;
         return r;
     }
@@ -100,7 +107,12 @@ struct DrawQueue::Impl {
         }
     }
 
-    static void RunTileTask(void* job, uint32_t tile) { static_cast<const Impl*>(job)->RunTile(tile); }
+    std::vector<uint32_t> busy;  // the tiles with work, for one flush
+
+    static void RunTileTask(void* job, uint32_t task) {
+        const Impl* q = static_cast<const Impl*>(job);
+        q->RunTile(q->busy[task]);
+    }
 };
 
 DrawQueue::DrawQueue(PipelineKind kind) : impl_(std::make_unique<Impl>()) { impl_->kind = kind; }
@@ -168,7 +180,10 @@ void DrawQueue::Clear(const DrawState& state, uint32_t count, const D3DRECT* rec
 void DrawQueue::Flush() {
     Impl& q = *impl_;
     if (q.empty) return;
-    RunOnPool(uint32_t(q.tiles.size()), &Impl::RunTileTask, &q);
+    q.busy.clear();
+    for (uint32_t t = 0; t < q.tiles.size(); ++t)
+        if (!q.tiles[t].empty()) q.busy.push_back(t);
+    RunOnPool(uint32_t(q.busy.size()), &Impl::RunTileTask, &q);
     q.draws.clear();
     q.clears.clear();
     for (auto& t : q.tiles) t.clear();

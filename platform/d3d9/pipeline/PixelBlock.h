@@ -50,7 +50,8 @@ void RunShaderBlock(const ShaderContext& context, const BlockAttributes& in, Blo
 
 // The instruction sets the block shader's kernels are built for, and native code (AVX2, made
 // per program without flow control; others run on the AVX2 kernels). The best one the CPU has
-// is used, capped by FILTERDEMO_SHADER_ISA=portable|avx2|avx512|native when set.
+// is used, within FILTERDEMO_D3D_CPU=baseline|avx2|avx512 and without native code when
+// FILTERDEMO_D3D_SHADER_JIT=0.
 enum class ShaderDispatch : uint8_t { Portable = 0, Avx2 = 1, Avx512 = 2, Native = 3 };
 bool ShaderDispatchSupported(ShaderDispatch level);
 ShaderDispatch ShaderDispatchInUse();

@@ -1,6 +1,7 @@
 // The block shader driver: runs a program's wide form on 16 lanes, resolving operand rows,
 // sampling textures, and keeping lane masks for kill and flow control; kernels come from the
 // dispatch level the CPU supports.
+#include "BlockSampler.h"
 #include "PixelBlock.h"
 
 #include <atomic>
@@ -37,15 +38,17 @@ bool CpuHas(ShaderDispatch level) {
 #endif
 }
 
+// The best level the CPU has, within FILTERDEMO_D3D_CPU (baseline, avx2, avx512: the same cap
+// as the fixed-function block routines) and without native code when FILTERDEMO_D3D_SHADER_JIT=0.
 ShaderDispatch DefaultLevel() {
-    ShaderDispatch cap = ShaderDispatch::Native;
-    if (const char* v = std::getenv("FILTERDEMO_SHADER_ISA")) {
-        if (std::strcmp(v, "portable") == 0) cap = ShaderDispatch::Portable;
-        if (std::strcmp(v, "avx2") == 0) cap = ShaderDispatch::Avx2;
-        if (std::strcmp(v, "avx512") == 0) cap = ShaderDispatch::Avx512;
-    }
-    for (ShaderDispatch l : {ShaderDispatch::Native, ShaderDispatch::Avx512, ShaderDispatch::Avx2})
-        if (l <= cap && CpuHas(l)) return l;
+    const char* cpu = std::getenv("FILTERDEMO_D3D_CPU");
+    const char* jit = std::getenv("FILTERDEMO_D3D_SHADER_JIT");
+    bool baseline = cpu && std::strcmp(cpu, "baseline") == 0;
+    bool noAvx512 = baseline || (cpu && std::strcmp(cpu, "avx2") == 0);
+    bool noJit = baseline || (jit && std::strcmp(jit, "0") == 0);
+    if (!noJit && CpuHas(ShaderDispatch::Native)) return ShaderDispatch::Native;
+    if (!noAvx512 && CpuHas(ShaderDispatch::Avx512)) return ShaderDispatch::Avx512;
+    if (!baseline && CpuHas(ShaderDispatch::Avx2)) return ShaderDispatch::Avx2;
     return ShaderDispatch::Portable;
 }
 
@@ -92,6 +95,9 @@ struct Workspace {
     alignas(64) BlockOutput out;
     uint64_t serial = 0;  // ShaderContext::serial the arguments were resolved for
     std::vector<WideArgs> args;
+    // Samplers whose level of detail cannot matter, for the pipeline's block sampler.
+    BlockSampler samplers[SAMPLER_COUNT];
+    bool samplerReady[SAMPLER_COUNT] = {};
 };
 
 class BlockMachine {
@@ -100,6 +106,15 @@ public:
         : c_(c), p_(*c.program), w_(*c.program->wide), in_(in), out_(out), k_(Kernels()), ws_(ws), f_(ws.frame) {}
     void Run();
     void RunOne(uint32_t pc);  // one operation of a program without flow control
+
+private:
+    void CopyInputs() {
+        const char* from = reinterpret_cast<const char*>(&in_);
+        char* to = reinterpret_cast<char*>(&ws_.in);
+        for (uint32_t i = 0; i < w_.inputRowCount; ++i)
+            std::memcpy(to + w_.inputRows[i], from + w_.inputRows[i], WIDE_ROW_BYTES);
+        inputsCopied_ = true;
+    }
 
 private:
     const float* Row(WideRow r) const {
@@ -139,6 +154,7 @@ private:
     const WideKernels& k_;
     Workspace& ws_;
     WideFrame& f_;
+    bool inputsCopied_ = false;  // the workspace holds this block's input rows
 };
 
 const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) const {
@@ -194,6 +210,10 @@ void BlockMachine::ResolveArguments() {
         if (op.predicated)
             for (uint32_t c = 0; c < 4; ++c) a.predicate[c] = Row(op.predicate.row[c]);
     }
+    for (uint32_t sm = 0; sm < SAMPLER_COUNT; ++sm) {
+        const TextureView* tex = c_.textures[sm];
+        ws_.samplerReady[sm] = tex && !c_.pointTextures[sm].texels && PrepareBlockSampler(*tex, c_.samplers[sm], &ws_.samplers[sm]);
+    }
     ws_.serial = c_.serial;
 }
 
@@ -203,17 +223,19 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
     PrepareSources(op);
     const float* coord[4];
     for (uint32_t c = 0; c < 4; ++c) coord[c] = Row(op.source[0].row[c]);
-    // Coordinates are copied first: the destination may be the coordinate register.
-    alignas(64) float u[L], v[L];
-    std::memcpy(u, coord[0], sizeof u);
-    std::memcpy(v, coord[1], sizeof v);
+    // Samplers read every coordinate before they write a result, so the destination may be
+    // the coordinate register; projected coordinates are divided into local rows.
+    const float* u = coord[0];
+    const float* v = coord[1];
+    alignas(64) float pu[L], pv[L];
     if (op.textureKind == 1) {
         const float* w = coord[3];
         for (uint32_t l = 0; l < L; ++l) {
-            if (w[l] == 0.0f) continue;
-            u[l] /= w[l];
-            v[l] /= w[l];
+            pu[l] = w[l] != 0.0f ? u[l] / w[l] : u[l];
+            pv[l] = w[l] != 0.0f ? v[l] / w[l] : v[l];
         }
+        u = pu;
+        v = pv;
     }
     float* texel[4];
     for (uint32_t c = 0; c < 4; ++c) texel[c] = f_.rows[WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_TEXEL + c];
@@ -224,6 +246,8 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
             return;
         }
         k_.samplePoint(point, u, v, texel);
+    } else if (tex && ws_.samplerReady[op.sampler]) {
+        SampleBlock(ws_.samplers[op.sampler], u, v, texel);
     } else {
         SampleLanes(op, tex, sampler, coord, u, v, texel);
     }
@@ -297,9 +321,9 @@ void BlockMachine::Run() {
     f_.base[WIDE_AREA_CONST] = reinterpret_cast<const char*>(c_.wideConst.data());
     f_.base[WIDE_AREA_OUTPUT] = reinterpret_cast<const char*>(&ws_.out);
     if (ws_.serial != c_.serial) ResolveArguments();
-    const char* from = reinterpret_cast<const char*>(&in_);
-    char* to = reinterpret_cast<char*>(&ws_.in);
-    for (uint32_t i = 0; i < w_.inputRowCount; ++i) std::memcpy(to + w_.inputRows[i], from + w_.inputRows[i], WIDE_ROW_BYTES);
+    // Native code reads the caller's inputs in place; its call-backs copy them on first need.
+    inputsCopied_ = false;
+    if (!(w_.jit && Level() == ShaderDispatch::Native)) CopyInputs();
     Execute();
     std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
     std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
@@ -323,8 +347,9 @@ void BlockMachine::Execute() {
     for (float& x : f_.rows[WIDE_FRAME_FACE]) x = front ? 1.0f : -1.0f;
     SetLoop(0);
     if (w_.jit && Level() == ShaderDispatch::Native) {
-        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&ws_.in),
-               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this);
+        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
+               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
+               c_.pointTextures);
         return;
     }
 
@@ -444,6 +469,7 @@ void BlockMachine::Execute() {
 }
 
 void BlockMachine::RunOne(uint32_t pc) {
+    if (!inputsCopied_) CopyInputs();
     const WideOp& op = w_.ops[pc];
     if (op.kind < WIDE_KERNEL_COUNT) {
         PrepareSources(op);

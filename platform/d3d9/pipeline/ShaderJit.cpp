@@ -9,6 +9,8 @@
 #include <xbyak/xbyak.h>
 #endif
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -27,8 +29,9 @@ namespace {
 
 using namespace Xbyak;
 
-constexpr int CMP_LT_OQ = 0x11, CMP_GE_OQ = 0x1D;  // ordered: false for NaN, as C's < and >=
+constexpr int CMP_EQ_OQ = 0x00, CMP_LT_OQ = 0x11, CMP_GE_OQ = 0x1D;  // ordered, as C's ==, < and >=
 constexpr int ROUND_FLOOR = 0x09;                   // toward -inf, no precision exception
+constexpr float SAMPLE_LIMIT = float(1 << 24);       // the sampler's coordinate limit in texels
 
 class Emitter : public CodeGenerator {
 public:
@@ -73,9 +76,11 @@ private:
     void Arithmetic(const WideOp& op, int half);
     void Store(const WideOp& op, int half);
     void Callout(uint32_t pc);
+    void Texture(const WideOp& op, uint32_t pc);
+    void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler);
 
     const WideProgram& w_;
-    Label sign_, abs_, one_, end_;
+    Label sign_, abs_, one_, end_, limit_, negLimit_, edge_, intOne_;
 };
 
 bool Emitter::Inline(const WideOp& op) const {
@@ -257,23 +262,98 @@ void Emitter::Callout(uint32_t pc) {
     vxorps(ymm7, ymm7, ymm7);
 }
 
+// A point-sample texel index of 8 lanes with the sampler's snap and clamp addressing, for
+// power-of-two sizes. The snap's two floors (of t * 65536 + 0.5, then of that over 65536) are
+// one floor of t + 2^-17, and with t = u * size exact in float that is floor(t), plus one where
+// the fraction t - floor(t) (exact too) reaches 1 - 2^-17. NaN reads as 0 and t is limited to
+// 2^24 texels first, as in the sampler.
+void Emitter::SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int h, uint32_t sampler) {
+    const size_t at = sampler * sizeof(WidePointTexture);
+    Load(ymm0, coord, component, h);
+    vbroadcastss(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, sizeFloat) + 4 * (component & 1))]);
+    vmulps(ymm0, ymm0, ymm1);
+    vcmpps(ymm2, ymm0, ymm0, CMP_EQ_OQ);
+    vandps(ymm0, ymm0, ymm2);                 // NaN reads as 0
+    vmaxps(ymm0, ymm0, ptr[rip + negLimit_]);  // t < -limit ? -limit : t
+    vminps(ymm0, ymm0, ptr[rip + limit_]);     // t > limit ? limit : t
+    vroundps(ymm1, ymm0, ROUND_FLOOR);
+    vsubps(ymm2, ymm0, ymm1);
+    vcmpps(ymm2, ymm2, ptr[rip + edge_], CMP_GE_OQ);
+    vcvttps2dq(index, ymm1);
+    vpsubd(index, index, ymm2);  // a true comparison is -1
+    vpmaxsd(index, index, ymm7);
+    vpbroadcastd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, last) + 4 * (component & 1))]);
+    vpminsd(index, index, ymm1);
+}
+
+// A point sample of a decoded clamped texture of power-of-two size, 8 lanes at a time: texel offsets through the
+// stack, four texels per 128-bit half turned into channel rows; other samplers call back.
+void Emitter::Texture(const WideOp& op, uint32_t pc) {
+    const size_t at = op.sampler * sizeof(WidePointTexture);
+    Label inlineSample, done;
+    cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], 1);
+    je(inlineSample, T_NEAR);
+    Callout(pc);
+    jmp(done, T_NEAR);
+    L(inlineSample);
+    mov(r10, qword[rbp + int(at + offsetof(WidePointTexture, texels))]);
+    for (int h = 0; h < 2; ++h) {
+        SnapClamped(ymm12, op.source[0], 0, h, op.sampler);
+        SnapClamped(ymm13, op.source[0], 1, h, op.sampler);
+        vpbroadcastd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, last))]);
+        vpaddd(ymm1, ymm1, ptr[rip + intOne_]);  // the width
+        vpmulld(ymm13, ymm13, ymm1);
+        vpaddd(ymm13, ymm13, ymm12);
+        vpslld(ymm13, ymm13, 4);  // bytes: four floats per texel
+        vmovdqu(ptr[rsp], ymm13);
+        for (int l = 0; l < 8; ++l) {
+            mov(eax, dword[rsp + 4 * l]);
+            if (l < 4) {
+                vmovups(Xmm(l), ptr[r10 + rax]);
+            } else {
+                vinsertf128(Ymm(l - 4), Ymm(l - 4), ptr[r10 + rax], 1);
+            }
+        }
+        vunpcklps(ymm4, ymm0, ymm1);  // r0 r1 g0 g1 (each 128-bit half)
+        vunpckhps(ymm5, ymm0, ymm1);  // b0 b1 a0 a1
+        vunpcklps(ymm6, ymm2, ymm3);
+        vunpckhps(ymm0, ymm2, ymm3);
+        vunpcklpd(ymm12, ymm4, ymm6);  // r
+        vunpckhpd(ymm13, ymm4, ymm6);  // g
+        vunpcklpd(ymm14, ymm5, ymm0);  // b
+        vunpckhpd(ymm15, ymm5, ymm0);  // a
+        for (uint32_t c = 0; c < 4; ++c)
+            if (op.mask & (1u << c)) vmovaps(Ymm(int(8 + c)), Ymm(int(12 + op.texSwizzle[c])));
+        Store(op, h);
+    }
+    L(done);
+}
+
 void Emitter::Build() {
     push(rbx);
+    push(rbp);
     push(r12);
     push(r13);
     push(r14);
-    push(r15);  // five pushes: the stack is 16-byte aligned for calls
+    push(r15);
+    sub(rsp, 40);  // 32 bytes of scratch; with six pushes the stack stays 16-byte aligned for calls
     mov(rbx, rdi);
     mov(r12, rsi);
     mov(r13, rdx);
     mov(r14, rcx);
     mov(r15, r8);
+    mov(rbp, r9);
     vxorps(ymm7, ymm7, ymm7);
     for (uint32_t pc = 0; pc < w_.opCount; ++pc) {
         const WideOp& op = w_.ops[pc];
         if (op.kind == WIDE_NOP) continue;
         if (op.kind == WIDE_RET || op.kind == WIDE_LABEL) {  // the end of the main program
             jmp(end_, T_NEAR);
+            continue;
+        }
+        if (op.kind == WIDE_TEXTURE && op.textureKind != 1 && !op.predicated && op.source[0].modifier != WIDE_MOD_NOT &&
+            !op.source[0].relative) {
+            Texture(op, pc);
             continue;
         }
         if (!Inline(op)) {
@@ -287,10 +367,12 @@ void Emitter::Build() {
     }
     L(end_);
     vzeroupper();
+    add(rsp, 40);
     pop(r15);
     pop(r14);
     pop(r13);
     pop(r12);
+    pop(rbp);
     pop(rbx);
     ret();
     align(32);
@@ -300,6 +382,17 @@ void Emitter::Build() {
     for (int i = 0; i < 8; ++i) dd(0x7FFFFFFFu);
     L(one_);
     for (int i = 0; i < 8; ++i) dd(0x3F800000u);
+    auto splat = [this](Label& label, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        L(label);
+        for (int i = 0; i < 8; ++i) dd(bits);
+    };
+    splat(limit_, SAMPLE_LIMIT);
+    splat(negLimit_, -SAMPLE_LIMIT);
+    splat(edge_, 1.0f - 1.0f / 131072.0f);
+    L(intOne_);
+    for (int i = 0; i < 8; ++i) dd(1);
 }
 
 }  // namespace

@@ -97,9 +97,24 @@ struct WideConstRow {
     uint8_t component;
 };
 
+// A texture whose samples do not depend on the level of detail and are point samples of one
+// level, decoded once per draw to rgba floats, texel (x, y) at 4 * (y * width + x), followed
+// by the border colour.
+struct WidePointTexture {
+    const float* texels = nullptr;
+    uint32_t width = 0, height = 0;
+    uint32_t addressU = 0, addressV = 0;  // D3DTADDRESS_*
+    uint32_t clampPow2 = 0;  // both address modes clamp, both sizes are powers of two: native code samples inline
+    float sizeFloat[2] = {};              // width and height
+    int32_t last[2] = {};                 // width - 1 and height - 1
+    // The sampler's address rule for indices outside 0..size-1; false = border colour.
+    bool (*address)(uint32_t mode, int64_t index, int64_t size, int64_t* out) = nullptr;
+};
+
 // Native code for a program (x86-64 with AVX2): frame rows, inputs, constants and outputs as
 // in the areas above; operations it does not inline call back with their index.
-using WideJitEntry = void (*)(char* frame, const char* in, const char* constants, char* out, void* machine);
+using WideJitEntry = void (*)(char* frame, const char* in, const char* constants, char* out, void* machine,
+                              const WidePointTexture* samplers);
 struct WideJitCode;
 void DestroyWideJit(WideJitCode* code);
 
@@ -137,17 +152,6 @@ struct WideArgs {
 };
 
 using WideKernelFn = void (*)(const WideOp& op, const WideArgs& args, const WideFrame& frame);
-
-// A texture whose samples do not depend on the level of detail and are point samples of one
-// level, decoded once per draw to rgba floats, texel (x, y) at 4 * (y * width + x), followed
-// by the border colour.
-struct WidePointTexture {
-    const float* texels = nullptr;
-    uint32_t width = 0, height = 0;
-    uint32_t addressU = 0, addressV = 0;  // D3DTADDRESS_*
-    // The sampler's address rule for indices outside 0..size-1; false = border colour.
-    bool (*address)(uint32_t mode, int64_t index, int64_t size, int64_t* out) = nullptr;
-};
 
 // Point samples of 16 coordinates (every lane; the caller writes only the lanes it runs).
 using WideSampleFn = void (*)(const WidePointTexture& texture, const float* u, const float* v, float* const out[4]);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +16,10 @@ namespace d3d9pipe {
 namespace {
 
 constexpr uint32_t POOL_MAX_THREADS = 64;
-constexpr auto POOL_SPIN = std::chrono::microseconds(300);
+// Pause instructions a thread spins for before it sleeps (some tens of microseconds): enough
+// to catch the next flush of a frame without a wake-up, little enough to leave the processors
+// to others on a busy machine.
+constexpr uint32_t POOL_SPIN = 2000;
 
 // FILTERDEMO_D3D_THREADS: decimal digits only, 1 to 64; anything else is ignored with a warning.
 uint32_t DefaultThreads() {
@@ -74,12 +76,16 @@ public:
             remaining_.store(count, std::memory_order_relaxed);
             generation_.fetch_add(1, std::memory_order_release);
         }
-        wake_.notify_all();
+        // Wake no more sleepers than there are tasks for (spinning workers join by themselves).
+        if (count >= threads_) {
+            wake_.notify_all();
+        } else {
+            for (uint32_t i = 1; i < count; ++i) wake_.notify_one();
+        }
         Work(task, job, count);
         // Wait for the tasks others took, and for every worker that joined to leave the job
         // (under the mutex, where workers join), so that the next job's fields are free.
-        auto until = std::chrono::steady_clock::now() + POOL_SPIN;
-        while (remaining_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until) CpuRelax();
+        for (uint32_t spin = 0; spin < POOL_SPIN && remaining_.load(std::memory_order_acquire) != 0; ++spin) CpuRelax();
         std::unique_lock<std::mutex> l(mutex_);
         done_.wait(l, [&] { return remaining_.load(std::memory_order_acquire) == 0 && active_ == 0; });
     }
@@ -100,9 +106,9 @@ private:
         uint64_t seen = generation_.load(std::memory_order_acquire);
         for (;;) {
             // Spin for a moment on the generation, then sleep until the next job.
-            auto until = std::chrono::steady_clock::now() + POOL_SPIN;
-            while (generation_.load(std::memory_order_acquire) == seen && !stop_.load(std::memory_order_acquire) &&
-                   std::chrono::steady_clock::now() < until)
+            for (uint32_t spin = 0; spin < POOL_SPIN && generation_.load(std::memory_order_acquire) == seen &&
+                                    !stop_.load(std::memory_order_acquire);
+                 ++spin)
                 CpuRelax();
             PoolTask task;
             void* job;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "host/Host.h"
 #include "sdl/SdlKeys.h"
@@ -49,6 +50,11 @@ SDL_Surface* WrapPixels(int width, int height, int pitch, const uint32_t* pixels
 
 class SdlBackend : public Backend {
 public:
+    // On X11 SDL passes on the X events it handles; the server's key presses among them tell
+    // the presses SDL makes up itself apart.
+    SdlBackend() : serverKeys_(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        if (serverKeys_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     ~SdlBackend() override {
         if (cursor_) SDL_FreeCursor(cursor_);
         for (auto& [id, w] : windows_) {
@@ -94,12 +100,19 @@ public:
     }
 
     SurfaceId CreateSurface(const SurfaceDesc& desc) override {
-        Uint32 flags = SDL_WINDOW_HIDDEN;
+        // High-DPI aware: on a scaled display (Wayland at 2x) the window's pixels are the
+        // display's, and Present fills them; sizes and positions stay in the display's points.
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (desc.flags & SURFACE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
         if (desc.flags & SURFACE_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (desc.flags & SURFACE_POPUP) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
         int w = std::max(1, desc.clientRect.width), h = std::max(1, desc.clientRect.height);
-        SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags);
+        // Made for OpenGL from the start: SDL draws a window's pixels through an OpenGL renderer
+        // and would otherwise replace the window by a new one at the first present, losing
+        // what the window manager was told about it (owner, type, position).
+        SDL_Window* window =
+            SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags | SDL_WINDOW_OPENGL);
+        if (!window) window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags);
         if (!window) {
             std::fprintf(stderr, "filterdemo: SDL could not create a window: %s\n", SDL_GetError());
             return NO_SURFACE;
@@ -110,6 +123,8 @@ public:
         x11::Watch(window);
         if (desc.owner != NO_SURFACE && !(desc.flags & SURFACE_POPUP))
             if (SDL_Window* owner = Find(desc.owner)) SDL_SetWindowModalFor(window, owner);
+        if (desc.flags & SURFACE_DIALOG) x11::MakeDialog(window);
+        if (desc.flags & SURFACE_PLACED_BY_HOST) x11::LeavePlacementToWindowManager(window);
         if (!(desc.flags & SURFACE_HIDDEN)) SDL_ShowWindow(window);
         return id;
     }
@@ -124,6 +139,7 @@ public:
             windows_.erase(id);
             flags_.erase(id);
             lost_.erase(id);
+            frameBeforeFullscreen_.erase(id);
         }
     }
 
@@ -137,7 +153,18 @@ public:
         int x, y, cw, ch;
         SDL_GetWindowPosition(w, &x, &y);
         SDL_GetWindowSize(w, &cw, &ch);
-        if (x != rect.x || y != rect.y) SDL_SetWindowPosition(w, rect.x, rect.y);
+        // SDL places the window's frame by the frame extents it last saw; just back from
+        // fullscreen it has none yet, and the window would land offset by its title bar, so
+        // the extents from before fullscreen stand in until the window manager's come.
+        int dx = 0, dy = 0;
+        auto frame = frameBeforeFullscreen_.find(id);
+        if (frame != frameBeforeFullscreen_.end()) {
+            int top = 0, left = 0;
+            SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr);
+            if (top == 0 && left == 0) dx = frame->second.first, dy = frame->second.second;
+            else frameBeforeFullscreen_.erase(frame);
+        }
+        if (x != rect.x || y != rect.y) SDL_SetWindowPosition(w, rect.x - dx, rect.y - dy);
         if (cw != rect.width || ch != rect.height) SDL_SetWindowSize(w, std::max(1, rect.width), std::max(1, rect.height));
     }
 
@@ -173,6 +200,9 @@ public:
         want.refresh_rate = static_cast<int>(mode.refreshRate);
         SDL_DisplayMode got;
         if (!SDL_GetClosestDisplayMode(display, &want, &got) || got.w != want.w || got.h != want.h) return false;
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) == 0 && (top || left))
+            frameBeforeFullscreen_[id] = {left, top};
         SDL_Rect bounds;
         SDL_GetDisplayBounds(display, &bounds);
         SDL_SetWindowPosition(w, bounds.x, bounds.y);
@@ -200,8 +230,15 @@ public:
         }
     }
 
+    // Only a change reaches SDL: on X11 it also moves the window back to where SDL last knew
+    // it, which undoes the window manager's placement when that has not come in yet.
     void SetMinimumSize(SurfaceId id, int width, int height) override {
-        if (SDL_Window* w = Find(id)) SDL_SetWindowMinimumSize(w, std::max(1, width), std::max(1, height));
+        SDL_Window* w = Find(id);
+        if (!w) return;
+        width = std::max(1, width), height = std::max(1, height);
+        int cw = 0, ch = 0;
+        SDL_GetWindowMinimumSize(w, &cw, &ch);
+        if (cw != width || ch != height) SDL_SetWindowMinimumSize(w, width, height);
     }
 
     void Present(SurfaceId id, int width, int height, int pitchBytes, const uint32_t* bgra) override {
@@ -210,6 +247,8 @@ public:
         SDL_Surface* target = SDL_GetWindowSurface(w);
         SDL_Surface* source = WrapPixels(width, height, pitchBytes, bgra, SDL_PIXELFORMAT_RGB888);
         if (target && source) {
+            // A window surface at a higher pixel density than the window's points takes each
+            // pixel as a block of whole pixels (nearest, so it stays sharp at 2x).
             if (target->w == width && target->h == height) SDL_BlitSurface(source, nullptr, target, nullptr);
             else SDL_BlitScaled(source, nullptr, target, nullptr);
             SDL_UpdateWindowSurface(w);
@@ -328,6 +367,12 @@ private:
         switch (e.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                // When one of its windows gains the X focus SDL reports the modifiers held
+                // then as new presses (and on the loss it releases every key). A held Alt is
+                // no keystroke: pressed again, it closed a menu whose popup took the focus,
+                // or made an Alt tap that opened the menu bar. Only a press the server sent
+                // is a press.
+                if (e.type == SDL_KEYDOWN && serverKeys_ && !std::exchange(serverKeyPress_, false)) return false;
                 out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
                 out.surface = e.key.windowID;
                 out.virtualKey = VirtualKeyOf(e.key.keysym.sym);
@@ -382,7 +427,10 @@ private:
                 out.display = static_cast<int32_t>(e.display.display);
                 return true;
             case SDL_QUIT: out.type = EventType::Quit; return true;
-            case SDL_SYSWMEVENT: x11::NoteEvent(e.syswm.msg); return false;
+            case SDL_SYSWMEVENT:
+                x11::NoteEvent(e.syswm.msg);
+                serverKeyPress_ = x11::IsKeyPress(e.syswm.msg);
+                return false;
             default: return false;
         }
     }
@@ -432,8 +480,11 @@ private:
     std::map<SurfaceId, SDL_Window*> windows_;
     std::map<SurfaceId, uint32_t> flags_;  // SURFACE_* as last asked
     std::set<SurfaceId> lost_;             // destroyed from outside, already reported
+    std::map<SurfaceId, std::pair<int, int>> frameBeforeFullscreen_;  // left and top frame extents
     SDL_Cursor* cursor_ = nullptr;
     PendingWarp warp_;
+    const bool serverKeys_;
+    bool serverKeyPress_ = false;  // the X event SDL handled last is a key press
 };
 
 }  // namespace
@@ -445,6 +496,9 @@ std::unique_ptr<Backend> CreateSdlBackend() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Where SDL itself scales a window's pixels to the display's density, nearest texels keep
+    // them sharp.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||

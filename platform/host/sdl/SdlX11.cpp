@@ -4,6 +4,9 @@
 #include "sdl/SdlX11.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
+
+#include "sdl/X11Library.h"
 
 #include <set>
 
@@ -73,6 +76,42 @@ bool PointerPosition(SDL_Window* window, int& x, int& y) {
     return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask) == True;
 }
 
+void MakeDialog(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    ::Window id = IdOf(window);
+    if (!d || !id) return;
+    auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+    Atom type = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(d, id, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    Atom modal = atom("_NET_WM_STATE_MODAL");
+    XChangeProperty(d, id, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend, reinterpret_cast<unsigned char*>(&modal),
+                    1);
+    // Motif hints: the functions and decorations of a fixed-size dialog.
+    constexpr long MWM_HINTS_FUNCTIONS = 1, MWM_HINTS_DECORATIONS = 2;
+    constexpr long MWM_FUNC_MOVE = 4, MWM_FUNC_CLOSE = 32;
+    constexpr long MWM_DECOR_BORDER = 2, MWM_DECOR_TITLE = 8, MWM_DECOR_MENU = 16;
+    long hints[5] = {MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS, MWM_FUNC_MOVE | MWM_FUNC_CLOSE,
+                     MWM_DECOR_BORDER | MWM_DECOR_TITLE | MWM_DECOR_MENU, 0, 0};
+    Atom motif = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(d, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    XFlush(d);
+}
+
+void LeavePlacementToWindowManager(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    ::Window id = IdOf(window);
+    if (!d || !id) return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    if (XGetWMNormalHints(d, id, hints, &supplied)) {
+        hints->flags &= ~(USPosition | PPosition);
+        XSetWMNormalHints(d, id, hints);
+    }
+    XFree(hints);
+}
+
 void Watch(SDL_Window* window) {
     ::Window id = IdOf(window);
     if (!id) return;
@@ -123,6 +162,10 @@ void NoteEvent(const SDL_SysWMmsg* message) {
 bool Gone(SDL_Window* window) {
     ::Window id = IdOf(window);
     return id && gone.count(id);
+}
+
+bool IsKeyPress(const SDL_SysWMmsg* message) {
+    return message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == KeyPress;
 }
 
 }  // namespace host::x11

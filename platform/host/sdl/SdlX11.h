@@ -11,6 +11,15 @@ namespace host::x11 {
 // device motion, so it misses a pointer that another program moved.
 bool PointerPosition(SDL_Window* window, int& x, int& y);
 
+// Before a window is first shown: the window manager is to treat it as a modal dialog of
+// the window it is transient for, with a title and close box but no minimize, maximize or
+// resizing.
+void MakeDialog(SDL_Window* window);
+
+// Before a window is first shown: SDL always tells the window manager that the position was
+// chosen; this takes that back, so the window manager places the window as it places others.
+void LeavePlacementToWindowManager(SDL_Window* window);
+
 // Windows destroyed by another program. Once Watch() has seen a window on X11, an X error
 // about a window of ours (a request that raced with its destruction) no longer ends the
 // process, as Xlib's default handler would, but marks the window gone; so does its
@@ -22,5 +31,8 @@ void PrepareDestroy(SDL_Window* window);  // before SDL_DestroyWindow of a windo
 void ForgetAll();
 void NoteEvent(const SDL_SysWMmsg* message);
 bool Gone(SDL_Window* window);
+
+// Whether a system event SDL passed on is a key press from the X server.
+bool IsKeyPress(const SDL_SysWMmsg* message);
 
 }  // namespace host::x11

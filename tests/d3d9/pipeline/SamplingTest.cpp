@@ -1,10 +1,15 @@
 // Texture sampling: point and bilinear by the formula, address modes, border colour, mips.
+#include "BlockSampler.h"
+#include "CpuDispatch.h"
 #include "PipelineFixture.h"
 #include "SampleTexture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace d3d9pipe::test {
 namespace {
@@ -138,6 +143,76 @@ TEST(Sampling, MipLevelFollowsTheLevelOfDetailFilterBiasAndMaxLevel) {
         s.samplerStates[0][D3DSAMP_MAXMIPLEVEL] = c.maxLevel;
         ASSERT_EQ(DrawFan(s, PanelFan(0, 0, 4, 4)), D3D_OK);
         EXPECT_EQ(Channel(rt.Get(1, 2), 0), c.grey) << "mip " << c.mipFilter << " bias " << c.bias << " max " << c.maxLevel;
+    }
+}
+
+// The block sampler gives SampleAtLod's bits for every lane, at every instruction set: texel
+// edges (k/size and an ulp either side), far and non-finite coordinates, each address mode on
+// power-of-two and odd sizes, point and bilinear, 8888, X888 and 4444 levels.
+TEST(Sampling, BlockSamplerMatchesTheSamplerLaneByLane) {
+    std::mt19937 rng(11);
+    std::vector<float> coords;
+    for (uint32_t size : {4u, 13u, 64u})
+        for (int k = -3; k <= int(size) + 3; ++k) {
+            float edge = float(k) / float(size);
+            coords.insert(coords.end(), {edge, std::nextafter(edge, -10.0f), std::nextafter(edge, 10.0f),
+                                         (float(k) + 0.5f) / float(size)});
+        }
+    // Half a sub-texel either side of a texel edge and of a sub-texel step (rounding half up).
+    for (float size : {4.0f, 8.0f})
+        for (float k : {1.0f, 3.0f, -2.0f, 0.25f})
+            for (float half : {-0.5f, 0.5f}) coords.push_back((65536.0f * k + half) / 65536 / size);
+    const float inf = std::numeric_limits<float>::infinity();
+    coords.insert(coords.end(), {-0.0f, 1e9f, -1e9f, 3e38f, inf, -inf, std::nanf(""), 262144.5f, -70000.25f});
+    std::uniform_real_distribution<float> any(-3.0f, 4.0f);
+    while (coords.size() % BLOCK_SAMPLER_LANES) coords.push_back(any(rng));
+    struct Level {
+        uint32_t w, h;
+        D3DFORMAT format;
+    };
+    for (const Level& lv : {Level{8, 4, D3DFMT_A8R8G8B8}, Level{13, 7, D3DFMT_X8R8G8B8}, Level{8, 8, D3DFMT_A4R4G4B4},
+                            Level{5, 3, D3DFMT_A4R4G4B4}, Level{4, 4, D3DFMT_R5G6B5}}) {
+        OwnedTexture tex(lv.w, lv.h, lv.format);
+        for (uint32_t j = 0; j < lv.h; ++j)
+            for (uint32_t i = 0; i < lv.w; ++i) tex.level.Set(i, j, D3DCOLOR(rng()));
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
+                                  D3DTADDRESS_MIRRORONCE}) {
+                DrawState st;
+                SetDefaultStates(st, false);
+                DWORD* ss = st.samplerStates[0];
+                ss[D3DSAMP_MINFILTER] = ss[D3DSAMP_MAGFILTER] = filter;
+                ss[D3DSAMP_ADDRESSU] = address;
+                ss[D3DSAMP_ADDRESSV] = address == D3DTADDRESS_BORDER ? DWORD(D3DTADDRESS_CLAMP) : address;
+                ss[D3DSAMP_BORDERCOLOR] = 0x80FF4020;
+                SamplerSettings sampler = ReadSampler(ss);
+                BlockSampler block;
+                ASSERT_TRUE(PrepareBlockSampler(tex.view, sampler, &block));
+                for (CpuLevel level : {CpuLevel::Baseline, CpuLevel::Avx2, CpuLevel::Avx512}) {
+                    if (!ForceCpuLevel(level)) continue;
+                    for (size_t first = 0; first < coords.size(); first += BLOCK_SAMPLER_LANES) {
+                        // u runs through the coordinates, v through them backwards.
+                        float u[BLOCK_SAMPLER_LANES], v[BLOCK_SAMPLER_LANES];
+                        for (uint32_t l = 0; l < BLOCK_SAMPLER_LANES; ++l) {
+                            u[l] = coords[first + l];
+                            v[l] = coords[coords.size() - 1 - first - l];
+                        }
+                        float rows[4][BLOCK_SAMPLER_LANES];
+                        float* out[4] = {rows[0], rows[1], rows[2], rows[3]};
+                        SampleBlock(block, u, v, out);
+                        for (uint32_t l = 0; l < BLOCK_SAMPLER_LANES; ++l) {
+                            Color4 want = SampleAtLod(tex.view, sampler, u[l], v[l], 0.0f);
+                            const float expected[4] = {want.r, want.g, want.b, want.a};
+                            for (int ch = 0; ch < 4; ++ch)
+                                ASSERT_EQ(std::memcmp(&rows[ch][l], &expected[ch], 4), 0)
+                                    << "format " << lv.format << " filter " << filter << " address " << address
+                                    << " level " << CpuLevelName(level) << " u " << u[l] << " v " << v[l] << " channel "
+                                    << ch << ": " << rows[ch][l] << " against " << expected[ch];
+                        }
+                    }
+                }
+                ForceCpuLevel(SupportedCpuLevel());
+            }
     }
 }
 

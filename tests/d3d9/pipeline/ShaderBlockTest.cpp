@@ -129,8 +129,12 @@ TEST(ShaderBlock, EveryProgramMatchesTheInterpreterOnPartialBlocksAtEveryDispatc
             ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &p, nullptr, &error), D3D_OK)
                 << program.name << ": " << error;
             ASSERT_TRUE(p->wide) << program.name;
+            // s1 point-sampled (decoded per draw) or bilinear (the pipeline's block sampler).
             for (DWORD cull : {D3DCULL_CCW, D3DCULL_CW}) {
                 fixture.state.renderStates[D3DRS_CULLMODE] = cull;
+                DWORD filter = cull == D3DCULL_CCW ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+                fixture.state.samplerStates[1][D3DSAMP_MINFILTER] = filter;
+                fixture.state.samplerStates[1][D3DSAMP_MAGFILTER] = filter;
                 ShaderContext context;
                 PrepareShaderContext(fixture.state, *p, &context);
                 std::mt19937 rng(11);
@@ -166,6 +170,9 @@ TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
     coords.insert(coords.end(), {-0.0f, 1e9f, -1e9f, 3e38f, inf, -inf, std::nanf(""), 16777216.0f / 7, -16777217.0f / 4});
     // Just below a texel edge where a float has no fraction left: 65536 * 129 - 1 sub-texels.
     for (float size : {4.0f, 2.0f}) coords.insert(coords.end(), {8454143.0f / 65536 / size, -8454143.0f / 65536 / size});
+    // Half a sub-texel below a texel edge: rounding half up reaches the edge.
+    for (float size : {4.0f, 2.0f})
+        for (float k : {1.0f, 3.0f, -2.0f}) coords.push_back((65536.0f * k - 0.5f) / 65536 / size);
     std::vector<DWORD> tokens[2] = {ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n"),
                                     ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0\n")};
     for (ShaderDispatch level : LEVELS) {
