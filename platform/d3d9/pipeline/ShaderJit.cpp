@@ -61,13 +61,24 @@ private:
         default: break;
         }
     }
+    // Passes a source component to an instruction as its row in memory when it is one without
+    // a modifier, else loaded (and modified) into scratch.
+    template <class Use>
+    void WithSource(const Ymm& scratch, const WideSource& s, uint32_t c, int half, Use use) {
+        WideRow r = s.origin[c];
+        if ((r >> 24) != WIDE_AREA_ZERO && s.modifier == WIDE_MOD_NONE) {
+            use(At(r, half));
+        } else {
+            Load(scratch, s, c, half);
+            use(scratch);
+        }
+    }
     // The running sum of products from 0.0f, in the interpreter's order.
     void Dot(const Ymm& sum, const WideSource& a, const WideSource& b, uint32_t n, int half) {
         vxorps(sum, sum, sum);
         for (uint32_t i = 0; i < n; ++i) {
             Load(ymm0, a, i, half);
-            Load(ymm1, b, i, half);
-            vmulps(ymm0, ymm0, ymm1);
+            WithSource(ymm1, b, i, half, [&](const Operand& y) { vmulps(ymm0, ymm0, y); });
             vaddps(sum, sum, ymm0);
         }
     }
@@ -127,12 +138,15 @@ void Emitter::Arithmetic(const WideOp& op, int h) {
     case WIDE_ADD: case WIDE_SUB: case WIDE_MUL: case WIDE_MIN: case WIDE_MAX: case WIDE_SLT: case WIDE_SGE:
         eachComponent([&](uint32_t c, const Ymm& r) {
             Load(ymm0, s[0], c, h);
+            switch (op.kind) {
+            case WIDE_ADD: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vaddps(r, ymm0, y); }); return;
+            case WIDE_SUB: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vsubps(r, ymm0, y); }); return;
+            case WIDE_MUL: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vmulps(r, ymm0, y); }); return;
+            case WIDE_MIN: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vminps(r, ymm0, y); }); return;  // x < y ? x : y
+            default: break;
+            }
             Load(ymm1, s[1], c, h);
             switch (op.kind) {
-            case WIDE_ADD: vaddps(r, ymm0, ymm1); break;
-            case WIDE_SUB: vsubps(r, ymm0, ymm1); break;
-            case WIDE_MUL: vmulps(r, ymm0, ymm1); break;
-            case WIDE_MIN: vminps(r, ymm0, ymm1); break;  // x < y ? x : y
             case WIDE_MAX:                                 // x >= y ? x : y
                 vcmpps(ymm2, ymm0, ymm1, CMP_GE_OQ);
                 vblendvps(r, ymm1, ymm0, ymm2);
@@ -148,15 +162,19 @@ void Emitter::Arithmetic(const WideOp& op, int h) {
             }
         });
         break;
-    case WIDE_MAD: case WIDE_LRP: case WIDE_CMP:
+    case WIDE_MAD:
+        eachComponent([&](uint32_t c, const Ymm& r) {
+            Load(ymm0, s[0], c, h);
+            WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vmulps(ymm0, ymm0, y); });
+            WithSource(ymm2, s[2], c, h, [&](const Operand& z) { vaddps(r, ymm0, z); });
+        });
+        break;
+    case WIDE_LRP: case WIDE_CMP:
         eachComponent([&](uint32_t c, const Ymm& r) {
             Load(ymm0, s[0], c, h);
             Load(ymm1, s[1], c, h);
             Load(ymm2, s[2], c, h);
-            if (op.kind == WIDE_MAD) {
-                vmulps(ymm0, ymm0, ymm1);
-                vaddps(r, ymm0, ymm2);
-            } else if (op.kind == WIDE_LRP) {  // x * (y - z) + z
+            if (op.kind == WIDE_LRP) {  // x * (y - z) + z
                 vsubps(ymm1, ymm1, ymm2);
                 vmulps(ymm0, ymm0, ymm1);
                 vaddps(r, ymm0, ymm2);
