@@ -6,6 +6,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
+#include "sdl/X11Library.h"
+
 #include <set>
 
 namespace host::x11 {
@@ -160,6 +162,10 @@ void NoteEvent(const SDL_SysWMmsg* message) {
 bool Gone(SDL_Window* window) {
     ::Window id = IdOf(window);
     return id && gone.count(id);
+}
+
+bool IsKeyPress(const SDL_SysWMmsg* message) {
+    return message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == KeyPress;
 }
 
 }  // namespace host::x11
