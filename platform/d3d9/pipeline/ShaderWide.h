@@ -125,6 +125,7 @@ struct WideProgram {
     uint32_t constRowCount = 0;
     uint32_t* inputRows = nullptr;  // byte offsets of the BlockAttributes rows read
     uint32_t inputRowCount = 0;
+    uint32_t texComponents = 0;  // bit 4 * set + component: the texture-coordinate rows read
     uint64_t zeroTemps[2] = {};  // temporary rows (bit = row) read before written: cleared per block
     bool writesColor = false;    // every lane's oC0 is written in full: it needs no clearing
     WideJitEntry jit = nullptr;  // native code, for programs without flow control or predication
