@@ -5,6 +5,7 @@
 #include "PixelBlock.h"
 #include "ShaderAssembler.h"
 #include "ShaderPrograms.h"
+#include "ShaderTextures.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,45 @@ void RestoreDefaultVariant() {
     SetWorkerCount(0);
 }
 
+// Renders once on the reference path, then on the fast path under every variant, and expects
+// each fast result to equal the reference byte for byte. render(kind, bytes) draws and stores
+// what it compares; a fatal failure inside it ends the comparison.
+template <class Render>
+void ExpectEveryVariantMatchesReference(const std::vector<Variant>& variants, const std::string& label, Render render) {
+    std::vector<uint8_t> reference;
+    render(PipelineKind::Reference, reference);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (const Variant& variant : variants) {
+        variant.Apply();
+        std::vector<uint8_t> bytes;
+        render(PipelineKind::Fast, bytes);
+        if (::testing::Test::HasFatalFailure()) return;
+        EXPECT_TRUE(bytes == reference) << label << " " << variant.name;
+    }
+}
+
+// Ordinary transparency: source alpha over the inverse.
+void BlendBySourceAlpha(DrawState& s) {
+    s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+    s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+    s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+}
+
+// Stage 0 colour and alpha modulated by the diffuse colour, drawn where alpha >= ref.
+void ModulateDiffuseAlphaTested(DrawState& s, DWORD ref) {
+    s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+    s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+    s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+    s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
+    s.renderStates[D3DRS_ALPHAREF] = ref;
+    s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+}
+
 TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
     OwnedTexture tex(13, 7, D3DFMT_A8R8G8B8);
+    OwnedTexture xtex(8, 8, D3DFMT_X8R8G8B8), atlas(8, 8, D3DFMT_A4R4G4B4);
     std::mt19937 rng(7);
-    for (uint32_t j = 0; j < 7; ++j)
-        for (uint32_t i = 0; i < 13; ++i) tex.level.Set(i, j, D3DCOLOR(rng()));
-    OwnedTexture xtex(8, 8, D3DFMT_X8R8G8B8);
-    for (uint32_t j = 0; j < 8; ++j)
-        for (uint32_t i = 0; i < 8; ++i) xtex.level.Set(i, j, D3DCOLOR(rng()));
-    OwnedTexture atlas(8, 8, D3DFMT_A4R4G4B4);
-    for (uint32_t j = 0; j < 8; ++j)
-        for (uint32_t i = 0; i < 8; ++i) atlas.level.Set(i, j, D3DCOLOR(rng()));
+    for (OwnedTexture* t : {&tex, &xtex, &atlas}) t->level.FillRandom(rng);
     std::vector<DWORD> shaderTokens = ShaderAssembler::Assemble(
         "ps_2_0\ndcl t0\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nmul r1, r0, v0\nadd r1.xy, r1, c0\n"
         "texkill r1\nmad_sat oC0, r1, c1, r0.wzyx\n");
@@ -90,15 +119,8 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
         {"bilinear modulate blend", "textured-8888-linear",
          [&](DrawState& s) {
              textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR);
-             s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
-             s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
-             s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
-             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
-             s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
-             s.renderStates[D3DRS_ALPHAREF] = 60;
-             s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+             ModulateDiffuseAlphaTested(s, 60);
+             BlendBySourceAlpha(s);
          }},
         {"border, diffuse alpha, flat", "textured-8888-point",
          [&](DrawState& s) {
@@ -121,9 +143,7 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
              textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
              s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
              s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+             BlendBySourceAlpha(s);
          }},
         {"atlas with depth", "generic-stages",
          [&](DrawState& s) {
@@ -150,15 +170,8 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
          [&](DrawState& s) {
              textured(s, &atlas.view, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
              s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
-             s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
-             s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
-             s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
-             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
-             s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
-             s.renderStates[D3DRS_ALPHAREF] = 8;
-             s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+             ModulateDiffuseAlphaTested(s, 8);
+             BlendBySourceAlpha(s);
          }},
         {"atlas bilinear wrap", "textured-4444-linear",
          [&](DrawState& s) {
@@ -193,10 +206,8 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
         for (DWORD cull : {D3DCULL_NONE, D3DCULL_CW}) {
             std::vector<ColorTexVertex> v = RandomTriangles(seed++, 40);
             // The reference first, then the fast path on every instruction set and worker count.
-            std::vector<uint8_t> reference;
-            for (size_t run = 0; run <= variants.size(); ++run) {
-                PipelineKind kind = run == 0 ? PipelineKind::Reference : PipelineKind::Fast;
-                if (run > 0) variants[run - 1].Apply();
+            const std::string label = std::string(scene.name) + " cull " + std::to_string(cull);
+            ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
                 bool depth16 = std::string(scene.name).find("16-bit") != std::string::npos;
                 OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, depth16 ? D3DFMT_D16 : D3DFMT_D24S8);
                 DrawState s = MakeState(rt);
@@ -214,14 +225,9 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
                                      sizeof(ColorTexVertex)),
                           D3D_OK);
                 queue.Flush();
-                std::vector<uint8_t> r = rt.memory;
-                r.insert(r.end(), ds.memory.begin(), ds.memory.end());
-                if (run == 0) {
-                    reference = r;
-                } else {
-                    EXPECT_TRUE(r == reference) << scene.name << " cull " << cull << " " << variants[run - 1].name;
-                }
-            }
+                bytes = TargetAndDepthBytes(rt, ds);
+            });
+            if (HasFatalFailure()) return;
         }
     }
     RestoreDefaultVariant();
@@ -232,21 +238,19 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
     // generic stages, on every worker count.
     OwnedTexture tex(16, 16, D3DFMT_A8R8G8B8);
     std::mt19937 rng(3);
-    for (uint32_t j = 0; j < 16; ++j)
-        for (uint32_t i = 0; i < 16; ++i) tex.level.Set(i, j, D3DCOLOR(rng()));
+    tex.level.FillRandom(rng);
     std::vector<DWORD> tokens = ShaderAssembler::Assemble(
         "ps_2_0\ndcl t0\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nlrp r1, v0.w, r0, v0\nmov oC0, r1\n");
     ShaderProgramPtr shader;
     ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &shader, nullptr, nullptr), D3D_OK);
     std::vector<ColorTexVertex> v;
     std::uniform_real_distribution<float> pos(-40.0f, 300.0f), uv(-1.0f, 2.0f), rhw(0.3f, 1.0f);
-    for (int i = 0; i < 3 * 6; ++i) v.push_back({pos(rng), pos(rng), 0.5f, rhw(rng), D3DCOLOR(rng()), uv(rng), uv(rng)});
+    for (int i = 0; i < 3 * 6; ++i)
+        v.push_back({pos(rng), pos(rng), 0.5f, rhw(rng), D3DCOLOR(rng()), uv(rng), uv(rng)});
     const std::vector<Variant> variants = FastVariants();
     for (bool useShader : {false, true}) {
-        std::vector<uint8_t> reference;
-        for (size_t run = 0; run <= variants.size(); ++run) {
-            PipelineKind kind = run == 0 ? PipelineKind::Reference : PipelineKind::Fast;
-            if (run > 0) variants[run - 1].Apply();
+        const std::string label = "shader " + std::to_string(int(useShader));
+        ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
             OwnedSurface rt(256, 256, D3DFMT_X8R8G8B8), ds(256, 256, D3DFMT_D24S8);
             DrawState s = MakeState(rt);
             s.fvf = COLOR_TEX_FVF;
@@ -254,9 +258,7 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
             s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
             s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
             s.renderStates[D3DRS_ZFUNC] = D3DCMP_ALWAYS;
-            s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-            s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-            s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+            BlendBySourceAlpha(s);
             s.textures[0] = &tex.view;
             s.samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
             s.samplerStates[0][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
@@ -265,12 +267,9 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
             ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 6, reinterpret_cast<const uint8_t*>(v.data()),
                            sizeof(ColorTexVertex)),
                       D3D_OK);
-            if (run == 0) {
-                reference = rt.memory;
-            } else {
-                EXPECT_TRUE(rt.memory == reference) << "shader " << useShader << " " << variants[run - 1].name;
-            }
-        }
+            bytes = rt.memory;
+        });
+        if (HasFatalFailure()) return;
     }
     RestoreDefaultVariant();
 }
@@ -286,18 +285,7 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
     const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) |
                       D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
     std::mt19937 rng(21);
-    OwnedTexture tex0(8, 4, D3DFMT_A8R8G8B8), tex1(5, 3, D3DFMT_X8R8G8B8);
-    OwnedSurface mip1(4, 2, D3DFMT_A8R8G8B8);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 8; ++x) tex0.level.Set(x, y, D3DCOLOR(rng()));
-    for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 5; ++x) tex1.level.Set(x, y, D3DCOLOR(rng()));
-    for (uint32_t y = 0; y < 2; ++y)
-        for (uint32_t x = 0; x < 4; ++x) mip1.Set(x, y, D3DCOLOR(rng()));
-    TextureView mipped;
-    mipped.levelCount = 2;
-    mipped.levels[0] = tex0.level.view;
-    mipped.levels[1] = mip1.view;
+    const ShaderTextures textures(rng);
     std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f),
         constant(-2.0f, 2.0f);
     std::vector<Vertex> v;
@@ -311,8 +299,8 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
     for (auto& c : constants)
         for (float& x : c) x = constant(rng);
     ShaderDispatch saved = ShaderDispatchInUse();
-    for (ShaderDispatch level : {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512,
-                                 ShaderDispatch::Native}) {
+    for (ShaderDispatch level :
+         {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512, ShaderDispatch::Native}) {
         if (!ForceShaderDispatch(level)) continue;
         for (const ShaderCase& shader : SHADER_CASES) {
             std::vector<DWORD> tokens = ShaderAssembler::Assemble(shader.text);
@@ -328,22 +316,16 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
                 s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
                 s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
                 s.pixelShader = program.get();
-                s.textures[0] = &mipped;
-                s.samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
-                s.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_POINT;
-                s.textures[1] = &tex1.view;
-                s.samplerStates[1][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+                textures.Bind(s);
                 s.samplerStates[1][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;  // bilinear, one level: the block sampler
                 s.samplerStates[1][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
-                s.samplerStates[1][D3DSAMP_ADDRESSV] = D3DTADDRESS_MIRROR;
                 std::memcpy(s.psConstantsF, constants, sizeof constants);
                 s.psConstantsB[0] = TRUE;
                 Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
-                ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
-                          D3D_OK);
-                std::vector<uint8_t>& r = results[kind == PipelineKind::Fast];
-                r = rt.memory;
-                r.insert(r.end(), ds.memory.begin(), ds.memory.end());
+                ASSERT_EQ(
+                    Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
+                    D3D_OK);
+                results[kind == PipelineKind::Fast] = TargetAndDepthBytes(rt, ds);
             }
             EXPECT_TRUE(results[0] == results[1]) << ShaderDispatchName(level) << " / " << shader.name;
         }
@@ -357,9 +339,7 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
 TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
     OwnedTexture tex(13, 7, D3DFMT_A8R8G8B8), square(16, 8, D3DFMT_A8R8G8B8), atlas(8, 16, D3DFMT_A4R4G4B4);
     std::mt19937 rng(11);
-    for (OwnedTexture* t : {&tex, &square, &atlas})
-        for (uint32_t j = 0; j < t->level.view.height; ++j)
-            for (uint32_t i = 0; i < t->level.view.width; ++i) t->level.Set(i, j, D3DCOLOR(rng()));
+    for (OwnedTexture* t : {&tex, &square, &atlas}) t->level.FillRandom(rng);
     // Rectangles with fractional corners across tile edges, uv ranges beyond 0..1 and reversed;
     // kind 0 affine, 1 perspective (rhw per corner; every other one with u = 0, a single v
     // and rhw changing down the rectangle, whose planes alone look separable), 2 rotated.
@@ -407,10 +387,8 @@ TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
     };
     const std::vector<Variant> variants = FastVariants();
     for (const Case& k : cases) {
-        std::vector<uint8_t> reference;
-        for (size_t run = 0; run <= variants.size(); ++run) {
-            PipelineKind kind = run == 0 ? PipelineKind::Reference : PipelineKind::Fast;
-            if (run > 0) variants[run - 1].Apply();
+        const std::string label = std::string(k.routine) + " address " + std::to_string(k.address);
+        ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
             OwnedSurface rt(200, 72, D3DFMT_A8R8G8B8), ds(200, 72, D3DFMT_D24S8);
             DrawState s = MakeState(rt);
             s.fvf = COLOR_TEX_FVF;
@@ -425,11 +403,7 @@ TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
             s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
             s.renderStates[D3DRS_ZENABLE] = k.depth ? D3DZB_TRUE : D3DZB_FALSE;
             s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-            if (k.blend) {
-                s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-                s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-                s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
-            }
+            if (k.blend) BlendBySourceAlpha(s);
             EXPECT_STREQ(FastRoutineFor(s), k.routine);
             DrawQueue queue(kind);
             queue.Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 0.6f, 0);
@@ -437,14 +411,9 @@ TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
                                  reinterpret_cast<const uint8_t*>(v.data()), sizeof(ColorTexVertex)),
                       D3D_OK);
             queue.Flush();
-            std::vector<uint8_t> r = rt.memory;
-            r.insert(r.end(), ds.memory.begin(), ds.memory.end());
-            if (run == 0) {
-                reference = r;
-            } else {
-                EXPECT_TRUE(r == reference) << k.routine << " address " << k.address << " " << variants[run - 1].name;
-            }
-        }
+            bytes = TargetAndDepthBytes(rt, ds);
+        });
+        if (HasFatalFailure()) return;
     }
     RestoreDefaultVariant();
 }
@@ -454,7 +423,8 @@ TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
 // channel must give the texels themselves on both paths.
 TEST(Differential, PointCopyKeepsEveryByteValue) {
     OwnedTexture tex(16, 16, D3DFMT_A8R8G8B8);
-    for (uint32_t i = 0; i < 256; ++i) tex.level.Set(i % 16, i / 16, D3DCOLOR_ARGB(i, 255 - i, i ^ 0x5A, (i * 7) & 0xFF));
+    for (uint32_t i = 0; i < 256; ++i)
+        tex.level.Set(i % 16, i / 16, D3DCOLOR_ARGB(i, 255 - i, i ^ 0x5A, (i * 7) & 0xFF));
     for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
         OwnedSurface rt(16, 16, D3DFMT_A8R8G8B8);
         DrawState s = MakeState(rt);
