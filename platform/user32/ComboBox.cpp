@@ -77,13 +77,9 @@ int Step(const ComboState& c, int from, WPARAM key) {
 
 void PaintFace(HWND h, ComboState& c) {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!dc) {
-        EndPaint(h, &ps);
-        return;
-    }
     RECT r;
-    GetClientRect(h, &r);
+    HDC dc = BeginControlPaint(h, ps, r);
+    if (!dc) return;
     bool enabled = IsWindowEnabled(h) != FALSE;
     Painter p(dc, c.font);
     // The field: white when enabled, the face colour when not, in a sunken frame.
