@@ -152,6 +152,16 @@ LRESULT Insert(HWND h, ComboState& c, WPARAM at, LPARAM text, bool add) {
     return static_cast<LRESULT>(index);
 }
 
+// A key chose item to: an open list's hot item moves there, a closed box selects it.
+void ChooseByKey(HWND h, ComboState& c, int to) {
+    if (c.list) {
+        c.hot = to;
+        ShowListChange(h, true);
+    } else {
+        SelectByUser(h, to);
+    }
+}
+
 LRESULT CALLBACK ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindowRecord(h);
     if (!w) return 0;
@@ -254,13 +264,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             int to = Step(c, open ? c.hot : c.selection, wParam);
-            if (to < 0) return 0;
-            if (open) {
-                c.hot = to;
-                ShowListChange(h, true);
-            } else {
-                SelectByUser(h, to);
-            }
+            if (to >= 0) ChooseByKey(h, c, to);
             return 0;
         }
         case WM_SYSKEYDOWN:
@@ -274,13 +278,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             unsigned char ch = static_cast<unsigned char>(wParam);
             if (ch < 0x20 || c.items.empty()) return 0;
             int to = ItemByLetter(c, ch, c.list ? c.hot : c.selection);
-            if (to < 0) return 0;
-            if (c.list) {
-                c.hot = to;
-                ShowListChange(h, true);
-            } else {
-                SelectByUser(h, to);
-            }
+            if (to >= 0) ChooseByKey(h, c, to);
             return 0;
         }
         case WM_MOUSEWHEEL:
