@@ -375,7 +375,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     out.textureSlots = static_cast<uint32_t>(tex);
     out.temps = static_cast<uint32_t>(temps);
     for (const UniformBinding& u : ir.uniforms)
-        out.constants.push_back({u.param, static_cast<uint32_t>(u.base), static_cast<uint32_t>(u.count), u.rowMajor});
+        out.constants.push_back({u.param, static_cast<uint32_t>(u.base), static_cast<uint32_t>(u.count), u.rowMajor, u.layout});
     out.listing = "// " + entryName + ": " + std::to_string(arith) + " arithmetic, " + std::to_string(tex) + " texture slots, " +
                   std::to_string(temps) + " temporaries\n" + Disassemble(t.data(), t.size());
     return true;

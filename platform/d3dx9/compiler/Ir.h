@@ -68,6 +68,8 @@ struct UniformBinding {
     int base = 0;
     int count = 0;
     bool rowMajor = false;
+    // Structs: for each value component, its register (from base) * 4 + lane.
+    std::vector<uint16_t> layout;
 };
 
 struct ShaderIR {

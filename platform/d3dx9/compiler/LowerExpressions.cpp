@@ -100,6 +100,15 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
         b.c.assign(std::max(0, to.Components()), Lit(0));
         return b;
     };
+    // An explicit cast of one number to a struct or array fills every component with it.
+    if (explicitCast && v.type.IsNumeric() && v.type.Components() == 1 && (to.base == Type::Struct || to.arraySize) &&
+        !HoldsObject(to) && to.Components() > 0) {
+        Value filled = v;
+        filled.type = Type::Scalar(v.type.base);
+        filled.type.arraySize = to.Components();
+        filled.c.assign(size_t(to.Components()), v.c[0]);
+        return ConvertComponents(filled, to, loc);
+    }
     // Structs and arrays convert component-wise to any numeric type: an explicit cast may drop
     // trailing components, an implicit conversion needs the same number.
     if ((to.base == Type::Struct || v.type.base == Type::Struct || to.arraySize || v.type.arraySize) && !HoldsObject(to) &&
@@ -249,15 +258,20 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
         diag.Error(loc, DIAG_CANNOT_MAP, "'" + name + "' cannot be used in an expression");
         return Bad();
     }
-    if (g.type.base == Type::Struct) {
-        diag.Error(loc, DIAG_CANNOT_MAP, "uniform structures are not supported ('" + name + "')");
-        return Bad();
-    }
     bool rowMajor = g.rowMajor || (!g.columnMajor && scope.packRowMajor);
     Type el = g.type.Element();
     int regsPerElement = el.isMatrix ? (rowMajor ? el.rows : el.cols) : 1;
     int elements = g.type.arraySize ? g.type.arraySize : 1;
     int count = regsPerElement * elements;
+    std::vector<uint16_t> layout;
+    if (g.type.base == Type::Struct) {
+        if (HoldsObject(g.type)) {
+            diag.Error(loc, DIAG_CANNOT_MAP, "uniform structures with object members are not supported ('" + name + "')");
+            return Bad();
+        }
+        count = 0;
+        StructRegisters(g.type, rowMajor, count, layout);
+    }
     auto ub = uniformBase.find(param);
     int base;
     if (ub != uniformBase.end()) {
@@ -285,7 +299,12 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
         }
         for (int k = 0; k < count && base + k < 256; ++k) constUsed[base + k] = true;
         uniformBase[param] = base;
-        ir.uniforms.push_back({param, base, count, rowMajor});
+        ir.uniforms.push_back({param, base, count, rowMajor, layout});
+    }
+    if (!layout.empty()) {
+        for (uint16_t at : layout)
+            v.c.push_back(Comp{false, 0, RegRef{RF_CONST, base + at / 4}, static_cast<uint8_t>(at % 4), false});
+        return v;
     }
     for (int e = 0; e < elements; ++e)
         for (int r = 0; r < el.rows; ++r)
@@ -295,6 +314,27 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
                 v.c.push_back(Comp{false, 0, RegRef{RF_CONST, reg}, static_cast<uint8_t>(comp), false});
             }
     return v;
+}
+
+// Registers of a uniform struct: every member starts a register, every array element and
+// every matrix row or column (by its packing) takes one. Appends register * 4 + lane for
+// each component in value order and advances reg past them.
+void Lowerer::StructRegisters(const Type& t, bool rowMajor, int& reg, std::vector<uint16_t>& layout) {
+    int elements = t.arraySize ? t.arraySize : 1;
+    for (int e = 0; e < elements; ++e) {
+        if (t.base == Type::Struct && t.structDef) {
+            for (const VarDecl& m : t.structDef->members)
+                StructRegisters(m.type, m.rowMajor || (!m.columnMajor && scope.packRowMajor), reg, layout);
+        } else if (t.isMatrix) {
+            for (int r = 0; r < t.rows; ++r)
+                for (int c = 0; c < t.cols; ++c)
+                    layout.push_back(static_cast<uint16_t>((reg + (rowMajor ? r : c)) * 4 + (rowMajor ? c : r)));
+            reg += rowMajor ? t.rows : t.cols;
+        } else {
+            for (int c = 0; c < t.cols; ++c) layout.push_back(static_cast<uint16_t>(reg * 4 + c));
+            reg += 1;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- expressions
@@ -610,7 +650,7 @@ Value Lowerer::Binary(const std::string& op, Value a, Value b, const Location& l
 Value Lowerer::Member(const Value& base, const std::string& name, const Location& loc) {
     if (base.type.base == Type::Struct && base.type.arraySize == 0 && base.type.structDef) {
         const StructDef& sd = *base.type.structDef;
-        for (size_t k = 0; k < sd.members.size(); ++k)
+        for (size_t k = sd.members.size(); k-- > 0;)  // the last of a name: a derived struct's own member
             if (sd.members[k].name == name) {
                 int off = sd.MemberOffset(k);
                 Value r;

@@ -306,6 +306,26 @@ private:
         auto def = std::make_unique<StructDef>();
         def->name = name.empty() ? "<unnamed>" : name;
         def->loc = loc;
+        size_t inherited = 0;
+        if (Accept(":")) {  // "struct b : a": a's members come first
+            Type base;
+            if (!ParseType(base)) return false;
+            if (base.base != Type::Struct || !base.structDef || base.arraySize) {
+                diag.Error(toks[pos - 1].loc, DIAG_TYPE_MISMATCH, "a struct can only derive from a struct");
+            } else {
+                for (const VarDecl& m : base.structDef->members) {
+                    VarDecl copy;
+                    copy.loc = m.loc;
+                    copy.type = m.type;
+                    copy.name = m.name;
+                    copy.semantic = m.semantic;
+                    copy.rowMajor = m.rowMajor;
+                    copy.columnMajor = m.columnMajor;
+                    def->members.push_back(std::move(copy));
+                }
+                inherited = def->members.size();
+            }
+        }
         if (!Expect("{")) return false;
         while (!Is("}") && !AtEnd()) {
             VarDecl m;
@@ -318,8 +338,8 @@ private:
             m.loc = toks[pos - 1].loc;
             ParseArrayAndSemantic(m);
             if (m.unsized) diag.Error(m.loc, DIAG_INVALID_SUBSCRIPT, "'" + m.name + "': struct members need an array size");
-            for (const VarDecl& other : def->members)
-                if (other.name == m.name) diag.Error(m.loc, DIAG_REDEFINITION, "redefinition of '" + m.name + "'");
+            for (size_t k = inherited; k < def->members.size(); ++k)  // an own member may shadow an inherited one
+                if (def->members[k].name == m.name) diag.Error(m.loc, DIAG_REDEFINITION, "redefinition of '" + m.name + "'");
             def->members.push_back(std::move(m));
             if (!Expect(";")) SyncStatement();
         }
@@ -474,10 +494,31 @@ private:
             Expect(";");
             return;
         }
+        if (Is("cbuffer") || Is("tbuffer")) {
+            // A constant buffer's members are ordinary globals on these targets.
+            ++pos;
+            std::string name;
+            if (!ExpectIdent(name)) return;
+            if (Accept(":")) {
+                if (!Expect("register") || !Expect("(")) return;
+                while (!Is(")") && !AtEnd()) ++pos;
+                if (!Expect(")")) return;
+            }
+            if (!Expect("{")) return;
+            while (!Is("}") && !AtEnd()) {
+                size_t before = pos;
+                TopLevel();
+                if (panic) SyncStatement();
+                if (pos == before) ++pos;
+            }
+            Expect("}");
+            Accept(";");
+            return;
+        }
         VarDecl proto;
         proto.loc = Peek().loc;
         while (IsModifier(Peek())) ApplyModifier(proto, Peek().text), ++pos;
-        if (Is("struct") && (Is("{", 1) || Is("{", 2))) {
+        if (Is("struct") && (Is("{", 1) || Is("{", 2) || (Is(":", 2) && Is("{", 4)))) {
             Type t;
             if (!ParseStruct(t)) return;
             if (Accept(";")) return;

@@ -249,6 +249,30 @@ TEST_F(LanguageTest, TemplateTypeSpellingsAndColumnOutputs) {
     EXPECT_EQ(RunWithU("float4x1 main() : SV_Target { return float4(0.5, 1, 2, 4); }", "ps_3_0"), (Float4{0.5f, 1, 2, 4}));
 }
 
+// A uniform struct: each member starts a constant register, matrices take one register per
+// column; its value is set as a whole. cbuffer members are globals; a derived struct's
+// member shadows its base's.
+TEST_F(LanguageTest, UniformStructsConstantBuffersAndDerivedStructs) {
+    std::string errors;
+    ID3DXEffect* fx = Compile("struct L { float a; float2x2 m; float3 b[2]; };\n"
+                              "cbuffer Values : register(b0) { L light; float k; };\n"
+                              "float4 main() : COLOR { return float4(light.a + k, light.m[1][0], light.b[1].z, light.m[0][1]); }",
+                              "ps_2_0", &errors);
+    ASSERT_NE(fx, nullptr) << errors;
+    // a, m (row-major values), b[0], b[1]
+    const float value[] = {1, 10, 20, 30, 40, 0, 0, 0, 5, 6, 7};
+    ASSERT_EQ(fx->SetValue("light", value, sizeof value), D3D_OK);
+    ASSERT_EQ(fx->SetFloat("k", 0.5f), D3D_OK);
+    Draw(fx);
+    fx->Release();
+    EXPECT_EQ(ReadFloat(1, 1), (Float4{1.5f, 30, 7, 20}));
+    EXPECT_EQ(RunWithU("struct A { float4 x; float4 y; }; struct B : A { float4 z; }; struct C : B { float4 y; };\n"
+                       "float4 main() : COLOR { C c = (C)0; c.x = 1; c.y = 2; c.z = 3; return float4(c.x.x, c.y.x, c.z.x,"
+                       " ((A)c).y.x); }",
+                       "ps_2_0"),
+              (Float4{1, 2, 3, 0}));
+}
+
 // int and uint, float and half are held alike but overloads tell them apart; a vector
 // argument truncates to the overload of its own scalar type.
 TEST_F(LanguageTest, OverloadsByScalarSpelling) {
