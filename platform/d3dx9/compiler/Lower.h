@@ -193,6 +193,7 @@ private:
     void StoreOutputs(const Type& t, const std::string& semantic, const Value& v, const Location& loc,
                       std::vector<std::pair<std::string, std::vector<Comp>>>& outs);
     void NumberSamplers();
+    void NumberConstants();
     void StructRegisters(const Type& t, bool rowMajor, int& reg, std::vector<uint16_t>& layout);
     std::map<int, int> uniformBase;  // param -> first register
     std::vector<bool> constUsed = std::vector<bool>(256, false);

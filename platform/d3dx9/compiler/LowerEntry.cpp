@@ -201,6 +201,7 @@ bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& 
         ir.outputs.push_back({depth ? RF_DEPTHOUT : RF_COLOROUT, depth ? 0 : name[5] - '0', t});
     }
     NumberSamplers();
+    NumberConstants();
     return !aborted && diag.errorCount == errorsBefore;
 }
 
@@ -230,6 +231,76 @@ void Lowerer::NumberSamplers() {
         for (int k = 0; k < inst.srcCount; ++k)
             if (inst.src[k].reg.file == RF_SAMPLER && renumbered.count(inst.src[k].reg.index))
                 inst.src[k].reg.index = renumbered[inst.src[k].reg.index];
+}
+
+// Uniforms without a register binding get, as the platform's compiler gives them, only the
+// registers up to the last one the shader reads, allocated in decreasing order of that size
+// (ties in declaration order) after the registers bound ones reserve in full.
+void Lowerer::NumberConstants() {
+    std::vector<bool> reserved(256, false);
+    struct Free {
+        size_t binding;
+        int used;
+    };
+    std::vector<Free> free;
+    for (size_t k = 0; k < ir.uniforms.size(); ++k) {
+        const UniformBinding& u = ir.uniforms[k];
+        const VarDecl* g = nullptr;
+        for (auto& [gi, pi] : scope.paramOfGlobal)
+            if (pi == u.param) g = &scope.program->globals[gi];
+        if (g && g->registerClass == 'c' && g->registerIndex == u.base) {
+            for (int r = u.base; r < u.base + u.count && r < 256; ++r) reserved[size_t(r)] = true;
+            continue;
+        }
+        int used = 0;
+        for (const Inst& in : ir.insts)
+            for (int s = 0; s < in.srcCount; ++s)
+                if (in.src[s].reg.file == RF_CONST && in.src[s].reg.index >= u.base && in.src[s].reg.index < u.base + u.count)
+                    used = std::max(used, in.src[s].reg.index - u.base + 1);
+        free.push_back({k, used});
+    }
+    std::stable_sort(free.begin(), free.end(), [&](const Free& a, const Free& b) {
+        if (a.used != b.used) return a.used > b.used;
+        return ir.uniforms[a.binding].param < ir.uniforms[b.binding].param;
+    });
+    std::map<int, int> moved;  // old register -> new
+    std::vector<bool> drop(ir.uniforms.size(), false);
+    std::vector<std::pair<size_t, int>> placed;  // binding, new base
+    int next = 0;
+    for (const Free& f : free) {
+        if (f.used == 0) {  // loaded, but every read folded away
+            drop[f.binding] = true;
+            continue;
+        }
+        for (;;) {
+            bool fits = next + f.used <= 256;
+            for (int r = next; fits && r < next + f.used; ++r) fits = !reserved[size_t(r)];
+            if (fits || next + f.used > 256) break;
+            ++next;
+        }
+        if (next + f.used > (Ps3() ? 224 : 32)) return;  // the first placement and its limit check stand
+        placed.push_back({f.binding, next});
+        next += f.used;
+    }
+    for (size_t k = 0; k < placed.size(); ++k) {
+        UniformBinding& u = ir.uniforms[placed[k].first];
+        int used = 0;
+        for (const Free& f : free)
+            if (f.binding == placed[k].first) used = f.used;
+        for (int r = 0; r < used; ++r) moved[u.base + r] = placed[k].second + r;
+        u.base = placed[k].second;
+        u.count = used;
+    }
+    for (Inst& in : ir.insts)
+        for (int s = 0; s < in.srcCount; ++s)
+            if (in.src[s].reg.file == RF_CONST) {
+                auto it = moved.find(in.src[s].reg.index);
+                if (it != moved.end()) in.src[s].reg.index = it->second;
+            }
+    std::vector<UniformBinding> kept;
+    for (size_t k = 0; k < ir.uniforms.size(); ++k)
+        if (!drop[k]) kept.push_back(std::move(ir.uniforms[k]));
+    ir.uniforms = std::move(kept);
 }
 
 void Lowerer::CheckFunction(const Function& fn) {

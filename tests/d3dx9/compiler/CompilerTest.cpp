@@ -425,3 +425,39 @@ TEST(CompilerEffect, InitializersMustBeLiteralAndMatrixPackingFollowsTheFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Uniforms without a binding get the registers up to the last one read, the larger first
+// (ties in declaration order), after bound ones reserve their whole size.
+TEST(CompilerEffect, ConstantRegistersFollowTheUsedSize) {
+    struct Case {
+        const char* decls;
+        const char* body;
+        std::vector<std::pair<const char*, std::pair<uint32_t, uint32_t>>> expected;  // name, (register, count)
+    } cases[] = {
+        // Column-major float4x2: a reads column 0 only, b column 1 as well.
+        {"float4x2 a; float4x2 b;", "return float4(a[0].x, a[1].x, a[2].x, b[0].y);", {{"b", {0, 2}}, {"a", {2, 1}}}},
+        {"float4x3 zzz; float4x3 aaa;", "return float4(aaa[0].z, zzz[0].z, 0, 0);", {{"zzz", {0, 3}}, {"aaa", {3, 3}}}},
+        {"float2 zzz[2], aaa[4];", "return float4(aaa[1], zzz[1]);", {{"zzz", {0, 2}}, {"aaa", {2, 2}}}},
+        {"float4 a : register(c1); float4 b[3];", "return a + b[1];", {{"b", {2, 2}}, {"a", {1, 1}}}},
+    };
+    for (const Case& c : cases) {
+        hlslc::Result r = Compile(std::string(c.decls) + "\nfloat4 Main() : COLOR { " + c.body + " }" + Technique());
+        ASSERT_TRUE(r.ok) << c.decls << "\n" << r.messages;
+        const hlslc::Shader& sh = r.effect.shaders[0];
+        ASSERT_EQ(sh.constants.size(), c.expected.size()) << c.decls;
+        for (const auto& [name, where] : c.expected) {
+            bool found = false;
+            for (const hlslc::ConstantBinding& b : sh.constants)
+                if (r.effect.parameters[size_t(b.param)].name == name) {
+                    found = true;
+                    EXPECT_EQ(b.registerIndex, where.first) << c.decls << ": " << name;
+                    EXPECT_EQ(b.registerCount, where.second) << c.decls << ": " << name;
+                }
+            EXPECT_TRUE(found) << c.decls << ": " << name;
+        }
+    }
+}
+
+}  // namespace
