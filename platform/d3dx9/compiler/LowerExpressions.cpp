@@ -50,6 +50,23 @@ bool HoldsObject(const Type& t) {
     return false;
 }
 
+// Structs holding textures convert component-wise when the textures sit at the same
+// components on both sides (of the components kept) and nothing else is an object.
+bool ObjectsLineUp(const Type& from, const Type& to) {
+    std::vector<Type::Base> x, y;
+    ComponentBases(from, x);
+    ComponentBases(to, y);
+    auto object = [](Type::Base b) { return b == Type::Sampler || b == Type::Texture || b == Type::String; };
+    for (size_t k = 0; k < x.size(); ++k) {
+        if (k >= y.size()) {
+            if (object(x[k]) && x[k] != Type::Texture) return false;
+            continue;
+        }
+        if (object(x[k]) != object(y[k]) || (object(x[k]) && (x[k] != Type::Texture || y[k] != Type::Texture))) return false;
+    }
+    return true;
+}
+
 // Implicitly, a struct or array converts only to another struct or array of the same
 // component types in the same order (a[3][2] to a[2][3]).
 bool SameComponentTypes(const Type& a, const Type& b) {
@@ -76,6 +93,10 @@ Value Lowerer::ConvertComponents(const Value& v, const Type& to, const Location&
     for (size_t k = 0; k < into.size(); ++k) {
         Comp c = k < v.c.size() ? v.c[k] : Lit(0);
         Type::Base src = k < from.size() ? from[k] : Type::Float;
+        if (into[k] == Type::Texture) {  // a texture's placeholder passes along
+            r.c.push_back(c);
+            continue;
+        }
         if (into[k] == Type::Bool && src != Type::Bool) c = ToBool({c}, loc)[0];
         else if (into[k] == Type::Int && src == Type::Float) c = Trunc({c}, loc)[0];
         r.c.push_back(c);
@@ -111,8 +132,8 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
     }
     // Structs and arrays convert component-wise to any numeric type: an explicit cast may drop
     // trailing components, an implicit conversion needs the same number.
-    if ((to.base == Type::Struct || v.type.base == Type::Struct || to.arraySize || v.type.arraySize) && !HoldsObject(to) &&
-        !HoldsObject(v.type) && to.base != Type::Void && v.type.base != Type::Void && to.Components() > 0 &&
+    if ((to.base == Type::Struct || v.type.base == Type::Struct || to.arraySize || v.type.arraySize) &&
+        ObjectsLineUp(v.type, to) && to.base != Type::Void && v.type.base != Type::Void && to.Components() > 0 &&
         ((v.type.Components() == to.Components() && (explicitCast || SameComponentTypes(v.type, to))) ||
          (explicitCast && v.type.Components() > to.Components() && (!to.isMatrix || to.rows == 1) &&
           (!v.type.isMatrix || VectorShaped(v.type)))))
@@ -123,7 +144,8 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
             r.type = to;
             return r;
         }
-        if (v.type.base == Type::Struct && to.base == Type::Struct && v.type.Components() == to.Components() && explicitCast) {
+        if (v.type.base == Type::Struct && to.base == Type::Struct && v.type.Components() == to.Components() && explicitCast &&
+            ObjectsLineUp(v.type, to)) {
             Value r = v;
             r.type = to;
             return r;
@@ -252,6 +274,12 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
     v.type = g.type;
     if (g.type.base == Type::Sampler) {
         v.sampler = param;
+        return v;
+    }
+    if (g.type.base == Type::Texture && !g.type.arraySize) {
+        // A texture is a value only to be passed along (into a struct member, say); it holds
+        // one placeholder component. Only methods sample it.
+        v.c.push_back(Lit(0));
         return v;
     }
     if (g.type.IsObject()) {
@@ -481,7 +509,7 @@ Value Lowerer::Eval(const Expr& e) {
         for (auto& k : e.kids) {
             Value v = Eval(*k);
             if (v.bad) return v;
-            if (v.type.IsObject()) {
+            if (v.type.IsObject() && !(v.type.base == Type::Texture && v.c.size() == 1)) {
                 diag.Error(k->loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + v.type.Name() + "' in an initializer list");
                 return Bad();
             }

@@ -227,6 +227,14 @@ TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
     for (const char* profile : {"ps_2_0", "ps_3_0"})
         for (const ValueCase& c : cases)
             EXPECT_EQ(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected) << profile << ": " << c.body;
+    // A texture passes along inside structs; a cast keeps it where it sits.
+    EXPECT_EQ(RunWithU("Texture2D tex; struct P { int2 a; Texture2D t; float c; }; struct Q { float a[2]; Texture2D t; int c; };\n"
+                       "float4 main() : COLOR { P p = {1, 2, tex, 7.5}; Q q = (Q)p; return float4(q.a[1], q.c, 0, 0); }",
+                       "ps_2_0"),
+              (Float4{2, 7, 0, 0}));
+    ExpectRefused("Texture2D tex; struct P { Texture2D t; float c; }; struct Q { float c; Texture2D t; };\n"
+                  "float4 main() : COLOR { P p = {tex, 1}; Q q = (Q)p; return q.c; }",
+                  "cannot convert from 'struct P' to 'struct Q'");
     // Dropping components through a matrix that is not a row, or into a column, is refused.
     for (const char* body : {"struct S { float2 a; float3 b; }; S s = {1, 2, 3, 4, 5}; float2x2 m = (float2x2)s; return m[0].xyxy;",
                              "float3x2 m = {1, 2, 3, 4, 5, 6}; float a[4] = (float[4])m; return a[0];",
