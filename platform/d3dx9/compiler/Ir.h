@@ -72,6 +72,13 @@ struct UniformBinding {
     std::vector<uint16_t> layout;
 };
 
+// A sampler (in values and ShaderIR::samplers) names its parameter and, for sampler arrays, the element:
+// SamplerKey(param, element); keys order as declarations, then elements.
+constexpr int SAMPLER_ELEMENTS = 32;
+inline int SamplerKey(int param, int element) { return param * SAMPLER_ELEMENTS + element; }
+inline int SamplerParam(int key) { return key / SAMPLER_ELEMENTS; }
+inline int SamplerElement(int key) { return key % SAMPLER_ELEMENTS; }
+
 struct ShaderIR {
     uint32_t version = 0xFFFF0200;
     std::vector<Inst> insts;
@@ -79,7 +86,7 @@ struct ShaderIR {
     std::vector<OutputWrite> outputs;
     std::vector<std::array<float, 4>> literals;
     std::vector<UniformBinding> uniforms;
-    std::vector<std::pair<int, int>> samplers;  // (parameter, sampler register)
+    std::vector<std::pair<int, int>> samplers;  // (SamplerKey, sampler register)
     int vregCount = 0;
     Location entryLoc;
 };

@@ -210,12 +210,9 @@ bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& 
 void Lowerer::NumberSamplers() {
     std::vector<bool> bound(16, false);
     std::vector<int> free;
-    for (auto& [param, reg] : ir.samplers) {
-        const VarDecl* g = nullptr;
-        for (auto& [gi, pi] : scope.paramOfGlobal)
-            if (pi == param) g = &scope.program->globals[gi];
-        if (g && g->registerClass == 's' && g->registerIndex == reg) bound[size_t(reg)] = true;
-        else free.push_back(param);
+    for (auto& [key, reg] : ir.samplers) {
+        if (SamplerBinding(key) == reg) bound[size_t(reg)] = true;
+        else free.push_back(key);
     }
     std::sort(free.begin(), free.end());
     std::map<int, int> renumbered;  // old register -> new

@@ -273,7 +273,7 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
     Value v;
     v.type = g.type;
     if (g.type.base == Type::Sampler) {
-        v.sampler = param;
+        v.sampler = SamplerKey(param, 0);
         return v;
     }
     if (g.type.base == Type::Texture && !g.type.arraySize) {
@@ -798,6 +798,13 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
     Value r;
     r.type = el;
     r.sampler = base.sampler;
+    if (base.type.base == Type::Sampler && base.sampler >= 0) {  // an element of a sampler array
+        if (i >= SAMPLER_ELEMENTS || base.type.innerDims[0]) {
+            diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "sampler arrays of more than one dimension or 32 elements are not supported");
+            return Bad();
+        }
+        r.sampler = base.sampler + i;
+    }
     if (!base.c.empty()) r.c.assign(base.c.begin() + i * stride, base.c.begin() + (i + 1) * stride);
     return r;
 }

@@ -34,6 +34,7 @@ private:
     int depth = 0;
     std::map<std::string, Type> typedefs;
     std::map<std::string, double> constants;  // constant scalars with literal values, by name
+    std::map<std::string, std::vector<double>> constantArrays;  // constant arrays of literal scalars
 
     // ---- token helpers ----
     const Token& Peek(size_t k = 0) const { return toks[std::min(pos + k, toks.size() - 1)]; }
@@ -365,6 +366,13 @@ private:
             out = it->second;
             return true;
         }
+        case Expr::Index: {  // an element of a constant array of numbers
+            if (e.kids.size() != 2 || e.kids[0]->kind != Expr::Ident || !ConstantInt(*e.kids[1], b)) return false;
+            auto it = constantArrays.find(e.kids[0]->op);
+            if (it == constantArrays.end() || b < 0 || b >= double(it->second.size())) return false;
+            out = it->second[size_t(b)];
+            return true;
+        }
         case Expr::Cast:
             if (e.kids.size() != 1 || !ConstantInt(*e.kids[0], a)) return false;
             out = e.type.base == Type::Float ? a : std::trunc(a);
@@ -398,6 +406,17 @@ private:
             constants[d.name] = d.type.base == Type::Float ? v : std::trunc(v);
         else
             constants.erase(d.name);
+        // A constant one-dimensional array of scalars with a flat list of literals.
+        constantArrays.erase(d.name);
+        if (d.isConst && d.init && d.init->kind == Expr::InitList && d.type.arraySize && !d.type.innerDims[0] &&
+            d.type.Element().IsScalar()) {
+            std::vector<double> values;
+            for (const ExprPtr& k : d.init->kids) {
+                if (!k || !ConstantInt(*k, v)) return;
+                values.push_back(d.type.base == Type::Float ? v : std::trunc(v));
+            }
+            if (static_cast<int>(values.size()) == d.type.arraySize) constantArrays[d.name] = std::move(values);
+        }
     }
 
     void ParseArrayAndSemantic(VarDecl& d) {

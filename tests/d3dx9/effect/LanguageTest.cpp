@@ -164,6 +164,13 @@ TEST_F(LanguageTest, UnboundSamplersAreNumberedInDeclarationOrder) {
                      "ps_2_0");
     // c is bound to s0; of the free ones b (declared before d) gets s1, d s2; a is unused.
     EXPECT_EQ(got[0], 210.0f);
+    // Elements of a sampler array take consecutive registers, from a binding too.
+    EXPECT_EQ(Run("sampler s[3]; float4 main() : COLOR { return 100 * tex2D(s[2], 0.5) + 10 * tex2D(s[1], 0.5) + tex2D(s[0], 0.5); }",
+                  "ps_2_0")[0],
+              210.0f);
+    EXPECT_EQ(Run("sampler s[2] : register(s1); float4 main() : COLOR { return 10 * tex2D(s[1], 0.5) + tex2D(s[0], 0.5); }",
+                  "ps_2_0")[0],
+              21.0f);
     for (IDirect3DTexture9* t : tex) {
         t->Release();
     }
