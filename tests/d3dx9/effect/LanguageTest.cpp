@@ -79,6 +79,15 @@ TEST_F(LanguageTest, IntrinsicsOfShaderModel2And3) {
                        std::string(profile) + ": " + c.body);
     ExpectRefused("float4 main() : COLOR { return determinant(u.xy); }", "'determinant': no matching 1 parameter");
     ExpectRefused("float4 main() : COLOR { return dst(u.xy, u.xy); }", "'dst': no matching 2 parameter");
+    // Argument shapes the intrinsics refuse: matrices where vectors are meant, matrices
+    // mixed with vectors, a vector to transpose.
+    const std::pair<const char*, const char*> refused[] = {
+        {"float1x3 m = 1; return length(m);", "'length': no matching 1 parameter"},
+        {"float1x1 m = 1; return dst(m, m);", "'dst': no matching 2 parameter"},
+        {"float2x2 a = 1, b = 2; return float4(clamp(a, b, u));", "'clamp': no matching 3 parameter"},
+        {"return transpose(u);", "'transpose': no matching 1 parameter"},
+    };
+    for (const auto& [body, message] : refused) ExpectRefused(std::string("float4 main() : COLOR { ") + body + " }", message);
 }
 
 // fwidth is |ddx| + |ddy|, ps_3_0 only: x * x over the pixel positions has gradients 2x + 1
