@@ -73,7 +73,13 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
         mask.psConstantsI.set();
         mask.psConstantsB.set();
     }
-    if (vertex) mask.fvf = true;
+    if (vertex) {
+        mask.fvf = true;
+        for (const auto& [index, slot] : OwnerDevice()->State().lights) {
+            mask.lights.insert(index);
+            mask.lightEnables.insert(index);
+        }
+    }
     if (type == D3DSBT_ALL) {
         mask.textures.set();
         mask.stream = true;
@@ -124,6 +130,13 @@ STDMETHODIMP StateBlock::Capture() {
         if (it != now.transforms.end()) values.transforms[DWORD(t)] = it->second;
         else values.transforms.erase(DWORD(t));
     }
+    for (const std::set<DWORD>* indices : {&mask.lights, &mask.lightEnables})
+        for (DWORD index : *indices) {
+            auto it = now.lights.find(index);
+            if (it == now.lights.end()) continue;  // nothing to capture; the recorded value stays
+            if (indices == &mask.lights) values.lights[index].light = it->second.light;
+            else values.lights[index].enabled = it->second.enabled;
+        }
     return D3D_OK;
 }
 
@@ -156,6 +169,13 @@ STDMETHODIMP StateBlock::Apply() {
     if (mask.material) d->SetMaterial(&values.material);
     for (const auto& [state, matrix] : values.transforms)
         if (mask.transforms[state & 1023]) d->SetTransform(D3DTRANSFORMSTATETYPE(state), &matrix);
+    // Lights are switched off before others are switched on, so the active-light limit holds
+    // throughout.
+    for (const auto& [index, slot] : values.lights)
+        if (mask.lights.count(index)) d->SetLight(index, &slot.light);
+    for (bool on : {false, true})
+        for (const auto& [index, slot] : values.lights)
+            if (mask.lightEnables.count(index) && slot.enabled == on) d->LightEnable(index, on);
     return D3D_OK;
 }
 
