@@ -36,14 +36,30 @@ void SplitSemantic(const std::string& sem, std::string& name, int& index) {
 bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Location& loc, Value& out) {
     out.type = t;
     if (t.base == Type::Struct && t.structDef) {
-        for (const VarDecl& m : t.structDef->members) {
-            Value mv;
-            if (!InputValue(m.type, m.semantic.empty() ? semantic : m.semantic, m.loc, mv)) return false;
-            out.c.insert(out.c.end(), mv.c.begin(), mv.c.end());
+        // Every element of an array of structs reads the same registers.
+        for (int e = 0; e < (t.arraySize ? t.arraySize : 1); ++e)
+            for (const VarDecl& m : t.structDef->members) {
+                Value mv;
+                if (!InputValue(m.type, m.semantic.empty() ? semantic : m.semantic, m.loc, mv)) return false;
+                out.c.insert(out.c.end(), mv.c.begin(), mv.c.end());
+            }
+        return true;
+    }
+    if (t.arraySize && !t.innerDims[0] && t.base != Type::Struct && !semantic.empty()) {
+        // Array elements read successive registers: TEXCOORD0, TEXCOORD1, ...
+        std::string name;
+        int index;
+        SplitSemantic(semantic, name, index);
+        for (int e = 0; e < t.arraySize; ++e) {
+            Value ev;
+            if (!InputValue(t.Element(), name + std::to_string(index + e), loc, ev)) return false;
+            out.c.insert(out.c.end(), ev.c.begin(), ev.c.end());
         }
         return true;
     }
-    if (!t.IsNumeric() || t.isMatrix || semantic.empty()) {
+    // A matrix of one row or one column reads one register, as a vector.
+    bool vectorShaped = !t.isMatrix || t.rows == 1 || t.cols == 1;
+    if (!t.IsNumeric() || !vectorShaped || semantic.empty()) {
         diag.Error(loc, DIAG_BAD_SEMANTIC, semantic.empty() ? "input parameter is missing semantics"
                                                              : "invalid input semantic '" + semantic + "'");
         return false;
@@ -68,7 +84,8 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
         ir.inputs.push_back({color, index, misc, 0});
         slot = static_cast<int>(ir.inputs.size() - 1);
     }
-    for (int c = 0; c < t.cols; ++c) out.c.push_back(Comp{false, 0, RegRef{RF_INPUT, slot}, static_cast<uint8_t>(c), false});
+    for (int c = 0; c < t.Components() && c < 4; ++c)
+        out.c.push_back(Comp{false, 0, RegRef{RF_INPUT, slot}, static_cast<uint8_t>(c), false});
     return true;
 }
 

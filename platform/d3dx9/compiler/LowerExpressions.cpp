@@ -683,6 +683,10 @@ Value Lowerer::Member(const Value& base, const std::string& name, const Location
                 int off = sd.MemberOffset(k);
                 Value r;
                 r.type = sd.members[k].type;
+                if (static_cast<size_t>(off + r.type.Components()) > base.c.size()) {
+                    diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set (member '" + name + "')");
+                    return Bad();
+                }
                 r.c.assign(base.c.begin() + off, base.c.begin() + off + r.type.Components());
                 return r;
             }
@@ -779,6 +783,11 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
     if (!idx.IsConst()) {
         // A computed index selects among the elements by comparison (these targets have no
         // relative addressing of temporaries): the element whose number the index rounds to.
+        if (static_cast<size_t>(count * stride) > base.c.size()) {
+            diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set (indexing '" +
+                                                           base.type.Name() + "')");
+            return Bad();
+        }
         Value r;
         r.type = el;
         r.c.assign(base.c.begin(), base.c.begin() + stride);
@@ -793,6 +802,13 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
     }
     if (i < 0 || i >= count) {
         diag.Error(indexExpr.loc, DIAG_INVALID_SUBSCRIPT, "array index out of bounds");
+        return Bad();
+    }
+    if (!base.c.empty() && static_cast<size_t>((i + 1) * stride) > base.c.size()) {
+        // The value holds fewer components than its type: an internal inconsistency, reported
+        // rather than read past.
+        diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set (indexing '" +
+                                                       base.type.Name() + "')");
         return Bad();
     }
     Value r;

@@ -461,3 +461,24 @@ TEST(CompilerEffect, ConstantRegistersFollowTheUsedSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Input arrays read successive registers; every element of an array of structs reads the
+// registers of the struct's members; a matrix of one column reads one register.
+TEST(CompilerEffect, InputArraysAndStructArrays) {
+    hlslc::Result a = Compile("float4 Main(float2 t[2] : TEXCOORD3, float2x1 m : TEXCOORD6) : COLOR { return float4(t[0], t[1] + m); }" +
+                              Technique("ps_3_0"));
+    ASSERT_TRUE(a.ok) << a.messages;
+    for (const char* dcl : {"dcl_texcoord3 v", "dcl_texcoord4 v", "dcl_texcoord6 v"})
+        EXPECT_NE(a.effect.shaders[0].listing.find(dcl), std::string::npos) << dcl << "\n" << a.effect.shaders[0].listing;
+    hlslc::Result s = Compile("struct A { float4 p : TEXCOORD0; float4 q : TEXCOORD1; };\n"
+                              "float4 Main(A a[2][2]) : COLOR { return float4(a[0][0].p.x, a[1][1].p.y, a[0][1].q.x, a[1][0].q.w); }" +
+                              Technique("ps_3_0"));
+    ASSERT_TRUE(s.ok) << s.messages;
+    const std::string& listing = s.effect.shaders[0].listing;
+    EXPECT_NE(listing.find("dcl_texcoord1 v"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("dcl_texcoord2"), std::string::npos) << listing;
+}
+
+}  // namespace
