@@ -4,6 +4,7 @@
 // Sections: token helpers; types; top level; statements; expressions.
 #include "Parser.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -11,6 +12,11 @@
 namespace hlslc {
 
 namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 class Parser {
 public:
@@ -189,6 +195,11 @@ private:
                                              "string",    "struct",    "sampler_state"};
         for (const char* o : others)
             if (s == o) return true;
+        if (Lower(s) == "string" || Lower(s) == "texture") return true;
+        if (s == "unsigned") {  // when a type follows
+            size_t at = static_cast<size_t>(&tok - toks.data());
+            return at + 1 < toks.size() && &tok >= toks.data() && IsTypeName(toks[at + 1]);
+        }
         if (typedefs.count(s)) return true;
         for (auto& st : prog.structs)
             if (st->name == s) return true;
@@ -233,8 +244,25 @@ private:
             t = Type::Scalar(Type::Void);
             return true;
         }
-        if (s == "string") {
+        if (s == "unsigned" && Peek().kind == TokenKind::Ident) {  // "unsigned int": uint
+            Type inner;
+            // of int (or an int typedef), not of uint itself nor of an array typedef
+            if (!ParseType(inner) || inner.base != Type::Int || inner.flavor == Type::Unsigned || inner.arraySize) {
+                SyntaxError();
+                return false;
+            }
+            t = inner;
+            t.flavor = Type::Unsigned;
+            return true;
+        }
+        // string and texture are names of any letter case.
+        const std::string lower = Lower(s);
+        if (lower == "string") {
             t = Type::Scalar(Type::String);
+            return true;
+        }
+        if (lower == "texture") {
+            t = Type::Scalar(Type::Texture);
             return true;
         }
         if (s == "SamplerState") {
@@ -505,7 +533,13 @@ private:
             while (IsModifier(Peek())) ++pos;
             Type t;
             std::string name;
-            if (!ParseType(t) || !ExpectIdent(name)) return;
+            if (!ParseType(t)) return;
+            // A typedef may take a spelling of string or texture in another letter case.
+            std::string lower = Lower(Peek().text);
+            bool respelled = Peek().kind == TokenKind::Ident && (lower == "string" || lower == "texture") &&
+                             Peek().text != "string" && Peek().text != "texture" && Peek().text != "Texture";
+            if (respelled) name = Peek().text, ++pos;
+            else if (!ExpectIdent(name)) return;
             VarDecl d;
             d.type = t;
             ParseArrayAndSemantic(d);

@@ -271,6 +271,14 @@ TEST_F(LanguageTest, TemplateTypeSpellingsAndColumnOutputs) {
                        "ps_2_0"),
               (Float4{9, 10, 11, 12}));
     EXPECT_EQ(RunWithU("float4x1 main() : SV_Target { return float4(0.5, 1, 2, 4); }", "ps_3_0"), (Float4{0.5f, 1, 2, 4}));
+    // "unsigned int" is uint; string and texture take any letter case, and a typedef may
+    // take such a spelling for itself.
+    EXPECT_EQ(RunWithU("unsigned int n = 3; String s = \"x\"; teXture t; typedef float4 sTring;\n"
+                       "float4 main() : COLOR { sTring v = u; unsigned int2 k = uint2(1, 2); return v * n + k.y; }",
+                       "ps_2_0"),
+              (Float4{3.5f, 1.25f, 8, 11}));
+    for (const char* decl : {"unsigned uint n;", "unsigned float n;", "typedef int I[2]; unsigned I n;"})
+        ExpectRefused(std::string(decl) + " float4 main() : COLOR { return 0; }", "syntax error");
 }
 
 // A uniform struct: each member starts a constant register, matrices take one register per
