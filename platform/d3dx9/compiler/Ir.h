@@ -76,7 +76,12 @@ struct UniformBinding {
 // SamplerKey(param, element); keys order as declarations, then elements.
 constexpr int SAMPLER_ELEMENTS = 32;
 inline int SamplerKey(int param, int element) { return param * SAMPLER_ELEMENTS + element; }
-inline int SamplerParam(int key) { return key / SAMPLER_ELEMENTS; }
+// A texture object's method samples through a sampler of its own, the pair of the texture
+// and the sampler it names: the sampler's key with the texture's parameter above it.
+constexpr int COMBINED_SHIFT = 20;
+inline int CombinedSamplerKey(int textureParam, int samplerKey) { return ((textureParam + 1) << COMBINED_SHIFT) | samplerKey; }
+inline bool IsCombinedSampler(int key) { return key >= (1 << COMBINED_SHIFT); }
+inline int SamplerParam(int key) { return (key & ((1 << COMBINED_SHIFT) - 1)) / SAMPLER_ELEMENTS; }
 inline int SamplerElement(int key) { return key % SAMPLER_ELEMENTS; }
 
 struct ShaderIR {

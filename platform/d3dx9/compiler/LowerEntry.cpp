@@ -223,7 +223,8 @@ bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& 
 }
 
 // Samplers without a register binding take the lowest free registers in the order they are
-// declared (not the order the shader first samples them), as the platform's compiler does.
+// declared (not the order the shader first samples them), as the platform's compiler does;
+// the samplers of texture objects' methods before all others.
 void Lowerer::NumberSamplers() {
     std::vector<bool> bound(16, false);
     std::vector<int> free;
@@ -231,7 +232,11 @@ void Lowerer::NumberSamplers() {
         if (SamplerBinding(key) == reg) bound[size_t(reg)] = true;
         else free.push_back(key);
     }
-    std::sort(free.begin(), free.end());
+    // Texture objects' own samplers come first, then the others.
+    std::sort(free.begin(), free.end(), [](int a, int b) {
+        if (IsCombinedSampler(a) != IsCombinedSampler(b)) return IsCombinedSampler(a);
+        return a < b;
+    });
     std::map<int, int> renumbered;  // old register -> new
     int next = 0;
     for (int param : free) {

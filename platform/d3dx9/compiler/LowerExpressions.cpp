@@ -953,6 +953,10 @@ Value Lowerer::CallTextureMethod(const Expr& call) {
         if (a.bad) return Bad();
     const std::string method = call.op.substr(1);
     const std::string prefix = dim == 6 ? "texCUBE" : "tex" + std::to_string(dim) + "D";
+    auto tp = scope.paramOfGlobal.find(gi->second);
+    if (!args.empty() && args[0].type.base == Type::Sampler && args[0].sampler >= 0 && !IsCombinedSampler(args[0].sampler) &&
+        tp != scope.paramOfGlobal.end())
+        args[0].sampler = CombinedSamplerKey(tp->second, args[0].sampler);
     bool found = false;
     if (method == "Sample" && args.size() == 2) return CallIntrinsic(prefix, args, call.loc, &found);
     if ((method == "SampleLevel" || method == "SampleBias") && args.size() == 3 && args[1].type.IsNumeric() &&

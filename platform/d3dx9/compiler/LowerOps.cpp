@@ -484,6 +484,7 @@ int Lowerer::SamplerRegister(int key, const Location& loc) {
 
 // The register a sampler (array element) is bound to with register(s#), or -1.
 int Lowerer::SamplerBinding(int key) const {
+    if (IsCombinedSampler(key)) return -1;
     for (auto& [gi, pi] : scope.paramOfGlobal)
         if (pi == SamplerParam(key)) {
             const VarDecl& g = scope.program->globals[gi];

@@ -357,15 +357,23 @@ TEST_F(LanguageTest, TextureObjectMethodsSampleThroughTheirSampler) {
         for (UINT y = 0; y < size; ++y)
             for (UINT x = 0; x < size; ++x)
                 reinterpret_cast<float*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = levels[l][y * 2 + x];
-        tex->UnlockRect(0);
+        tex->UnlockRect(l);
     }
     ASSERT_EQ(device->SetTexture(0, tex), D3D_OK);
+    IDirect3DTexture9* other = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &other, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(other->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    *static_cast<float*>(locked.pBits) = 100;
+    other->UnlockRect(0);
+    ASSERT_EQ(device->SetTexture(1, other), D3D_OK);
     for (DWORD state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
         ASSERT_EQ(device->SetSamplerState(0, D3DSAMPLERSTATETYPE(state), D3DTEXF_POINT), D3D_OK);
     const char* decls = "Texture2D t; SamplerState s;\n";
-    EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.Sample(s, float2(0.75, 0.75)) + tex2D(s, 0.25).x * 10; }",
+    // The method's own sampler (the pair of t and s) takes s0 before s itself takes s1.
+    EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return tex2D(s, 0.25).x * 10 + t.Sample(s, float2(0.75, 0.75)); }",
                   "ps_2_0")[0],
-              14.0f);
+              1004.0f);
     EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.SampleLevel(s, float2(0.75, 0.25), 1); }", "ps_3_0")[0],
               10.0f);
     // Given gradients choose the level: none gives level 0, one texture width per pixel the
@@ -380,7 +388,9 @@ TEST_F(LanguageTest, TextureObjectMethodsSampleThroughTheirSampler) {
     EXPECT_EQ(Compile(std::string(decls) + "float4 main() : SV_Target { return t.Load(int3(0, 0, 0)); }", "ps_3_0", &errors), nullptr);
     EXPECT_NE(errors.find("cannot map expression to pixel shader instruction set ('Load'"), std::string::npos) << errors;
     ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetTexture(1, nullptr), D3D_OK);
     tex->Release();
+    other->Release();
 }
 
 }  // namespace
