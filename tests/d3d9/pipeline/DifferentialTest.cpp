@@ -75,6 +75,17 @@ void ExpectEveryVariantMatchesReference(const std::vector<Variant>& variants, co
     }
 }
 
+// Clears and draws a triangle list recorded together, as a device records a frame.
+HRESULT ClearAndDrawFrame(const DrawState& s, PipelineKind kind, DWORD clearFlags, DWORD stencil,
+                          const std::vector<ColorTexVertex>& v) {
+    DrawQueue queue(kind);
+    queue.Clear(s, 0, nullptr, clearFlags, 0x40302010, 0.6f, stencil);
+    HRESULT hr = queue.Draw(s, D3DPT_TRIANGLELIST, uint32_t(v.size() / 3), reinterpret_cast<const uint8_t*>(v.data()),
+                            sizeof(ColorTexVertex));
+    queue.Flush();
+    return hr;
+}
+
 // Ordinary transparency: source alpha over the inverse.
 void BlendBySourceAlpha(DrawState& s) {
     s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
@@ -218,13 +229,7 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
                 scene.setup(s);
                 EXPECT_STREQ(FastRoutineFor(s), scene.routine) << scene.name;
                 DWORD clearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (depth16 ? 0 : D3DCLEAR_STENCIL);
-                // Clear and draw recorded together, as a device records a frame.
-                DrawQueue queue(kind);
-                queue.Clear(s, 0, nullptr, clearFlags, 0x40302010, 0.6f, 1);
-                ASSERT_EQ(queue.Draw(s, D3DPT_TRIANGLELIST, 40, reinterpret_cast<const uint8_t*>(v.data()),
-                                     sizeof(ColorTexVertex)),
-                          D3D_OK);
-                queue.Flush();
+                ASSERT_EQ(ClearAndDrawFrame(s, kind, clearFlags, 1, v), D3D_OK);
                 bytes = TargetAndDepthBytes(rt, ds);
             });
             if (HasFatalFailure()) return;
@@ -405,12 +410,7 @@ TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
             s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
             if (k.blend) BlendBySourceAlpha(s);
             EXPECT_STREQ(FastRoutineFor(s), k.routine);
-            DrawQueue queue(kind);
-            queue.Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 0.6f, 0);
-            ASSERT_EQ(queue.Draw(s, D3DPT_TRIANGLELIST, uint32_t(v.size() / 3),
-                                 reinterpret_cast<const uint8_t*>(v.data()), sizeof(ColorTexVertex)),
-                      D3D_OK);
-            queue.Flush();
+            ASSERT_EQ(ClearAndDrawFrame(s, kind, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, v), D3D_OK);
             bytes = TargetAndDepthBytes(rt, ds);
         });
         if (HasFatalFailure()) return;
