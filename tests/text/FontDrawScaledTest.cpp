@@ -210,7 +210,6 @@ TEST_F(FontDrawScaledTest, TheBackOfThreeDTextShowsOnlyWhenTwoSided) {
     const std::vector<DWORD> back =
         Render([&] { font.DrawText3D("Back", TEXT_CENTER_X | TEXT_CENTER_Y | TEXT_TWO_SIDED); });
     EXPECT_GT(InkCount(back), 50);
-    device->SetTransform(D3DTS_WORLD, &turned);
     DWORD cull = 0;
     device->GetRenderState(D3DRS_CULLMODE, &cull);
     EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_CCW));
