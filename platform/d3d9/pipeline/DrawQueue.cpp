@@ -10,12 +10,14 @@
 namespace d3d9pipe {
 namespace {
 
-// Tiles are wide and short (QUEUE_TILE_MAX_WIDTH by tileHeight): with several workers many
-// small tasks, so that a worker the system preempts holds back little of the frame; with one
-// thread tall ones, so that each triangle's per-tile setup runs fewer times. Rows are long
-// enough for clears to fill quickly. All are multiples of the 8x2 block and the 2x2 quad.
-constexpr int32_t QUEUE_TILE_HEIGHT = 4;
-constexpr int32_t QUEUE_TILE_HEIGHT_ONE_THREAD = 64;
+// Tiles are wide (QUEUE_TILE_MAX_WIDTH, rows long enough for clears to fill quickly) and as
+// tall as leaves QUEUE_TILES_PER_WORKER tasks for each worker, between QUEUE_TILE_MIN_HEIGHT
+// and QUEUE_TILE_MAX_HEIGHT rows: many tasks, so that a worker the system preempts holds back
+// little of the frame, but no more than that, since every triangle has a setup per tile it
+// touches. All are multiples of the 8x2 block and the 2x2 quad.
+constexpr int32_t QUEUE_TILE_MIN_HEIGHT = 4;
+constexpr int32_t QUEUE_TILE_MAX_HEIGHT = 64;
+constexpr uint32_t QUEUE_TILES_PER_WORKER = 6;
 constexpr int32_t QUEUE_TILE_MAX_WIDTH = 128;
 
 struct ClearCommand {
@@ -45,7 +47,7 @@ struct DrawQueue::Impl {
     std::vector<std::vector<TileEntry>> tiles;
     int32_t tilesX = 0, tilesY = 0;
     int32_t tileWidth = QUEUE_TILE_MAX_WIDTH;
-    int32_t tileHeight = QUEUE_TILE_HEIGHT;
+    int32_t tileHeight = QUEUE_TILE_MIN_HEIGHT;
     SurfaceView target, depthStencil;  // what the recorded commands write
     bool empty = true;
 
@@ -63,8 +65,13 @@ struct DrawQueue::Impl {
         tileWidth = int32_t(std::min<uint32_t>((w + 7) & ~7u, QUEUE_TILE_MAX_WIDTH));
         tileWidth = std::max(tileWidth, 8);
         tilesX = int32_t((w + uint32_t(tileWidth) - 1) / uint32_t(tileWidth));
-        tileHeight = WorkerCount() == 1 ? QUEUE_TILE_HEIGHT_ONE_THREAD : QUEUE_TILE_HEIGHT;
-        tilesY = int32_t((std::min<uint32_t>(h, 1u << 16) + uint32_t(tileHeight) - 1) / uint32_t(tileHeight));
+        h = std::min<uint32_t>(h, 1u << 16);
+        const uint32_t workers = WorkerCount();
+        const uint32_t tileRowsWanted = (QUEUE_TILES_PER_WORKER * workers + uint32_t(tilesX) - 1) / uint32_t(tilesX);
+        auto tileRows = [&](int32_t height) { return (h + uint32_t(height) - 1) / uint32_t(height); };
+        tileHeight = QUEUE_TILE_MAX_HEIGHT;
+        while (workers > 1 && tileHeight > QUEUE_TILE_MIN_HEIGHT && tileRows(tileHeight) < tileRowsWanted) tileHeight /= 2;
+        tilesY = int32_t(tileRows(tileHeight));
         tiles.resize(size_t(tilesX) * size_t(tilesY));
         empty = false;
     }

@@ -371,8 +371,13 @@ TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
                 cx[c] = x0 + dx * 0.96f - dy * 0.28f;
                 cy[c] = y0 + dx * 0.28f + dy * 0.96f;
             }
-        for (int c : {0, 1, 2, 0, 2, 3})
-            v.push_back({cx[c], cy[c], z, r[c], D3DCOLOR(rng()) | 0x80000000u, cu[c], cv[c]});
+        // Some rectangles in one colour (flat planes without flat shading, as text is), some
+        // with colours changing only downwards.
+        D3DCOLOR color[4];
+        for (D3DCOLOR& q : color) q = D3DCOLOR(rng()) | 0x80000000u;
+        if (i % 4 == 0) color[1] = color[2] = color[3] = color[0];
+        if (i % 4 == 2) color[1] = color[0], color[3] = color[2];
+        for (int c : {0, 1, 2, 0, 2, 3}) v.push_back({cx[c], cy[c], z, r[c], color[c], cu[c], cv[c]});
     }
     struct Case {
         const char* routine;
