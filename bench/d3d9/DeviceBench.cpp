@@ -4,42 +4,22 @@
 #include <benchmark/benchmark.h>
 #include <d3d9.h>
 
-#include <memory>
 #include <vector>
 
-#include "headless/HeadlessBackend.h"
-#include "host/Host.h"
+#include "BenchWindow.h"
 #include "user32/Testing.h"
 
 namespace {
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 // One window, runtime and device for a benchmark run.
 struct Bench {
     explicit Bench(D3DDEVTYPE type) {
-        host::Install(std::make_unique<host::HeadlessBackend>());
-        user32::testing::Reset();
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "D3D9Bench";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "D3D9Bench", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1040, 240, nullptr,
-                                 nullptr, nullptr, nullptr);
+        window = bench::OpenHeadlessWindow("D3D9Bench", 1040, 240);
         runtime = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = 1020;
-        p.BackBufferHeight = 180;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
+        D3DPRESENT_PARAMETERS p = bench::WindowedPresentation(1020, 180, window);
         p.EnableAutoDepthStencil = TRUE;
         p.AutoDepthStencilFormat = D3DFMT_D16;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (runtime)
-            runtime->CreateDevice(0, type, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
+        if (runtime) runtime->CreateDevice(0, type, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
         if (!device) return;
         device->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
         D3DLOCKED_RECT r;
@@ -113,9 +93,9 @@ std::vector<DWORD> SixteenTapShader() {
     for (DWORD i = 0; i < 8; ++i) code.insert(code.end(), {0x0200001F, 0x80000000, 0xB0030000 | i});
     code.insert(code.end(), {0x0200001F, 0x90000000, 0xA00F0800});
     for (DWORD i = 0; i < 8; ++i) {
-        code.insert(code.end(), {0x03000042, 0x800F0001, 0xB0E40000 | i, 0xA0E40800});   // texld r1, ti, s0
-        code.insert(code.end(), {0x03000002, 0x80030002, 0xB0E40000 | i, 0xA0E40000});   // add r2.xy, ti, c0
-        code.insert(code.end(), {0x03000042, 0x800F0002, 0x80E40002, 0xA0E40800});       // texld r2, r2, s0
+        code.insert(code.end(), {0x03000042, 0x800F0001, 0xB0E40000 | i, 0xA0E40800});          // texld r1, ti, s0
+        code.insert(code.end(), {0x03000002, 0x80030002, 0xB0E40000 | i, 0xA0E40000});          // add r2.xy, ti, c0
+        code.insert(code.end(), {0x03000042, 0x800F0002, 0x80E40002, 0xA0E40800});              // texld r2, r2, s0
         if (i == 0) code.insert(code.end(), {0x03000005, 0x800F0000, 0x80E40001, 0xA0E40002});  // mul r0, r1, c2
         else code.insert(code.end(), {0x04000004, 0x800F0000, 0x80E40001, 0xA0E40002, 0x80E40000});
         code.insert(code.end(), {0x04000004, 0x800F0000, 0x80E40002, 0xA0E40002, 0x80E40000});  // mad r0, r2, c2, r0
@@ -165,18 +145,18 @@ void BM_FontStateBlocks(benchmark::State& state) {
     for (IDirect3DStateBlock9*& block : blocks) {
         b.device->BeginStateBlock();
         b.device->SetTexture(0, b.texture);
-        for (D3DRENDERSTATETYPE s : {D3DRS_ZENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
-                                     D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_FILLMODE,
-                                     D3DRS_CULLMODE, D3DRS_STENCILENABLE, D3DRS_CLIPPING, D3DRS_CLIPPLANEENABLE,
-                                     D3DRS_VERTEXBLEND, D3DRS_INDEXEDVERTEXBLENDENABLE, D3DRS_FOGENABLE,
-                                     D3DRS_COLORWRITEENABLE}) {
+        for (D3DRENDERSTATETYPE s :
+             {D3DRS_ZENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ALPHATESTENABLE,
+              D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_FILLMODE, D3DRS_CULLMODE, D3DRS_STENCILENABLE, D3DRS_CLIPPING,
+              D3DRS_CLIPPLANEENABLE, D3DRS_VERTEXBLEND, D3DRS_INDEXEDVERTEXBLENDENABLE, D3DRS_FOGENABLE,
+              D3DRS_COLORWRITEENABLE}) {
             DWORD value = 0;
             b.device->GetRenderState(s, &value);
             b.device->SetRenderState(s, value);
         }
-        for (D3DTEXTURESTAGESTATETYPE t : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
-                                           D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX,
-                                           D3DTSS_TEXTURETRANSFORMFLAGS})
+        for (D3DTEXTURESTAGESTATETYPE t :
+             {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
+              D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS})
             b.device->SetTextureStageState(0, t, D3DTOP_MODULATE);
         b.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         b.device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);

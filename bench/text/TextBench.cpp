@@ -5,17 +5,13 @@
 #include <d3d9.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 
-#include "headless/HeadlessBackend.h"
-#include "host/Host.h"
+#include "BenchWindow.h"
 #include "text/TextureFont.h"
 #include "user32/Testing.h"
 
 namespace {
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 constexpr UINT WIDTH = 640, HEIGHT = 360;
 
@@ -30,24 +26,9 @@ std::string ThreeHundredCharacters() {
 // One window, runtime, device and attached font for a benchmark run.
 struct Bench {
     explicit Bench(D3DDEVTYPE type) {
-        host::Install(std::make_unique<host::HeadlessBackend>());
-        user32::testing::Reset();
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "TextBench";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "TextBench", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, WIDTH, HEIGHT,
-                                 nullptr, nullptr, nullptr, nullptr);
+        window = bench::OpenHeadlessWindow("TextBench", WIDTH, HEIGHT);
         runtime = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = WIDTH;
-        p.BackBufferHeight = HEIGHT;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS p = bench::WindowedPresentation(WIDTH, HEIGHT, window);
         if (runtime) runtime->CreateDevice(0, type, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
         if (!device) return;
         if (FAILED(font.AttachDevice(device)) || FAILED(font.CreateDrawObjects())) return;

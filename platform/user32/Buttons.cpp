@@ -114,18 +114,13 @@ void DrawCheckBox(Painter& p, int left, int top, UINT check, bool enabled) {
 
 void Paint(HWND h, ButtonState* b) {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!dc) {
-        EndPaint(h, &ps);
-        return;
-    }
     RECT r;
-    GetClientRect(h, &r);
+    HDC dc = BeginControlPaint(h, ps, r);
+    if (!dc) return;
     DWORD type = TypeOf(h);
     DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
     bool enabled = IsWindowEnabled(h) != FALSE;
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(h)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(h, text.data(), static_cast<int>(text.size()))));
+    std::string text = ControlText(h);
     ControlColors colors = ColorsFromParent(h, dc, WM_CTLCOLORBTN);
     Painter p(dc, b->font);
     COLORREF textColor = enabled ? colors.text : GetSysColor(COLOR_GRAYTEXT);

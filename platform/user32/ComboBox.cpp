@@ -77,13 +77,9 @@ int Step(const ComboState& c, int from, WPARAM key) {
 
 void PaintFace(HWND h, ComboState& c) {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!dc) {
-        EndPaint(h, &ps);
-        return;
-    }
     RECT r;
-    GetClientRect(h, &r);
+    HDC dc = BeginControlPaint(h, ps, r);
+    if (!dc) return;
     bool enabled = IsWindowEnabled(h) != FALSE;
     Painter p(dc, c.font);
     // The field: white when enabled, the face colour when not, in a sunken frame.
@@ -154,6 +150,16 @@ LRESULT Insert(HWND h, ComboState& c, WPARAM at, LPARAM text, bool add) {
     if (c.selection >= static_cast<int>(index)) ++c.selection;
     if (c.list) ShowListChange(h, false);
     return static_cast<LRESULT>(index);
+}
+
+// A key chose item to: an open list's hot item moves there, a closed box selects it.
+void ChooseByKey(HWND h, ComboState& c, int to) {
+    if (c.list) {
+        c.hot = to;
+        ShowListChange(h, true);
+    } else {
+        SelectByUser(h, to);
+    }
 }
 
 LRESULT CALLBACK ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -258,13 +264,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             int to = Step(c, open ? c.hot : c.selection, wParam);
-            if (to < 0) return 0;
-            if (open) {
-                c.hot = to;
-                ShowListChange(h, true);
-            } else {
-                SelectByUser(h, to);
-            }
+            if (to >= 0) ChooseByKey(h, c, to);
             return 0;
         }
         case WM_SYSKEYDOWN:
@@ -278,13 +278,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             unsigned char ch = static_cast<unsigned char>(wParam);
             if (ch < 0x20 || c.items.empty()) return 0;
             int to = ItemByLetter(c, ch, c.list ? c.hot : c.selection);
-            if (to < 0) return 0;
-            if (c.list) {
-                c.hot = to;
-                ShowListChange(h, true);
-            } else {
-                SelectByUser(h, to);
-            }
+            if (to >= 0) ChooseByKey(h, c, to);
             return 0;
         }
         case WM_MOUSEWHEEL:

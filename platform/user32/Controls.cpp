@@ -1,5 +1,6 @@
 // What the dialog manager and the standard controls share: registering user32's own
-// classes, notifications to the parent, fonts, colours and the default-button look.
+// classes, notifications to the parent, fonts, colours, the default-button look, and the
+// start of a control's paint.
 #include "Controls.h"
 
 #include "Dialog.h"
@@ -44,6 +45,22 @@ ControlColors ColorsFromParent(HWND control, HDC dc, UINT ctlColorMessage) {
     if (brush) colors.background = brush;
     colors.text = GetTextColor(dc);
     return colors;
+}
+
+HDC BeginControlPaint(HWND control, PAINTSTRUCT& paint, RECT& client) {
+    HDC dc = BeginPaint(control, &paint);
+    if (!dc) {
+        EndPaint(control, &paint);
+        return nullptr;
+    }
+    GetClientRect(control, &client);
+    return dc;
+}
+
+std::string ControlText(HWND control) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "WindowSystem.h"
 
 namespace user32 {
@@ -54,5 +56,12 @@ struct ControlColors {
     COLORREF text;
 };
 ControlColors ColorsFromParent(HWND control, HDC dc, UINT ctlColorMessage);
+
+// Begins a control's WM_PAINT: its DC, with the client rectangle in client. Null when there is
+// no DC to draw on, the paint already ended; otherwise the caller ends it with EndPaint.
+HDC BeginControlPaint(HWND control, PAINTSTRUCT& paint, RECT& client);
+
+// A control's window text.
+std::string ControlText(HWND control);
 
 }  // namespace user32

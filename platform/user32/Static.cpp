@@ -15,13 +15,9 @@ struct StaticState : WindowExtension {
 
 void Paint(HWND h, StaticState* st) {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!dc) {
-        EndPaint(h, &ps);
-        return;
-    }
     RECT r;
-    GetClientRect(h, &r);
+    HDC dc = BeginControlPaint(h, ps, r);
+    if (!dc) return;
     DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
     DWORD type = style & SS_TYPEMASK;
     ControlColors colors = ColorsFromParent(h, dc, WM_CTLCOLORSTATIC);
@@ -42,8 +38,7 @@ void Paint(HWND h, StaticState* st) {
         }
         default: {
             FillRect(dc, &r, colors.background);
-            std::string text(static_cast<size_t>(GetWindowTextLengthA(h)) + 1, '\0');
-            text.resize(static_cast<size_t>(GetWindowTextA(h, text.data(), static_cast<int>(text.size()))));
+            std::string text = ControlText(h);
             UINT format = DT_NOCLIP | DT_EXPANDTABS;
             if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
             if (type == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;

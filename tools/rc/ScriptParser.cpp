@@ -400,7 +400,9 @@ private:
         return c;
     }
 
-    void Position(Control& c) {
+    // "x, y, width, height" of a control or a dialog.
+    template <class Placed>
+    void Position(Placed& c) {
         c.x = static_cast<int16_t>(Number("x", -32768, 32767));
         Expect(",");
         c.y = static_cast<int16_t>(Number("y", -32768, 32767));
@@ -413,13 +415,7 @@ private:
     void Dialog(Script& script, const Name& name, bool extended) {
         rc::Dialog d;
         d.name = name;
-        d.x = static_cast<int16_t>(Number("x", -32768, 32767));
-        Expect(",");
-        d.y = static_cast<int16_t>(Number("y", -32768, 32767));
-        Expect(",");
-        d.cx = static_cast<int16_t>(Number("width", 0, 32767));
-        Expect(",");
-        d.cy = static_cast<int16_t>(Number("height", 0, 32767));
+        Position(d);
         if (extended && IsPunct(",")) {
             Take();
             Number("help id", 0, 0xFFFFFFFFll);

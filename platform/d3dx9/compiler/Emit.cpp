@@ -342,11 +342,11 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     }
     std::vector<std::pair<int, int>> samplers = ir.samplers;
     std::sort(samplers.begin(), samplers.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    for (auto& [param, reg] : samplers) {
+    for (auto& [key, reg] : samplers) {
         t.push_back(31u | (2u << 24));
         t.push_back(0x80000000u | (2u << 27));  // D3DSTT_2D
         t.push_back(0x80000000u | RegBits(REG_SAMPLER, reg) | 0x000F0000u);
-        out.samplers.push_back({param, static_cast<uint32_t>(reg)});
+        out.samplers.push_back({SamplerParam(key), static_cast<uint32_t>(reg)});
     }
     for (const Inst& in : insts) {
         OpInfo info = Info(in.op);
@@ -375,7 +375,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     out.textureSlots = static_cast<uint32_t>(tex);
     out.temps = static_cast<uint32_t>(temps);
     for (const UniformBinding& u : ir.uniforms)
-        out.constants.push_back({u.param, static_cast<uint32_t>(u.base), static_cast<uint32_t>(u.count), u.rowMajor});
+        out.constants.push_back({u.param, static_cast<uint32_t>(u.base), static_cast<uint32_t>(u.count), u.rowMajor, u.layout});
     out.listing = "// " + entryName + ": " + std::to_string(arith) + " arithmetic, " + std::to_string(tex) + " texture slots, " +
                   std::to_string(temps) + " temporaries\n" + Disassemble(t.data(), t.size());
     return true;

@@ -39,6 +39,16 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
     };
     // Common float shape of the arguments (scalars broadcast, vectors truncate).
     auto common = [&](std::vector<Value*> vs, Type* shape) {
+        // Matrices and vectors (beyond one component) do not mix in an intrinsic's arguments.
+        bool matrices = false, vectors = false;
+        for (Value* v : vs) {
+            if (v->type.Components() == 1) continue;
+            (v->type.isMatrix ? matrices : vectors) = true;
+        }
+        if (matrices && vectors) {
+            diag.Error(loc, DIAG_NO_OVERLOAD, "'" + name + "': no matching " + std::to_string(n) + " parameter intrinsic function");
+            return false;
+        }
         Value acc = *vs[0];
         for (size_t k = 1; k < vs.size(); ++k) {
             Value sum = Arith("+", acc, *vs[k], loc);
@@ -265,7 +275,7 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
         if (!arity(2) || !numeric(0) || !numeric(1)) return Bad();
         Value v[2];
         for (int k = 0; k < 2; ++k) {
-            if (args[size_t(k)].type.Components() == 1) {
+            if (args[size_t(k)].type.Components() == 1 && !args[size_t(k)].type.isMatrix) {
                 v[k] = floatOf(args[size_t(k)]);
                 v[k].c.assign(4, v[k].c[0]);
             } else if (!args[size_t(k)].type.isMatrix && args[size_t(k)].type.Components() == 4) {
@@ -295,6 +305,10 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
         const std::vector<Comp>& x = a.c;
         size_t w = x.size();
         if (name == "length") {
+            if (a.type.isMatrix) {
+                diag.Error(loc, DIAG_NO_OVERLOAD, "'length': no matching 1 parameter intrinsic function");
+                return Bad();
+            }
             Comp dd = Dot(x, x, loc);
             if (dd.lit) return result(scalarType, {Lit(std::sqrt(dd.v))});
             return result(scalarType, Op1(OP_RCP, Op1(OP_RSQ, {dd}, loc), loc));
@@ -362,6 +376,10 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
     if (name == "transpose") {
         if (!arity(1) || !numeric(0)) return Bad();
         const Value& a = args[0];
+        if (!a.type.isMatrix && a.type.cols > 1) {
+            diag.Error(loc, DIAG_NO_OVERLOAD, "'transpose': no matching 1 parameter intrinsic function");
+            return Bad();
+        }
         if (!a.type.isMatrix) return a;
         Type t = Type::Matrix(a.type.base, a.type.cols, a.type.rows);
         std::vector<Comp> out;

@@ -68,7 +68,21 @@ struct UniformBinding {
     int base = 0;
     int count = 0;
     bool rowMajor = false;
+    // Structs: for each value component, its register (from base) * 4 + lane.
+    std::vector<uint16_t> layout;
 };
+
+// A sampler (in values and ShaderIR::samplers) names its parameter and, for sampler arrays, the element:
+// SamplerKey(param, element); keys order as declarations, then elements.
+constexpr int SAMPLER_ELEMENTS = 32;
+inline int SamplerKey(int param, int element) { return param * SAMPLER_ELEMENTS + element; }
+// A texture object's method samples through a sampler of its own, the pair of the texture
+// and the sampler it names: the sampler's key with the texture's parameter above it.
+constexpr int COMBINED_SHIFT = 20;
+inline int CombinedSamplerKey(int textureParam, int samplerKey) { return ((textureParam + 1) << COMBINED_SHIFT) | samplerKey; }
+inline bool IsCombinedSampler(int key) { return key >= (1 << COMBINED_SHIFT); }
+inline int SamplerParam(int key) { return (key & ((1 << COMBINED_SHIFT) - 1)) / SAMPLER_ELEMENTS; }
+inline int SamplerElement(int key) { return key % SAMPLER_ELEMENTS; }
 
 struct ShaderIR {
     uint32_t version = 0xFFFF0200;
@@ -77,7 +91,7 @@ struct ShaderIR {
     std::vector<OutputWrite> outputs;
     std::vector<std::array<float, 4>> literals;
     std::vector<UniformBinding> uniforms;
-    std::vector<std::pair<int, int>> samplers;  // (parameter, sampler register)
+    std::vector<std::pair<int, int>> samplers;  // (SamplerKey, sampler register)
     int vregCount = 0;
     Location entryLoc;
 };

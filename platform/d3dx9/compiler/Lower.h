@@ -27,7 +27,7 @@ struct Comp {
 struct Value {
     Type type;
     std::vector<Comp> c;
-    int sampler = -1;  // parameter index for sampler values
+    int sampler = -1;  // SamplerKey for sampler values (-2: unknown while checking)
     bool bad = false;  // an error was reported for it already
     bool IsConst() const {
         for (const Comp& x : c)
@@ -143,7 +143,8 @@ public:
     std::map<std::string, RegRef> shared;
     std::map<std::string, Src> gathered;
     std::vector<uint8_t> literalFixed;  // per literal register: lanes some source reads
-    int SamplerRegister(int param, const Location& loc);
+    int SamplerRegister(int key, const Location& loc);
+    int SamplerBinding(int key) const;
     Value CallIntrinsic(const std::string& name, std::vector<Value>& args, const Location& loc, bool* found);
 
 private:
@@ -193,9 +194,11 @@ private:
     void StoreOutputs(const Type& t, const std::string& semantic, const Value& v, const Location& loc,
                       std::vector<std::pair<std::string, std::vector<Comp>>>& outs);
     void NumberSamplers();
+    void NumberConstants();
+    void StructRegisters(const Type& t, bool rowMajor, int& reg, std::vector<uint16_t>& layout);
     std::map<int, int> uniformBase;  // param -> first register
     std::vector<bool> constUsed = std::vector<bool>(256, false);
-    std::map<int, int> samplerOfParam;
+    std::map<int, int> samplerOfParam;  // SamplerKey -> sampler register
 };
 
 }  // namespace hlslc

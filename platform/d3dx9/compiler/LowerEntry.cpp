@@ -36,14 +36,30 @@ void SplitSemantic(const std::string& sem, std::string& name, int& index) {
 bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Location& loc, Value& out) {
     out.type = t;
     if (t.base == Type::Struct && t.structDef) {
-        for (const VarDecl& m : t.structDef->members) {
-            Value mv;
-            if (!InputValue(m.type, m.semantic.empty() ? semantic : m.semantic, m.loc, mv)) return false;
-            out.c.insert(out.c.end(), mv.c.begin(), mv.c.end());
+        // Every element of an array of structs reads the same registers.
+        for (int e = 0; e < (t.arraySize ? t.arraySize : 1); ++e)
+            for (const VarDecl& m : t.structDef->members) {
+                Value mv;
+                if (!InputValue(m.type, m.semantic.empty() ? semantic : m.semantic, m.loc, mv)) return false;
+                out.c.insert(out.c.end(), mv.c.begin(), mv.c.end());
+            }
+        return true;
+    }
+    if (t.arraySize && !t.innerDims[0] && t.base != Type::Struct && !semantic.empty()) {
+        // Array elements read successive registers: TEXCOORD0, TEXCOORD1, ...
+        std::string name;
+        int index;
+        SplitSemantic(semantic, name, index);
+        for (int e = 0; e < t.arraySize; ++e) {
+            Value ev;
+            if (!InputValue(t.Element(), name + std::to_string(index + e), loc, ev)) return false;
+            out.c.insert(out.c.end(), ev.c.begin(), ev.c.end());
         }
         return true;
     }
-    if (!t.IsNumeric() || t.isMatrix || semantic.empty()) {
+    // A matrix of one row or one column reads one register, as a vector.
+    bool vectorShaped = !t.isMatrix || t.rows == 1 || t.cols == 1;
+    if (!t.IsNumeric() || !vectorShaped || semantic.empty()) {
         diag.Error(loc, DIAG_BAD_SEMANTIC, semantic.empty() ? "input parameter is missing semantics"
                                                              : "invalid input semantic '" + semantic + "'");
         return false;
@@ -68,7 +84,8 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
         ir.inputs.push_back({color, index, misc, 0});
         slot = static_cast<int>(ir.inputs.size() - 1);
     }
-    for (int c = 0; c < t.cols; ++c) out.c.push_back(Comp{false, 0, RegRef{RF_INPUT, slot}, static_cast<uint8_t>(c), false});
+    for (int c = 0; c < t.Components() && c < 4; ++c)
+        out.c.push_back(Comp{false, 0, RegRef{RF_INPUT, slot}, static_cast<uint8_t>(c), false});
     return true;
 }
 
@@ -201,22 +218,25 @@ bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& 
         ir.outputs.push_back({depth ? RF_DEPTHOUT : RF_COLOROUT, depth ? 0 : name[5] - '0', t});
     }
     NumberSamplers();
+    NumberConstants();
     return !aborted && diag.errorCount == errorsBefore;
 }
 
 // Samplers without a register binding take the lowest free registers in the order they are
-// declared (not the order the shader first samples them), as the platform's compiler does.
+// declared (not the order the shader first samples them), as the platform's compiler does;
+// the samplers of texture objects' methods before all others.
 void Lowerer::NumberSamplers() {
     std::vector<bool> bound(16, false);
     std::vector<int> free;
-    for (auto& [param, reg] : ir.samplers) {
-        const VarDecl* g = nullptr;
-        for (auto& [gi, pi] : scope.paramOfGlobal)
-            if (pi == param) g = &scope.program->globals[gi];
-        if (g && g->registerClass == 's' && g->registerIndex == reg) bound[size_t(reg)] = true;
-        else free.push_back(param);
+    for (auto& [key, reg] : ir.samplers) {
+        if (SamplerBinding(key) == reg) bound[size_t(reg)] = true;
+        else free.push_back(key);
     }
-    std::sort(free.begin(), free.end());
+    // Texture objects' own samplers come first, then the others.
+    std::sort(free.begin(), free.end(), [](int a, int b) {
+        if (IsCombinedSampler(a) != IsCombinedSampler(b)) return IsCombinedSampler(a);
+        return a < b;
+    });
     std::map<int, int> renumbered;  // old register -> new
     int next = 0;
     for (int param : free) {
@@ -230,6 +250,76 @@ void Lowerer::NumberSamplers() {
         for (int k = 0; k < inst.srcCount; ++k)
             if (inst.src[k].reg.file == RF_SAMPLER && renumbered.count(inst.src[k].reg.index))
                 inst.src[k].reg.index = renumbered[inst.src[k].reg.index];
+}
+
+// Uniforms without a register binding get, as the platform's compiler gives them, only the
+// registers up to the last one the shader reads, allocated in decreasing order of that size
+// (ties in declaration order) after the registers bound ones reserve in full.
+void Lowerer::NumberConstants() {
+    std::vector<bool> reserved(256, false);
+    struct Free {
+        size_t binding;
+        int used;
+    };
+    std::vector<Free> free;
+    for (size_t k = 0; k < ir.uniforms.size(); ++k) {
+        const UniformBinding& u = ir.uniforms[k];
+        const VarDecl* g = nullptr;
+        for (auto& [gi, pi] : scope.paramOfGlobal)
+            if (pi == u.param) g = &scope.program->globals[gi];
+        if (g && g->registerClass == 'c' && g->registerIndex == u.base) {
+            for (int r = u.base; r < u.base + u.count && r < 256; ++r) reserved[size_t(r)] = true;
+            continue;
+        }
+        int used = 0;
+        for (const Inst& in : ir.insts)
+            for (int s = 0; s < in.srcCount; ++s)
+                if (in.src[s].reg.file == RF_CONST && in.src[s].reg.index >= u.base && in.src[s].reg.index < u.base + u.count)
+                    used = std::max(used, in.src[s].reg.index - u.base + 1);
+        free.push_back({k, used});
+    }
+    std::stable_sort(free.begin(), free.end(), [&](const Free& a, const Free& b) {
+        if (a.used != b.used) return a.used > b.used;
+        return ir.uniforms[a.binding].param < ir.uniforms[b.binding].param;
+    });
+    std::map<int, int> moved;  // old register -> new
+    std::vector<bool> drop(ir.uniforms.size(), false);
+    std::vector<std::pair<size_t, int>> placed;  // binding, new base
+    int next = 0;
+    for (const Free& f : free) {
+        if (f.used == 0) {  // loaded, but every read folded away
+            drop[f.binding] = true;
+            continue;
+        }
+        for (;;) {
+            bool fits = next + f.used <= 256;
+            for (int r = next; fits && r < next + f.used; ++r) fits = !reserved[size_t(r)];
+            if (fits || next + f.used > 256) break;
+            ++next;
+        }
+        if (next + f.used > (Ps3() ? 224 : 32)) return;  // the first placement and its limit check stand
+        placed.push_back({f.binding, next});
+        next += f.used;
+    }
+    for (size_t k = 0; k < placed.size(); ++k) {
+        UniformBinding& u = ir.uniforms[placed[k].first];
+        int used = 0;
+        for (const Free& f : free)
+            if (f.binding == placed[k].first) used = f.used;
+        for (int r = 0; r < used; ++r) moved[u.base + r] = placed[k].second + r;
+        u.base = placed[k].second;
+        u.count = used;
+    }
+    for (Inst& in : ir.insts)
+        for (int s = 0; s < in.srcCount; ++s)
+            if (in.src[s].reg.file == RF_CONST) {
+                auto it = moved.find(in.src[s].reg.index);
+                if (it != moved.end()) in.src[s].reg.index = it->second;
+            }
+    std::vector<UniformBinding> kept;
+    for (size_t k = 0; k < ir.uniforms.size(); ++k)
+        if (!drop[k]) kept.push_back(std::move(ir.uniforms[k]));
+    ir.uniforms = std::move(kept);
 }
 
 void Lowerer::CheckFunction(const Function& fn) {

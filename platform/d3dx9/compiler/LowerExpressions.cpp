@@ -50,6 +50,23 @@ bool HoldsObject(const Type& t) {
     return false;
 }
 
+// Structs holding textures convert component-wise when the textures sit at the same
+// components on both sides (of the components kept) and nothing else is an object.
+bool ObjectsLineUp(const Type& from, const Type& to) {
+    std::vector<Type::Base> x, y;
+    ComponentBases(from, x);
+    ComponentBases(to, y);
+    auto object = [](Type::Base b) { return b == Type::Sampler || b == Type::Texture || b == Type::String; };
+    for (size_t k = 0; k < x.size(); ++k) {
+        if (k >= y.size()) {
+            if (object(x[k]) && x[k] != Type::Texture) return false;
+            continue;
+        }
+        if (object(x[k]) != object(y[k]) || (object(x[k]) && (x[k] != Type::Texture || y[k] != Type::Texture))) return false;
+    }
+    return true;
+}
+
 // Implicitly, a struct or array converts only to another struct or array of the same
 // component types in the same order (a[3][2] to a[2][3]).
 bool SameComponentTypes(const Type& a, const Type& b) {
@@ -76,6 +93,10 @@ Value Lowerer::ConvertComponents(const Value& v, const Type& to, const Location&
     for (size_t k = 0; k < into.size(); ++k) {
         Comp c = k < v.c.size() ? v.c[k] : Lit(0);
         Type::Base src = k < from.size() ? from[k] : Type::Float;
+        if (into[k] == Type::Texture) {  // a texture's placeholder passes along
+            r.c.push_back(c);
+            continue;
+        }
         if (into[k] == Type::Bool && src != Type::Bool) c = ToBool({c}, loc)[0];
         else if (into[k] == Type::Int && src == Type::Float) c = Trunc({c}, loc)[0];
         r.c.push_back(c);
@@ -100,10 +121,19 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
         b.c.assign(std::max(0, to.Components()), Lit(0));
         return b;
     };
+    // An explicit cast of one number to a struct or array fills every component with it.
+    if (explicitCast && v.type.IsNumeric() && v.type.Components() == 1 && (to.base == Type::Struct || to.arraySize) &&
+        !HoldsObject(to) && to.Components() > 0) {
+        Value filled = v;
+        filled.type = Type::Scalar(v.type.base);
+        filled.type.arraySize = to.Components();
+        filled.c.assign(size_t(to.Components()), v.c[0]);
+        return ConvertComponents(filled, to, loc);
+    }
     // Structs and arrays convert component-wise to any numeric type: an explicit cast may drop
     // trailing components, an implicit conversion needs the same number.
-    if ((to.base == Type::Struct || v.type.base == Type::Struct || to.arraySize || v.type.arraySize) && !HoldsObject(to) &&
-        !HoldsObject(v.type) && to.base != Type::Void && v.type.base != Type::Void && to.Components() > 0 &&
+    if ((to.base == Type::Struct || v.type.base == Type::Struct || to.arraySize || v.type.arraySize) &&
+        ObjectsLineUp(v.type, to) && to.base != Type::Void && v.type.base != Type::Void && to.Components() > 0 &&
         ((v.type.Components() == to.Components() && (explicitCast || SameComponentTypes(v.type, to))) ||
          (explicitCast && v.type.Components() > to.Components() && (!to.isMatrix || to.rows == 1) &&
           (!v.type.isMatrix || VectorShaped(v.type)))))
@@ -114,7 +144,8 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
             r.type = to;
             return r;
         }
-        if (v.type.base == Type::Struct && to.base == Type::Struct && v.type.Components() == to.Components() && explicitCast) {
+        if (v.type.base == Type::Struct && to.base == Type::Struct && v.type.Components() == to.Components() && explicitCast &&
+            ObjectsLineUp(v.type, to)) {
             Value r = v;
             r.type = to;
             return r;
@@ -242,15 +273,17 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
     Value v;
     v.type = g.type;
     if (g.type.base == Type::Sampler) {
-        v.sampler = param;
+        v.sampler = SamplerKey(param, 0);
+        return v;
+    }
+    if (g.type.base == Type::Texture && !g.type.arraySize) {
+        // A texture is a value only to be passed along (into a struct member, say); it holds
+        // one placeholder component. Only methods sample it.
+        v.c.push_back(Lit(0));
         return v;
     }
     if (g.type.IsObject()) {
         diag.Error(loc, DIAG_CANNOT_MAP, "'" + name + "' cannot be used in an expression");
-        return Bad();
-    }
-    if (g.type.base == Type::Struct) {
-        diag.Error(loc, DIAG_CANNOT_MAP, "uniform structures are not supported ('" + name + "')");
         return Bad();
     }
     bool rowMajor = g.rowMajor || (!g.columnMajor && scope.packRowMajor);
@@ -258,6 +291,15 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
     int regsPerElement = el.isMatrix ? (rowMajor ? el.rows : el.cols) : 1;
     int elements = g.type.arraySize ? g.type.arraySize : 1;
     int count = regsPerElement * elements;
+    std::vector<uint16_t> layout;
+    if (g.type.base == Type::Struct) {
+        if (HoldsObject(g.type)) {
+            diag.Error(loc, DIAG_CANNOT_MAP, "uniform structures with object members are not supported ('" + name + "')");
+            return Bad();
+        }
+        count = 0;
+        StructRegisters(g.type, rowMajor, count, layout);
+    }
     auto ub = uniformBase.find(param);
     int base;
     if (ub != uniformBase.end()) {
@@ -285,7 +327,12 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
         }
         for (int k = 0; k < count && base + k < 256; ++k) constUsed[base + k] = true;
         uniformBase[param] = base;
-        ir.uniforms.push_back({param, base, count, rowMajor});
+        ir.uniforms.push_back({param, base, count, rowMajor, layout});
+    }
+    if (!layout.empty()) {
+        for (uint16_t at : layout)
+            v.c.push_back(Comp{false, 0, RegRef{RF_CONST, base + at / 4}, static_cast<uint8_t>(at % 4), false});
+        return v;
     }
     for (int e = 0; e < elements; ++e)
         for (int r = 0; r < el.rows; ++r)
@@ -295,6 +342,27 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
                 v.c.push_back(Comp{false, 0, RegRef{RF_CONST, reg}, static_cast<uint8_t>(comp), false});
             }
     return v;
+}
+
+// Registers of a uniform struct: every member starts a register, every array element and
+// every matrix row or column (by its packing) takes one. Appends register * 4 + lane for
+// each component in value order and advances reg past them.
+void Lowerer::StructRegisters(const Type& t, bool rowMajor, int& reg, std::vector<uint16_t>& layout) {
+    int elements = t.arraySize ? t.arraySize : 1;
+    for (int e = 0; e < elements; ++e) {
+        if (t.base == Type::Struct && t.structDef) {
+            for (const VarDecl& m : t.structDef->members)
+                StructRegisters(m.type, m.rowMajor || (!m.columnMajor && scope.packRowMajor), reg, layout);
+        } else if (t.isMatrix) {
+            for (int r = 0; r < t.rows; ++r)
+                for (int c = 0; c < t.cols; ++c)
+                    layout.push_back(static_cast<uint16_t>((reg + (rowMajor ? r : c)) * 4 + (rowMajor ? c : r)));
+            reg += rowMajor ? t.rows : t.cols;
+        } else {
+            for (int c = 0; c < t.cols; ++c) layout.push_back(static_cast<uint16_t>(reg * 4 + c));
+            reg += 1;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- expressions
@@ -441,7 +509,7 @@ Value Lowerer::Eval(const Expr& e) {
         for (auto& k : e.kids) {
             Value v = Eval(*k);
             if (v.bad) return v;
-            if (v.type.IsObject()) {
+            if (v.type.IsObject() && !(v.type.base == Type::Texture && v.c.size() == 1)) {
                 diag.Error(k->loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + v.type.Name() + "' in an initializer list");
                 return Bad();
             }
@@ -610,11 +678,15 @@ Value Lowerer::Binary(const std::string& op, Value a, Value b, const Location& l
 Value Lowerer::Member(const Value& base, const std::string& name, const Location& loc) {
     if (base.type.base == Type::Struct && base.type.arraySize == 0 && base.type.structDef) {
         const StructDef& sd = *base.type.structDef;
-        for (size_t k = 0; k < sd.members.size(); ++k)
+        for (size_t k = sd.members.size(); k-- > 0;)  // the last of a name: a derived struct's own member
             if (sd.members[k].name == name) {
                 int off = sd.MemberOffset(k);
                 Value r;
                 r.type = sd.members[k].type;
+                if (static_cast<size_t>(off + r.type.Components()) > base.c.size()) {
+                    diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set (member '" + name + "')");
+                    return Bad();
+                }
                 r.c.assign(base.c.begin() + off, base.c.begin() + off + r.type.Components());
                 return r;
             }
@@ -711,6 +783,11 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
     if (!idx.IsConst()) {
         // A computed index selects among the elements by comparison (these targets have no
         // relative addressing of temporaries): the element whose number the index rounds to.
+        if (static_cast<size_t>(count * stride) > base.c.size()) {
+            diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set (indexing '" +
+                                                           base.type.Name() + "')");
+            return Bad();
+        }
         Value r;
         r.type = el;
         r.c.assign(base.c.begin(), base.c.begin() + stride);
@@ -727,9 +804,23 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
         diag.Error(indexExpr.loc, DIAG_INVALID_SUBSCRIPT, "array index out of bounds");
         return Bad();
     }
+    if (!base.c.empty() && static_cast<size_t>((i + 1) * stride) > base.c.size()) {
+        // The value holds fewer components than its type: an internal inconsistency, reported
+        // rather than read past.
+        diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set (indexing '" +
+                                                       base.type.Name() + "')");
+        return Bad();
+    }
     Value r;
     r.type = el;
     r.sampler = base.sampler;
+    if (base.type.base == Type::Sampler && base.sampler >= 0) {  // an element of a sampler array
+        if (i >= SAMPLER_ELEMENTS || base.type.innerDims[0]) {
+            diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "sampler arrays of more than one dimension or 32 elements are not supported");
+            return Bad();
+        }
+        r.sampler = base.sampler + i;
+    }
     if (!base.c.empty()) r.c.assign(base.c.begin() + i * stride, base.c.begin() + (i + 1) * stride);
     return r;
 }
@@ -862,6 +953,10 @@ Value Lowerer::CallTextureMethod(const Expr& call) {
         if (a.bad) return Bad();
     const std::string method = call.op.substr(1);
     const std::string prefix = dim == 6 ? "texCUBE" : "tex" + std::to_string(dim) + "D";
+    auto tp = scope.paramOfGlobal.find(gi->second);
+    if (!args.empty() && args[0].type.base == Type::Sampler && args[0].sampler >= 0 && !IsCombinedSampler(args[0].sampler) &&
+        tp != scope.paramOfGlobal.end())
+        args[0].sampler = CombinedSamplerKey(tp->second, args[0].sampler);
     bool found = false;
     if (method == "Sample" && args.size() == 2) return CallIntrinsic(prefix, args, call.loc, &found);
     if ((method == "SampleLevel" || method == "SampleBias") && args.size() == 3 && args[1].type.IsNumeric() &&

@@ -453,18 +453,16 @@ std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int 
     return Result(r, 4);
 }
 
-int Lowerer::SamplerRegister(int param, const Location& loc) {
-    if (param < 0) return 0;  // an unknown sampler while checking a function
-    auto it = samplerOfParam.find(param);
+int Lowerer::SamplerRegister(int key, const Location& loc) {
+    if (key < 0) return 0;  // an unknown sampler while checking a function
+    auto it = samplerOfParam.find(key);
     if (it != samplerOfParam.end()) return it->second;
-    const VarDecl* g = nullptr;
-    for (auto& [gi, pi] : scope.paramOfGlobal)
-        if (pi == param) g = &scope.program->globals[gi];
+    const int param = SamplerParam(key), bound = SamplerBinding(key);
     std::vector<bool> used(16, false);
     for (auto& [p, r] : samplerOfParam) used[r] = true;
     int reg = -1;
-    if (g && g->registerClass == 's' && g->registerIndex >= 0 && g->registerIndex < 16 && !used[g->registerIndex]) {
-        reg = g->registerIndex;
+    if (bound >= 0 && bound < 16 && !used[size_t(bound)]) {
+        reg = bound;
     } else {
         std::vector<bool> hinted(16, false);
         for (const VarDecl& d : scope.program->globals)
@@ -478,9 +476,21 @@ int Lowerer::SamplerRegister(int param, const Location& loc) {
         diag.Error(loc, DIAG_CANNOT_MAP, "too many samplers (more than 16)");
         reg = 0;
     }
-    samplerOfParam[param] = reg;
-    ir.samplers.push_back({param, reg});
+    samplerOfParam[key] = reg;
+    ir.samplers.push_back({key, reg});
+    (void)param;
     return reg;
+}
+
+// The register a sampler (array element) is bound to with register(s#), or -1.
+int Lowerer::SamplerBinding(int key) const {
+    if (IsCombinedSampler(key)) return -1;
+    for (auto& [gi, pi] : scope.paramOfGlobal)
+        if (pi == SamplerParam(key)) {
+            const VarDecl& g = scope.program->globals[gi];
+            if (g.registerClass == 's' && g.registerIndex >= 0) return g.registerIndex + SamplerElement(key);
+        }
+    return -1;
 }
 
 }  // namespace hlslc

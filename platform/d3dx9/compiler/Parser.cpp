@@ -4,6 +4,7 @@
 // Sections: token helpers; types; top level; statements; expressions.
 #include "Parser.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -11,6 +12,11 @@
 namespace hlslc {
 
 namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 class Parser {
 public:
@@ -34,6 +40,7 @@ private:
     int depth = 0;
     std::map<std::string, Type> typedefs;
     std::map<std::string, double> constants;  // constant scalars with literal values, by name
+    std::map<std::string, std::vector<double>> constantArrays;  // constant arrays of literal scalars
 
     // ---- token helpers ----
     const Token& Peek(size_t k = 0) const { return toks[std::min(pos + k, toks.size() - 1)]; }
@@ -188,6 +195,11 @@ private:
                                              "string",    "struct",    "sampler_state"};
         for (const char* o : others)
             if (s == o) return true;
+        if (Lower(s) == "string" || Lower(s) == "texture") return true;
+        if (s == "unsigned") {  // when a type follows
+            size_t at = static_cast<size_t>(&tok - toks.data());
+            return at + 1 < toks.size() && &tok >= toks.data() && IsTypeName(toks[at + 1]);
+        }
         if (typedefs.count(s)) return true;
         for (auto& st : prog.structs)
             if (st->name == s) return true;
@@ -232,8 +244,25 @@ private:
             t = Type::Scalar(Type::Void);
             return true;
         }
-        if (s == "string") {
+        if (s == "unsigned" && Peek().kind == TokenKind::Ident) {  // "unsigned int": uint
+            Type inner;
+            // of int (or an int typedef), not of uint itself nor of an array typedef
+            if (!ParseType(inner) || inner.base != Type::Int || inner.flavor == Type::Unsigned || inner.arraySize) {
+                SyntaxError();
+                return false;
+            }
+            t = inner;
+            t.flavor = Type::Unsigned;
+            return true;
+        }
+        // string and texture are names of any letter case.
+        const std::string lower = Lower(s);
+        if (lower == "string") {
             t = Type::Scalar(Type::String);
+            return true;
+        }
+        if (lower == "texture") {
+            t = Type::Scalar(Type::Texture);
             return true;
         }
         if (s == "SamplerState") {
@@ -306,6 +335,26 @@ private:
         auto def = std::make_unique<StructDef>();
         def->name = name.empty() ? "<unnamed>" : name;
         def->loc = loc;
+        size_t inherited = 0;
+        if (Accept(":")) {  // "struct b : a": a's members come first
+            Type base;
+            if (!ParseType(base)) return false;
+            if (base.base != Type::Struct || !base.structDef || base.arraySize) {
+                diag.Error(toks[pos - 1].loc, DIAG_TYPE_MISMATCH, "a struct can only derive from a struct");
+            } else {
+                for (const VarDecl& m : base.structDef->members) {
+                    VarDecl copy;
+                    copy.loc = m.loc;
+                    copy.type = m.type;
+                    copy.name = m.name;
+                    copy.semantic = m.semantic;
+                    copy.rowMajor = m.rowMajor;
+                    copy.columnMajor = m.columnMajor;
+                    def->members.push_back(std::move(copy));
+                }
+                inherited = def->members.size();
+            }
+        }
         if (!Expect("{")) return false;
         while (!Is("}") && !AtEnd()) {
             VarDecl m;
@@ -318,8 +367,8 @@ private:
             m.loc = toks[pos - 1].loc;
             ParseArrayAndSemantic(m);
             if (m.unsized) diag.Error(m.loc, DIAG_INVALID_SUBSCRIPT, "'" + m.name + "': struct members need an array size");
-            for (const VarDecl& other : def->members)
-                if (other.name == m.name) diag.Error(m.loc, DIAG_REDEFINITION, "redefinition of '" + m.name + "'");
+            for (size_t k = inherited; k < def->members.size(); ++k)  // an own member may shadow an inherited one
+                if (def->members[k].name == m.name) diag.Error(m.loc, DIAG_REDEFINITION, "redefinition of '" + m.name + "'");
             def->members.push_back(std::move(m));
             if (!Expect(";")) SyncStatement();
         }
@@ -343,6 +392,13 @@ private:
             auto it = constants.find(e.op);
             if (it == constants.end()) return false;
             out = it->second;
+            return true;
+        }
+        case Expr::Index: {  // an element of a constant array of numbers
+            if (e.kids.size() != 2 || e.kids[0]->kind != Expr::Ident || !ConstantInt(*e.kids[1], b)) return false;
+            auto it = constantArrays.find(e.kids[0]->op);
+            if (it == constantArrays.end() || b < 0 || b >= double(it->second.size())) return false;
+            out = it->second[size_t(b)];
             return true;
         }
         case Expr::Cast:
@@ -378,6 +434,17 @@ private:
             constants[d.name] = d.type.base == Type::Float ? v : std::trunc(v);
         else
             constants.erase(d.name);
+        // A constant one-dimensional array of scalars with a flat list of literals.
+        constantArrays.erase(d.name);
+        if (d.isConst && d.init && d.init->kind == Expr::InitList && d.type.arraySize && !d.type.innerDims[0] &&
+            d.type.Element().IsScalar()) {
+            std::vector<double> values;
+            for (const ExprPtr& k : d.init->kids) {
+                if (!k || !ConstantInt(*k, v)) return;
+                values.push_back(d.type.base == Type::Float ? v : std::trunc(v));
+            }
+            if (static_cast<int>(values.size()) == d.type.arraySize) constantArrays[d.name] = std::move(values);
+        }
     }
 
     void ParseArrayAndSemantic(VarDecl& d) {
@@ -466,7 +533,13 @@ private:
             while (IsModifier(Peek())) ++pos;
             Type t;
             std::string name;
-            if (!ParseType(t) || !ExpectIdent(name)) return;
+            if (!ParseType(t)) return;
+            // A typedef may take a spelling of string or texture in another letter case.
+            std::string lower = Lower(Peek().text);
+            bool respelled = Peek().kind == TokenKind::Ident && (lower == "string" || lower == "texture") &&
+                             Peek().text != "string" && Peek().text != "texture" && Peek().text != "Texture";
+            if (respelled) name = Peek().text, ++pos;
+            else if (!ExpectIdent(name)) return;
             VarDecl d;
             d.type = t;
             ParseArrayAndSemantic(d);
@@ -474,10 +547,31 @@ private:
             Expect(";");
             return;
         }
+        if (Is("cbuffer") || Is("tbuffer")) {
+            // A constant buffer's members are ordinary globals on these targets.
+            ++pos;
+            std::string name;
+            if (!ExpectIdent(name)) return;
+            if (Accept(":")) {
+                if (!Expect("register") || !Expect("(")) return;
+                while (!Is(")") && !AtEnd()) ++pos;
+                if (!Expect(")")) return;
+            }
+            if (!Expect("{")) return;
+            while (!Is("}") && !AtEnd()) {
+                size_t before = pos;
+                TopLevel();
+                if (panic) SyncStatement();
+                if (pos == before) ++pos;
+            }
+            Expect("}");
+            Accept(";");
+            return;
+        }
         VarDecl proto;
         proto.loc = Peek().loc;
         while (IsModifier(Peek())) ApplyModifier(proto, Peek().text), ++pos;
-        if (Is("struct") && (Is("{", 1) || Is("{", 2))) {
+        if (Is("struct") && (Is("{", 1) || Is("{", 2) || (Is(":", 2) && Is("{", 4)))) {
             Type t;
             if (!ParseStruct(t)) return;
             if (Accept(";")) return;

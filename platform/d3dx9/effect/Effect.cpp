@@ -504,6 +504,12 @@ void Effect::UploadConstants(const hlslc::Shader& shader) {
         const hlslc::Parameter& p = fx.parameters[c.param];
         const std::vector<float>& v = values[c.param];
         std::vector<float> regs(static_cast<size_t>(c.registerCount) * 4, 0.0f);
+        if (!c.layout.empty()) {  // a struct: each component has its register and lane
+            for (size_t k = 0; k < c.layout.size() && k < v.size(); ++k)
+                if (c.layout[k] < regs.size()) regs[c.layout[k]] = v[k];
+            device->SetPixelShaderConstantF(c.registerIndex, regs.data(), c.registerCount);
+            continue;
+        }
         bool matrix = p.cls == hlslc::PC_MATRIX_ROWS || p.cls == hlslc::PC_MATRIX_COLUMNS;
         uint32_t elements = p.elements ? p.elements : 1;
         uint32_t perElement = matrix ? (c.rowMajor ? p.rows : p.columns) : 1;

@@ -5,6 +5,7 @@
 #include "PixelBlock.h"
 #include "ShaderAssembler.h"
 #include "ShaderPrograms.h"
+#include "ShaderTextures.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,56 @@ void RestoreDefaultVariant() {
     SetWorkerCount(0);
 }
 
+// Renders once on the reference path, then on the fast path under every variant, and expects
+// each fast result to equal the reference byte for byte. render(kind, bytes) draws and stores
+// what it compares; a fatal failure inside it ends the comparison.
+template <class Render>
+void ExpectEveryVariantMatchesReference(const std::vector<Variant>& variants, const std::string& label, Render render) {
+    std::vector<uint8_t> reference;
+    render(PipelineKind::Reference, reference);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (const Variant& variant : variants) {
+        variant.Apply();
+        std::vector<uint8_t> bytes;
+        render(PipelineKind::Fast, bytes);
+        if (::testing::Test::HasFatalFailure()) return;
+        EXPECT_TRUE(bytes == reference) << label << " " << variant.name;
+    }
+}
+
+// Clears and draws a triangle list recorded together, as a device records a frame.
+HRESULT ClearAndDrawFrame(const DrawState& s, PipelineKind kind, DWORD clearFlags, DWORD stencil,
+                          const std::vector<ColorTexVertex>& v) {
+    DrawQueue queue(kind);
+    queue.Clear(s, 0, nullptr, clearFlags, 0x40302010, 0.6f, stencil);
+    HRESULT hr = queue.Draw(s, D3DPT_TRIANGLELIST, uint32_t(v.size() / 3), reinterpret_cast<const uint8_t*>(v.data()),
+                            sizeof(ColorTexVertex));
+    queue.Flush();
+    return hr;
+}
+
+// Ordinary transparency: source alpha over the inverse.
+void BlendBySourceAlpha(DrawState& s) {
+    s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+    s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+    s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+}
+
+// Stage 0 colour and alpha modulated by the diffuse colour, drawn where alpha >= ref.
+void ModulateDiffuseAlphaTested(DrawState& s, DWORD ref) {
+    s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+    s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+    s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+    s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
+    s.renderStates[D3DRS_ALPHAREF] = ref;
+    s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+}
+
 TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
     OwnedTexture tex(13, 7, D3DFMT_A8R8G8B8);
+    OwnedTexture xtex(8, 8, D3DFMT_X8R8G8B8), atlas(8, 8, D3DFMT_A4R4G4B4);
     std::mt19937 rng(7);
-    for (uint32_t j = 0; j < 7; ++j)
-        for (uint32_t i = 0; i < 13; ++i) tex.level.Set(i, j, D3DCOLOR(rng()));
-    OwnedTexture xtex(8, 8, D3DFMT_X8R8G8B8);
-    for (uint32_t j = 0; j < 8; ++j)
-        for (uint32_t i = 0; i < 8; ++i) xtex.level.Set(i, j, D3DCOLOR(rng()));
-    OwnedTexture atlas(8, 8, D3DFMT_A4R4G4B4);
-    for (uint32_t j = 0; j < 8; ++j)
-        for (uint32_t i = 0; i < 8; ++i) atlas.level.Set(i, j, D3DCOLOR(rng()));
+    for (OwnedTexture* t : {&tex, &xtex, &atlas}) t->level.FillRandom(rng);
     std::vector<DWORD> shaderTokens = ShaderAssembler::Assemble(
         "ps_2_0\ndcl t0\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nmul r1, r0, v0\nadd r1.xy, r1, c0\n"
         "texkill r1\nmad_sat oC0, r1, c1, r0.wzyx\n");
@@ -90,15 +130,8 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
         {"bilinear modulate blend", "textured-8888-linear",
          [&](DrawState& s) {
              textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR);
-             s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
-             s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
-             s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
-             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
-             s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
-             s.renderStates[D3DRS_ALPHAREF] = 60;
-             s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+             ModulateDiffuseAlphaTested(s, 60);
+             BlendBySourceAlpha(s);
          }},
         {"border, diffuse alpha, flat", "textured-8888-point",
          [&](DrawState& s) {
@@ -121,9 +154,7 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
              textured(s, &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
              s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
              s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+             BlendBySourceAlpha(s);
          }},
         {"atlas with depth", "generic-stages",
          [&](DrawState& s) {
@@ -150,15 +181,8 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
          [&](DrawState& s) {
              textured(s, &atlas.view, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
              s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
-             s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
-             s.textureStageStates[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
-             s.textureStageStates[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
-             s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-             s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-             s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
-             s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
-             s.renderStates[D3DRS_ALPHAREF] = 8;
-             s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+             ModulateDiffuseAlphaTested(s, 8);
+             BlendBySourceAlpha(s);
          }},
         {"atlas bilinear wrap", "textured-4444-linear",
          [&](DrawState& s) {
@@ -193,10 +217,8 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
         for (DWORD cull : {D3DCULL_NONE, D3DCULL_CW}) {
             std::vector<ColorTexVertex> v = RandomTriangles(seed++, 40);
             // The reference first, then the fast path on every instruction set and worker count.
-            std::vector<uint8_t> reference;
-            for (size_t run = 0; run <= variants.size(); ++run) {
-                PipelineKind kind = run == 0 ? PipelineKind::Reference : PipelineKind::Fast;
-                if (run > 0) variants[run - 1].Apply();
+            const std::string label = std::string(scene.name) + " cull " + std::to_string(cull);
+            ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
                 bool depth16 = std::string(scene.name).find("16-bit") != std::string::npos;
                 OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, depth16 ? D3DFMT_D16 : D3DFMT_D24S8);
                 DrawState s = MakeState(rt);
@@ -207,21 +229,10 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
                 scene.setup(s);
                 EXPECT_STREQ(FastRoutineFor(s), scene.routine) << scene.name;
                 DWORD clearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (depth16 ? 0 : D3DCLEAR_STENCIL);
-                // Clear and draw recorded together, as a device records a frame.
-                DrawQueue queue(kind);
-                queue.Clear(s, 0, nullptr, clearFlags, 0x40302010, 0.6f, 1);
-                ASSERT_EQ(queue.Draw(s, D3DPT_TRIANGLELIST, 40, reinterpret_cast<const uint8_t*>(v.data()),
-                                     sizeof(ColorTexVertex)),
-                          D3D_OK);
-                queue.Flush();
-                std::vector<uint8_t> r = rt.memory;
-                r.insert(r.end(), ds.memory.begin(), ds.memory.end());
-                if (run == 0) {
-                    reference = r;
-                } else {
-                    EXPECT_TRUE(r == reference) << scene.name << " cull " << cull << " " << variants[run - 1].name;
-                }
-            }
+                ASSERT_EQ(ClearAndDrawFrame(s, kind, clearFlags, 1, v), D3D_OK);
+                bytes = TargetAndDepthBytes(rt, ds);
+            });
+            if (HasFatalFailure()) return;
         }
     }
     RestoreDefaultVariant();
@@ -232,21 +243,19 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
     // generic stages, on every worker count.
     OwnedTexture tex(16, 16, D3DFMT_A8R8G8B8);
     std::mt19937 rng(3);
-    for (uint32_t j = 0; j < 16; ++j)
-        for (uint32_t i = 0; i < 16; ++i) tex.level.Set(i, j, D3DCOLOR(rng()));
+    tex.level.FillRandom(rng);
     std::vector<DWORD> tokens = ShaderAssembler::Assemble(
         "ps_2_0\ndcl t0\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nlrp r1, v0.w, r0, v0\nmov oC0, r1\n");
     ShaderProgramPtr shader;
     ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &shader, nullptr, nullptr), D3D_OK);
     std::vector<ColorTexVertex> v;
     std::uniform_real_distribution<float> pos(-40.0f, 300.0f), uv(-1.0f, 2.0f), rhw(0.3f, 1.0f);
-    for (int i = 0; i < 3 * 6; ++i) v.push_back({pos(rng), pos(rng), 0.5f, rhw(rng), D3DCOLOR(rng()), uv(rng), uv(rng)});
+    for (int i = 0; i < 3 * 6; ++i)
+        v.push_back({pos(rng), pos(rng), 0.5f, rhw(rng), D3DCOLOR(rng()), uv(rng), uv(rng)});
     const std::vector<Variant> variants = FastVariants();
     for (bool useShader : {false, true}) {
-        std::vector<uint8_t> reference;
-        for (size_t run = 0; run <= variants.size(); ++run) {
-            PipelineKind kind = run == 0 ? PipelineKind::Reference : PipelineKind::Fast;
-            if (run > 0) variants[run - 1].Apply();
+        const std::string label = "shader " + std::to_string(int(useShader));
+        ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
             OwnedSurface rt(256, 256, D3DFMT_X8R8G8B8), ds(256, 256, D3DFMT_D24S8);
             DrawState s = MakeState(rt);
             s.fvf = COLOR_TEX_FVF;
@@ -254,9 +263,7 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
             s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
             s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
             s.renderStates[D3DRS_ZFUNC] = D3DCMP_ALWAYS;
-            s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
-            s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-            s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+            BlendBySourceAlpha(s);
             s.textures[0] = &tex.view;
             s.samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
             s.samplerStates[0][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
@@ -265,12 +272,9 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
             ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 6, reinterpret_cast<const uint8_t*>(v.data()),
                            sizeof(ColorTexVertex)),
                       D3D_OK);
-            if (run == 0) {
-                reference = rt.memory;
-            } else {
-                EXPECT_TRUE(rt.memory == reference) << "shader " << useShader << " " << variants[run - 1].name;
-            }
-        }
+            bytes = rt.memory;
+        });
+        if (HasFatalFailure()) return;
     }
     RestoreDefaultVariant();
 }
@@ -286,18 +290,7 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
     const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) |
                       D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
     std::mt19937 rng(21);
-    OwnedTexture tex0(8, 4, D3DFMT_A8R8G8B8), tex1(5, 3, D3DFMT_X8R8G8B8);
-    OwnedSurface mip1(4, 2, D3DFMT_A8R8G8B8);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 8; ++x) tex0.level.Set(x, y, D3DCOLOR(rng()));
-    for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 5; ++x) tex1.level.Set(x, y, D3DCOLOR(rng()));
-    for (uint32_t y = 0; y < 2; ++y)
-        for (uint32_t x = 0; x < 4; ++x) mip1.Set(x, y, D3DCOLOR(rng()));
-    TextureView mipped;
-    mipped.levelCount = 2;
-    mipped.levels[0] = tex0.level.view;
-    mipped.levels[1] = mip1.view;
+    const ShaderTextures textures(rng);
     std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f),
         constant(-2.0f, 2.0f);
     std::vector<Vertex> v;
@@ -311,8 +304,8 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
     for (auto& c : constants)
         for (float& x : c) x = constant(rng);
     ShaderDispatch saved = ShaderDispatchInUse();
-    for (ShaderDispatch level : {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512,
-                                 ShaderDispatch::Native}) {
+    for (ShaderDispatch level :
+         {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512, ShaderDispatch::Native}) {
         if (!ForceShaderDispatch(level)) continue;
         for (const ShaderCase& shader : SHADER_CASES) {
             std::vector<DWORD> tokens = ShaderAssembler::Assemble(shader.text);
@@ -328,22 +321,16 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
                 s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
                 s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
                 s.pixelShader = program.get();
-                s.textures[0] = &mipped;
-                s.samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
-                s.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_POINT;
-                s.textures[1] = &tex1.view;
-                s.samplerStates[1][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+                textures.Bind(s);
                 s.samplerStates[1][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;  // bilinear, one level: the block sampler
                 s.samplerStates[1][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
-                s.samplerStates[1][D3DSAMP_ADDRESSV] = D3DTADDRESS_MIRROR;
                 std::memcpy(s.psConstantsF, constants, sizeof constants);
                 s.psConstantsB[0] = TRUE;
                 Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
-                ASSERT_EQ(Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
-                          D3D_OK);
-                std::vector<uint8_t>& r = results[kind == PipelineKind::Fast];
-                r = rt.memory;
-                r.insert(r.end(), ds.memory.begin(), ds.memory.end());
+                ASSERT_EQ(
+                    Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
+                    D3D_OK);
+                results[kind == PipelineKind::Fast] = TargetAndDepthBytes(rt, ds);
             }
             EXPECT_TRUE(results[0] == results[1]) << ShaderDispatchName(level) << " / " << shader.name;
         }
@@ -351,12 +338,98 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
     ForceShaderDispatch(saved);
 }
 
+// Screen-aligned rectangles whose u follows the column and v the row (the tabulated path),
+// beside the same rectangles with perspective or rotated (which must sample per pixel): every
+// textured routine, both paths, every instruction set and worker count, identical bytes.
+TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
+    OwnedTexture tex(13, 7, D3DFMT_A8R8G8B8), square(16, 8, D3DFMT_A8R8G8B8), atlas(8, 16, D3DFMT_A4R4G4B4);
+    std::mt19937 rng(11);
+    for (OwnedTexture* t : {&tex, &square, &atlas}) t->level.FillRandom(rng);
+    // Rectangles with fractional corners across tile edges, uv ranges beyond 0..1 and reversed;
+    // kind 0 affine, 1 perspective (rhw per corner; every other one with u = 0, a single v
+    // and rhw changing down the rectangle, whose planes alone look separable), 2 rotated.
+    std::vector<ColorTexVertex> v;
+    std::uniform_real_distribution<float> pos(-6.0f, 190.0f), size(1.0f, 150.0f), uv(-1.5f, 2.5f), rhw(0.3f, 1.0f);
+    for (int i = 0; i < 24; ++i) {
+        int kind = i % 3;
+        float x0 = pos(rng), y0 = pos(rng) * 0.4f, w = size(rng), h = size(rng) * 0.4f;
+        float u0 = uv(rng), u1 = uv(rng), v0 = uv(rng), v1 = uv(rng), z = 0.25f + 0.02f * float(i);
+        float cx[4] = {x0, x0 + w, x0 + w, x0}, cy[4] = {y0, y0, y0 + h, y0 + h};
+        float cu[4] = {u0, u1, u1, u0}, cv[4] = {v0, v0, v1, v1};
+        float r[4] = {1, 1, 1, 1};
+        if (kind == 1)
+            for (float& q : r) q = rhw(rng);
+        if (kind == 1 && i % 2) {
+            r[1] = r[0];
+            r[3] = r[2];
+            cu[0] = cu[1] = cu[2] = cu[3] = 0.0f;
+            cv[1] = cv[2] = cv[3] = v0;
+        }
+        if (kind == 2)
+            for (int c = 0; c < 4; ++c) {
+                float dx = cx[c] - x0, dy = cy[c] - y0;
+                cx[c] = x0 + dx * 0.96f - dy * 0.28f;
+                cy[c] = y0 + dx * 0.28f + dy * 0.96f;
+            }
+        // Some rectangles in one colour (flat planes without flat shading, as text is), some
+        // with colours changing only downwards.
+        D3DCOLOR color[4];
+        for (D3DCOLOR& q : color) q = D3DCOLOR(rng()) | 0x80000000u;
+        if (i % 4 == 0) color[1] = color[2] = color[3] = color[0];
+        if (i % 4 == 2) color[1] = color[0], color[3] = color[2];
+        for (int c : {0, 1, 2, 0, 2, 3}) v.push_back({cx[c], cy[c], z, r[c], color[c], cu[c], cv[c]});
+    }
+    struct Case {
+        const char* routine;
+        const TextureView* texture;
+        DWORD filter, address, colorOp;
+        bool depth, blend;
+    };
+    const Case cases[] = {
+        {"textured-8888-copy", &square.view, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DTOP_SELECTARG1, false, false},
+        {"textured-8888-copy", &tex.view, D3DTEXF_POINT, D3DTADDRESS_MIRROR, D3DTOP_SELECTARG1, true, false},
+        {"textured-8888-point", &square.view, D3DTEXF_POINT, D3DTADDRESS_BORDER, D3DTOP_MODULATE, true, true},
+        {"textured-8888-linear", &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DTOP_SELECTARG1, true, false},
+        {"textured-8888-linear", &square.view, D3DTEXF_LINEAR, D3DTADDRESS_BORDER, D3DTOP_MODULATE, false, true},
+        {"textured-8888-linear", &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR, D3DTOP_SELECTARG1, false, true},
+        {"textured-4444-linear", &atlas.view, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DTOP_MODULATE, false, true},
+        {"textured-4444-point", &atlas.view, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DTOP_MODULATE, true, true},
+    };
+    const std::vector<Variant> variants = FastVariants();
+    for (const Case& k : cases) {
+        const std::string label = std::string(k.routine) + " address " + std::to_string(k.address);
+        ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
+            OwnedSurface rt(200, 72, D3DFMT_A8R8G8B8), ds(200, 72, D3DFMT_D24S8);
+            DrawState s = MakeState(rt);
+            s.fvf = COLOR_TEX_FVF;
+            s.depthStencil = ds.view;
+            s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+            s.textures[0] = k.texture;
+            for (DWORD f : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER}) s.samplerStates[0][f] = k.filter;
+            s.samplerStates[0][D3DSAMP_ADDRESSU] = k.address;
+            s.samplerStates[0][D3DSAMP_ADDRESSV] = k.address;
+            s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF4020;
+            s.textureStageStates[0][D3DTSS_COLOROP] = k.colorOp;
+            s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+            s.renderStates[D3DRS_ZENABLE] = k.depth ? D3DZB_TRUE : D3DZB_FALSE;
+            s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+            if (k.blend) BlendBySourceAlpha(s);
+            EXPECT_STREQ(FastRoutineFor(s), k.routine);
+            ASSERT_EQ(ClearAndDrawFrame(s, kind, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, v), D3D_OK);
+            bytes = TargetAndDepthBytes(rt, ds);
+        });
+        if (HasFatalFailure()) return;
+    }
+    RestoreDefaultVariant();
+}
+
 // The copying routine relies on every 8-bit value coming back unchanged through the reference
 // path's decode, clamp and 8-bit step: a 1:1 draw of a texture holding all 256 values in each
 // channel must give the texels themselves on both paths.
 TEST(Differential, PointCopyKeepsEveryByteValue) {
     OwnedTexture tex(16, 16, D3DFMT_A8R8G8B8);
-    for (uint32_t i = 0; i < 256; ++i) tex.level.Set(i % 16, i / 16, D3DCOLOR_ARGB(i, 255 - i, i ^ 0x5A, (i * 7) & 0xFF));
+    for (uint32_t i = 0; i < 256; ++i)
+        tex.level.Set(i % 16, i / 16, D3DCOLOR_ARGB(i, 255 - i, i ^ 0x5A, (i * 7) & 0xFF));
     for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
         OwnedSurface rt(16, 16, D3DFMT_A8R8G8B8);
         DrawState s = MakeState(rt);

@@ -28,6 +28,12 @@ struct OwnedSurface {
         for (uint32_t y = 0; y < view.height; ++y)
             for (uint32_t x = 0; x < view.width; ++x) Set(x, y, c);
     }
+    // Every texel from the generator, row by row.
+    template <class Random>
+    void FillRandom(Random& rng) {
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x) Set(x, y, D3DCOLOR(rng()));
+    }
 };
 
 // A one-level texture with its own memory.
@@ -73,6 +79,13 @@ template <class V>
 HRESULT DrawFan(const DrawState& s, const std::vector<V>& v, PipelineKind kind = PipelineKind::Reference) {
     return Draw(s, kind, D3DPT_TRIANGLEFAN, uint32_t(v.size() - 2), reinterpret_cast<const uint8_t*>(v.data()),
                 sizeof(V));
+}
+
+// The target's bytes followed by the depth-stencil buffer's, for comparing whole results.
+inline std::vector<uint8_t> TargetAndDepthBytes(const OwnedSurface& target, const OwnedSurface& depth) {
+    std::vector<uint8_t> bytes = target.memory;
+    bytes.insert(bytes.end(), depth.memory.begin(), depth.memory.end());
+    return bytes;
 }
 
 inline uint8_t Channel(D3DCOLOR c, int shift) { return uint8_t((c >> shift) & 0xFF); }

@@ -6,6 +6,7 @@
 #include "PipelineFixture.h"
 #include "ShaderAssembler.h"
 #include "ShaderPrograms.h"
+#include "ShaderTextures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,13 @@ namespace d3d9pipe::test {
 namespace {
 
 struct Fixture {
-    OwnedTexture tex0{8, 4, D3DFMT_A8R8G8B8}, tex1{5, 3, D3DFMT_X8R8G8B8};
-    OwnedSurface mip1{4, 2, D3DFMT_A8R8G8B8};
-    TextureView mipped;
+    std::mt19937 rng{5};
+    ShaderTextures textures{rng};
     DrawState state;
 
     Fixture() {
-        std::mt19937 rng(5);
-        for (uint32_t y = 0; y < 4; ++y)
-            for (uint32_t x = 0; x < 8; ++x) tex0.level.Set(x, y, D3DCOLOR(rng()));
-        for (uint32_t y = 0; y < 3; ++y)
-            for (uint32_t x = 0; x < 5; ++x) tex1.level.Set(x, y, D3DCOLOR(rng()));
-        for (uint32_t y = 0; y < 2; ++y)
-            for (uint32_t x = 0; x < 4; ++x) mip1.Set(x, y, D3DCOLOR(rng()));
-        mipped.levelCount = 2;
-        mipped.levels[0] = tex0.level.view;
-        mipped.levels[1] = mip1.view;
         SetDefaultStates(state, false);
-        state.textures[0] = &mipped;  // linear below, point above one texel per pixel, mip levels
-        state.samplerStates[0][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
-        state.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_POINT;
-        state.textures[1] = &tex1.view;
-        state.samplerStates[1][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
-        state.samplerStates[1][D3DSAMP_ADDRESSV] = D3DTADDRESS_MIRROR;
+        textures.Bind(state);
         state.textures[2] = nullptr;  // unbound: opaque black
         std::uniform_real_distribution<float> value(-2.0f, 2.0f);
         for (auto& c : state.psConstantsF)
@@ -140,8 +125,7 @@ TEST(ShaderBlock, EveryProgramMatchesTheInterpreterOnPartialBlocksAtEveryDispatc
                 std::mt19937 rng(11);
                 for (uint32_t mask : masks) {
                     BlockAttributes in = RandomBlock(rng, mask);
-                    ExpectBlockMatchesQuads(context, in,
-                                            std::string(ShaderDispatchName(level)) + " / " + program.name);
+                    ExpectBlockMatchesQuads(context, in, std::string(ShaderDispatchName(level)) + " / " + program.name);
                     if (HasFatalFailure()) return;
                 }
             }
@@ -151,14 +135,13 @@ TEST(ShaderBlock, EveryProgramMatchesTheInterpreterOnPartialBlocksAtEveryDispatc
 
 TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
     // Texel boundaries and one ulp either side, far outside, infinite and NaN coordinates,
-    // through every address mode, on a 32-bit and a 16-bit texture, unprojected and projected.
+    // through every address mode, on a 32-bit and a 16-bit texture, unprojected and projected;
+    // clamped power-of-two widths up to 128 and above take native code's two inline snaps.
     DispatchGuard guard;
-    OwnedTexture argb(7, 4, D3DFMT_A8R8G8B8), small(4, 2, D3DFMT_A4R4G4B4);
+    OwnedTexture argb(7, 4, D3DFMT_A8R8G8B8), small(4, 2, D3DFMT_A4R4G4B4), edge(128, 2, D3DFMT_X8R8G8B8),
+        wide(256, 2, D3DFMT_A8R8G8B8);
     std::mt19937 rng(9);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 7; ++x) argb.level.Set(x, y, D3DCOLOR(rng()));
-    for (uint32_t y = 0; y < 2; ++y)
-        for (uint32_t x = 0; x < 4; ++x) small.level.Set(x, y, D3DCOLOR(rng()));
+    for (OwnedTexture* t : {&argb, &small, &edge, &wide}) t->level.FillRandom(rng);
     std::vector<float> coords;
     for (int k = -9; k <= 16; ++k) {
         for (float size : {7.0f, 4.0f, 2.0f}) {
@@ -167,20 +150,33 @@ TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
         }
     }
     const float inf = std::numeric_limits<float>::infinity();
-    coords.insert(coords.end(), {-0.0f, 1e9f, -1e9f, 3e38f, inf, -inf, std::nanf(""), 16777216.0f / 7, -16777217.0f / 4});
+    coords.insert(coords.end(),
+                  {-0.0f, 1e9f, -1e9f, 3e38f, inf, -inf, std::nanf(""), 16777216.0f / 7, -16777217.0f / 4});
     // Just below a texel edge where a float has no fraction left: 65536 * 129 - 1 sub-texels.
-    for (float size : {4.0f, 2.0f}) coords.insert(coords.end(), {8454143.0f / 65536 / size, -8454143.0f / 65536 / size});
+    for (float size : {4.0f, 2.0f})
+        coords.insert(coords.end(), {8454143.0f / 65536 / size, -8454143.0f / 65536 / size});
     // Half a sub-texel below a texel edge: rounding half up reaches the edge.
     for (float size : {4.0f, 2.0f})
         for (float k : {1.0f, 3.0f, -2.0f}) coords.push_back((65536.0f * k - 0.5f) / 65536 / size);
-    std::vector<DWORD> tokens[2] = {ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n"),
-                                    ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0\n")};
+    // The wide textures' last texels and edges, where a float's fraction runs out.
+    for (float size : {128.0f, 256.0f}) {
+        for (float k : {1.0f, 126.0f, 127.0f, 128.0f, 129.0f, 255.0f, 256.0f}) {
+            float c = k / size;
+            coords.insert(coords.end(),
+                          {c, std::nextafter(c, -10.0f), std::nextafter(c, 10.0f), (65536.0f * k - 0.5f) / 65536 / size,
+                           (131072.0f * k - 1) / 131072 / size, (131072.0f * k - 2) / 131072 / size});
+        }
+        coords.push_back(8454143.0f / 65536 / size);
+    }
+    std::vector<DWORD> tokens[2] = {
+        ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n"),
+        ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0\n")};
     for (ShaderDispatch level : LEVELS) {
         if (!ForceShaderDispatch(level)) continue;
         for (const std::vector<DWORD>& t : tokens) {
             ShaderProgramPtr p;
             ASSERT_EQ(TranslatePixelShader(t.data(), ShaderLimits(), &p, nullptr, nullptr), D3D_OK);
-            for (const TextureView* view : {&argb.view, &small.view}) {
+            for (const TextureView* view : {&argb.view, &small.view, &edge.view, &wide.view}) {
                 for (DWORD mode : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
                                    D3DTADDRESS_MIRRORONCE}) {
                     DrawState s;
@@ -199,8 +195,8 @@ TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
                             in.tex[0][1][l] = coords[(i + 5 * l + 3) % coords.size()];
                             in.tex[0][3][l] = l % 3 == 0 ? 0.0f : 0.5f + float(l) / 8;
                         }
-                        ExpectBlockMatchesQuads(context, in, std::string(ShaderDispatchName(level)) + " mode " +
-                                                                 std::to_string(mode));
+                        ExpectBlockMatchesQuads(
+                            context, in, std::string(ShaderDispatchName(level)) + " mode " + std::to_string(mode));
                         if (HasFatalFailure()) return;
                     }
                 }

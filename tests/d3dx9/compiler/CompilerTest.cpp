@@ -425,3 +425,60 @@ TEST(CompilerEffect, InitializersMustBeLiteralAndMatrixPackingFollowsTheFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Uniforms without a binding get the registers up to the last one read, the larger first
+// (ties in declaration order), after bound ones reserve their whole size.
+TEST(CompilerEffect, ConstantRegistersFollowTheUsedSize) {
+    struct Case {
+        const char* decls;
+        const char* body;
+        std::vector<std::pair<const char*, std::pair<uint32_t, uint32_t>>> expected;  // name, (register, count)
+    } cases[] = {
+        // Column-major float4x2: a reads column 0 only, b column 1 as well.
+        {"float4x2 a; float4x2 b;", "return float4(a[0].x, a[1].x, a[2].x, b[0].y);", {{"b", {0, 2}}, {"a", {2, 1}}}},
+        {"float4x3 zzz; float4x3 aaa;", "return float4(aaa[0].z, zzz[0].z, 0, 0);", {{"zzz", {0, 3}}, {"aaa", {3, 3}}}},
+        {"float2 zzz[2], aaa[4];", "return float4(aaa[1], zzz[1]);", {{"zzz", {0, 2}}, {"aaa", {2, 2}}}},
+        {"float4 a : register(c1); float4 b[3];", "return a + b[1];", {{"b", {2, 2}}, {"a", {1, 1}}}},
+    };
+    for (const Case& c : cases) {
+        hlslc::Result r = Compile(std::string(c.decls) + "\nfloat4 Main() : COLOR { " + c.body + " }" + Technique());
+        ASSERT_TRUE(r.ok) << c.decls << "\n" << r.messages;
+        const hlslc::Shader& sh = r.effect.shaders[0];
+        ASSERT_EQ(sh.constants.size(), c.expected.size()) << c.decls;
+        for (const auto& [name, where] : c.expected) {
+            bool found = false;
+            for (const hlslc::ConstantBinding& b : sh.constants)
+                if (r.effect.parameters[size_t(b.param)].name == name) {
+                    found = true;
+                    EXPECT_EQ(b.registerIndex, where.first) << c.decls << ": " << name;
+                    EXPECT_EQ(b.registerCount, where.second) << c.decls << ": " << name;
+                }
+            EXPECT_TRUE(found) << c.decls << ": " << name;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Input arrays read successive registers; every element of an array of structs reads the
+// registers of the struct's members; a matrix of one column reads one register.
+TEST(CompilerEffect, InputArraysAndStructArrays) {
+    hlslc::Result a = Compile("float4 Main(float2 t[2] : TEXCOORD3, float2x1 m : TEXCOORD6) : COLOR { return float4(t[0], t[1] + m); }" +
+                              Technique("ps_3_0"));
+    ASSERT_TRUE(a.ok) << a.messages;
+    for (const char* dcl : {"dcl_texcoord3 v", "dcl_texcoord4 v", "dcl_texcoord6 v"})
+        EXPECT_NE(a.effect.shaders[0].listing.find(dcl), std::string::npos) << dcl << "\n" << a.effect.shaders[0].listing;
+    hlslc::Result s = Compile("struct A { float4 p : TEXCOORD0; float4 q : TEXCOORD1; };\n"
+                              "float4 Main(A a[2][2]) : COLOR { return float4(a[0][0].p.x, a[1][1].p.y, a[0][1].q.x, a[1][0].q.w); }" +
+                              Technique("ps_3_0"));
+    ASSERT_TRUE(s.ok) << s.messages;
+    const std::string& listing = s.effect.shaders[0].listing;
+    EXPECT_NE(listing.find("dcl_texcoord1 v"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("dcl_texcoord2"), std::string::npos) << listing;
+}
+
+}  // namespace

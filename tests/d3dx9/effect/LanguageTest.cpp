@@ -79,6 +79,15 @@ TEST_F(LanguageTest, IntrinsicsOfShaderModel2And3) {
                        std::string(profile) + ": " + c.body);
     ExpectRefused("float4 main() : COLOR { return determinant(u.xy); }", "'determinant': no matching 1 parameter");
     ExpectRefused("float4 main() : COLOR { return dst(u.xy, u.xy); }", "'dst': no matching 2 parameter");
+    // Argument shapes the intrinsics refuse: matrices where vectors are meant, matrices
+    // mixed with vectors, a vector to transpose.
+    const std::pair<const char*, const char*> refused[] = {
+        {"float1x3 m = 1; return length(m);", "'length': no matching 1 parameter"},
+        {"float1x1 m = 1; return dst(m, m);", "'dst': no matching 2 parameter"},
+        {"float2x2 a = 1, b = 2; return float4(clamp(a, b, u));", "'clamp': no matching 3 parameter"},
+        {"return transpose(u);", "'transpose': no matching 1 parameter"},
+    };
+    for (const auto& [body, message] : refused) ExpectRefused(std::string("float4 main() : COLOR { ") + body + " }", message);
 }
 
 // fwidth is |ddx| + |ddy|, ps_3_0 only: x * x over the pixel positions has gradients 2x + 1
@@ -164,6 +173,13 @@ TEST_F(LanguageTest, UnboundSamplersAreNumberedInDeclarationOrder) {
                      "ps_2_0");
     // c is bound to s0; of the free ones b (declared before d) gets s1, d s2; a is unused.
     EXPECT_EQ(got[0], 210.0f);
+    // Elements of a sampler array take consecutive registers, from a binding too.
+    EXPECT_EQ(Run("sampler s[3]; float4 main() : COLOR { return 100 * tex2D(s[2], 0.5) + 10 * tex2D(s[1], 0.5) + tex2D(s[0], 0.5); }",
+                  "ps_2_0")[0],
+              210.0f);
+    EXPECT_EQ(Run("sampler s[2] : register(s1); float4 main() : COLOR { return 10 * tex2D(s[1], 0.5) + tex2D(s[0], 0.5); }",
+                  "ps_2_0")[0],
+              21.0f);
     for (IDirect3DTexture9* t : tex) {
         t->Release();
     }
@@ -227,6 +243,14 @@ TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
     for (const char* profile : {"ps_2_0", "ps_3_0"})
         for (const ValueCase& c : cases)
             EXPECT_EQ(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected) << profile << ": " << c.body;
+    // A texture passes along inside structs; a cast keeps it where it sits.
+    EXPECT_EQ(RunWithU("Texture2D tex; struct P { int2 a; Texture2D t; float c; }; struct Q { float a[2]; Texture2D t; int c; };\n"
+                       "float4 main() : COLOR { P p = {1, 2, tex, 7.5}; Q q = (Q)p; return float4(q.a[1], q.c, 0, 0); }",
+                       "ps_2_0"),
+              (Float4{2, 7, 0, 0}));
+    ExpectRefused("Texture2D tex; struct P { Texture2D t; float c; }; struct Q { float c; Texture2D t; };\n"
+                  "float4 main() : COLOR { P p = {tex, 1}; Q q = (Q)p; return q.c; }",
+                  "cannot convert from 'struct P' to 'struct Q'");
     // Dropping components through a matrix that is not a row, or into a column, is refused.
     for (const char* body : {"struct S { float2 a; float3 b; }; S s = {1, 2, 3, 4, 5}; float2x2 m = (float2x2)s; return m[0].xyxy;",
                              "float3x2 m = {1, 2, 3, 4, 5, 6}; float a[4] = (float[4])m; return a[0];",
@@ -247,6 +271,38 @@ TEST_F(LanguageTest, TemplateTypeSpellingsAndColumnOutputs) {
                        "ps_2_0"),
               (Float4{9, 10, 11, 12}));
     EXPECT_EQ(RunWithU("float4x1 main() : SV_Target { return float4(0.5, 1, 2, 4); }", "ps_3_0"), (Float4{0.5f, 1, 2, 4}));
+    // "unsigned int" is uint; string and texture take any letter case, and a typedef may
+    // take such a spelling for itself.
+    EXPECT_EQ(RunWithU("unsigned int n = 3; String s = \"x\"; teXture t; typedef float4 sTring;\n"
+                       "float4 main() : COLOR { sTring v = u; unsigned int2 k = uint2(1, 2); return v * n + k.y; }",
+                       "ps_2_0"),
+              (Float4{3.5f, 1.25f, 8, 11}));
+    for (const char* decl : {"unsigned uint n;", "unsigned float n;", "typedef int I[2]; unsigned I n;"})
+        ExpectRefused(std::string(decl) + " float4 main() : COLOR { return 0; }", "syntax error");
+}
+
+// A uniform struct: each member starts a constant register, matrices take one register per
+// column; its value is set as a whole. cbuffer members are globals; a derived struct's
+// member shadows its base's.
+TEST_F(LanguageTest, UniformStructsConstantBuffersAndDerivedStructs) {
+    std::string errors;
+    ID3DXEffect* fx = Compile("struct L { float a; float2x2 m; float3 b[2]; };\n"
+                              "cbuffer Values : register(b0) { L light; float k; };\n"
+                              "float4 main() : COLOR { return float4(light.a + k, light.m[1][0], light.b[1].z, light.m[0][1]); }",
+                              "ps_2_0", &errors);
+    ASSERT_NE(fx, nullptr) << errors;
+    // a, m (row-major values), b[0], b[1]
+    const float value[] = {1, 10, 20, 30, 40, 0, 0, 0, 5, 6, 7};
+    ASSERT_EQ(fx->SetValue("light", value, sizeof value), D3D_OK);
+    ASSERT_EQ(fx->SetFloat("k", 0.5f), D3D_OK);
+    Draw(fx);
+    fx->Release();
+    EXPECT_EQ(ReadFloat(1, 1), (Float4{1.5f, 30, 7, 20}));
+    EXPECT_EQ(RunWithU("struct A { float4 x; float4 y; }; struct B : A { float4 z; }; struct C : B { float4 y; };\n"
+                       "float4 main() : COLOR { C c = (C)0; c.x = 1; c.y = 2; c.z = 3; return float4(c.x.x, c.y.x, c.z.x,"
+                       " ((A)c).y.x); }",
+                       "ps_2_0"),
+              (Float4{1, 2, 3, 0}));
 }
 
 // int and uint, float and half are held alike but overloads tell them apart; a vector
@@ -301,15 +357,23 @@ TEST_F(LanguageTest, TextureObjectMethodsSampleThroughTheirSampler) {
         for (UINT y = 0; y < size; ++y)
             for (UINT x = 0; x < size; ++x)
                 reinterpret_cast<float*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = levels[l][y * 2 + x];
-        tex->UnlockRect(0);
+        tex->UnlockRect(l);
     }
     ASSERT_EQ(device->SetTexture(0, tex), D3D_OK);
+    IDirect3DTexture9* other = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &other, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(other->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    *static_cast<float*>(locked.pBits) = 100;
+    other->UnlockRect(0);
+    ASSERT_EQ(device->SetTexture(1, other), D3D_OK);
     for (DWORD state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
         ASSERT_EQ(device->SetSamplerState(0, D3DSAMPLERSTATETYPE(state), D3DTEXF_POINT), D3D_OK);
     const char* decls = "Texture2D t; SamplerState s;\n";
-    EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.Sample(s, float2(0.75, 0.75)) + tex2D(s, 0.25).x * 10; }",
+    // The method's own sampler (the pair of t and s) takes s0 before s itself takes s1.
+    EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return tex2D(s, 0.25).x * 10 + t.Sample(s, float2(0.75, 0.75)); }",
                   "ps_2_0")[0],
-              14.0f);
+              1004.0f);
     EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.SampleLevel(s, float2(0.75, 0.25), 1); }", "ps_3_0")[0],
               10.0f);
     // Given gradients choose the level: none gives level 0, one texture width per pixel the
@@ -324,7 +388,9 @@ TEST_F(LanguageTest, TextureObjectMethodsSampleThroughTheirSampler) {
     EXPECT_EQ(Compile(std::string(decls) + "float4 main() : SV_Target { return t.Load(int3(0, 0, 0)); }", "ps_3_0", &errors), nullptr);
     EXPECT_NE(errors.find("cannot map expression to pixel shader instruction set ('Load'"), std::string::npos) << errors;
     ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetTexture(1, nullptr), D3D_OK);
     tex->Release();
+    other->Release();
 }
 
 }  // namespace

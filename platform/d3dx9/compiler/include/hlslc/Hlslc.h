@@ -103,6 +103,8 @@ struct ConstantBinding {
     uint32_t registerIndex = 0;
     uint32_t registerCount = 0;
     bool rowMajor = false;  // matrix rows (else columns) in consecutive registers
+    // Structs: for each value component, its register (from registerIndex) * 4 + lane.
+    std::vector<uint16_t> layout;
 };
 
 struct SamplerBinding {
