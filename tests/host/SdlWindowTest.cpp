@@ -1,7 +1,7 @@
 // The SDL backend on a real X server (run under Xvfb): a window appears with the asked
 // title and client size, a key sent to it arrives as the right message, a message box
 // appears as its own window and closes on Enter, and a dialog is its own window whose
-// drop-down list opens as a popup and answers the keyboard.
+// drop-down list opens as a popup and answers the keyboard, all without OpenGL.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,6 +23,15 @@ std::unique_ptr<Backend> CreateSdlBackend();
 namespace {
 
 std::vector<std::pair<UINT, WPARAM>> received;
+
+// The first OpenGL library mapped into this process ("" when none is).
+std::string MappedGlLibrary() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/libGL") != std::string::npos) return line.substr(line.find('/'));
+    return "";
+}
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_CHAR || m == WM_ENTERMENULOOP ||
@@ -272,6 +281,9 @@ TEST_F(SdlWindowTest, ADialogIsItsOwnWindowAndItsListDropsDownAsAPopup) {
     EXPECT_EQ(run.selChanges, std::vector<int>{1});
     EXPECT_TRUE(user32::testing::Failures().empty());
     DestroyWindow(w);
+    // On X11 windows, dialogs and drop-downs are presented without OpenGL: a software GL
+    // driver would keep megabytes for every window that ever lived.
+    EXPECT_EQ(MappedGlLibrary(), "");
 }
 
 }  // namespace

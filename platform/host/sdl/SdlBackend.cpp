@@ -52,7 +52,9 @@ class SdlBackend : public Backend {
 public:
     // On X11 SDL passes on the X events it handles; the server's key presses among them tell
     // the presses SDL makes up itself apart.
-    SdlBackend() : serverKeys_(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    SdlBackend()
+        : serverKeys_(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0),
+          nativeFramebuffer_(serverKeys_ && !SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_FALSE)) {
         if (serverKeys_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     ~SdlBackend() override {
@@ -107,11 +109,15 @@ public:
         if (desc.flags & SURFACE_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (desc.flags & SURFACE_POPUP) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
         int w = std::max(1, desc.clientRect.width), h = std::max(1, desc.clientRect.height);
-        // Made for OpenGL from the start: SDL draws a window's pixels through an OpenGL renderer
-        // and would otherwise replace the window by a new one at the first present, losing
-        // what the window manager was told about it (owner, type, position).
-        SDL_Window* window =
-            SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags | SDL_WINDOW_OPENGL);
+        // Where SDL draws a window's pixels through an OpenGL renderer (no native framebuffer,
+        // as on Wayland), the window is made for OpenGL from the start: SDL would otherwise
+        // replace it by a new one at the first present, losing what the window manager was
+        // told about it (owner, type, position). On X11 the pixels go through the server's
+        // own image transfer and no window needs OpenGL.
+        SDL_Window* window = nullptr;
+        if (!nativeFramebuffer_)
+            window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h,
+                                      flags | SDL_WINDOW_OPENGL);
         if (!window) window = SDL_CreateWindow(desc.title.c_str(), desc.clientRect.x, desc.clientRect.y, w, h, flags);
         if (!window) {
             std::fprintf(stderr, "filterdemo: SDL could not create a window: %s\n", SDL_GetError());
@@ -484,6 +490,7 @@ private:
     SDL_Cursor* cursor_ = nullptr;
     PendingWarp warp_;
     const bool serverKeys_;
+    const bool nativeFramebuffer_;  // SDL presents windows without OpenGL (X11 unless asked otherwise)
     bool serverKeyPress_ = false;  // the X event SDL handled last is a key press
 };
 
@@ -499,6 +506,12 @@ std::unique_ptr<Backend> CreateSdlBackend() {
     // Where SDL itself scales a window's pixels to the display's density, nearest texels keep
     // them sharp.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Window pixels go to the display through the video driver's own framebuffer where it has
+    // one, not through an OpenGL renderer per window: on X11 with a software OpenGL (Mesa's
+    // llvmpipe under Xvfb) every window and drop-down list would otherwise carry a context
+    // whose memory the process keeps after the window is gone (about 20 MB over the first
+    // forty openings of a dialog). The environment's SDL_FRAMEBUFFER_ACCELERATION still rules.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
