@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Config.h"
+#include "DeviceState.h"
 #include "Runtime.h"
 #include "pipeline/Pipeline.h"
 
@@ -96,7 +97,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxPointSize = 64.0f;  // D3DRS_POINTSIZE squares and point sprites; no per-vertex size
     caps.MaxPrimitiveCount = 0xFFFFF;
     caps.MaxVertexIndex = 0xFFFFF;
-    caps.MaxStreams = 1;
+    caps.MaxStreams = MAX_STREAMS;
     caps.MaxStreamStride = 1024;
     caps.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
     caps.MasterAdapterOrdinal = adapter;

@@ -12,6 +12,10 @@ namespace d3d9 {
 class Texture;
 class PixelShader;
 class VertexBuffer;
+class IndexBuffer;
+class VertexDeclaration;
+
+constexpr UINT MAX_STREAMS = 16;
 
 struct StreamBinding {
     VertexBuffer* buffer = nullptr;
@@ -23,7 +27,9 @@ struct DeviceState {
     d3d9pipe::DrawState draw;  // state values; its texture, shader and target pointers are filled per draw
     Texture* textures[d3d9pipe::SAMPLER_COUNT] = {};
     PixelShader* pixelShader = nullptr;
-    StreamBinding stream;
+    StreamBinding streams[MAX_STREAMS];
+    IndexBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;  // null while an FVF code describes the vertices
     std::map<DWORD, D3DMATRIX> transforms;
     D3DMATERIAL9 material = {};
 };
@@ -39,8 +45,9 @@ struct StateMask {
     std::bitset<d3d9pipe::PS_BOOL_CONSTANTS> psConstantsB;
     std::bitset<1024> transforms;  // by D3DTRANSFORMSTATETYPE value
     bool pixelShader = false;
-    bool fvf = false;
-    bool stream = false;
+    bool fvf = false;  // the vertex format: the FVF code or the declaration
+    std::bitset<MAX_STREAMS> streams;
+    bool indices = false;
     bool viewport = false;
     bool scissorRect = false;
     bool material = false;

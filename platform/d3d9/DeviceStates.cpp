@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "Device.h"
+#include "IndexBuffer.h"
 #include "PixelShader.h"
 #include "StateBlock.h"
 #include "Surface.h"
 #include "Texture.h"
 #include "VertexBuffer.h"
+#include "VertexDeclaration.h"
 
 namespace d3d9 {
 
@@ -220,12 +222,13 @@ STDMETHODIMP Device::GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstan
 
 STDMETHODIMP Device::SetFVF(DWORD FVF) {
     if (FVF && FvfVertexSize(FVF) == 0) return D3DERR_INVALIDCALL;
+    // An FVF code replaces the declaration, as a declaration replaces the code.
     if (recording_) {
-        recording_->values.draw.fvf = FVF;
-        recording_->mask.fvf = true;
+        recording_->SetVertexFormat(FVF, nullptr);
         return D3D_OK;
     }
     state_.draw.fvf = FVF;
+    Rebind<VertexDeclaration>(state_.declaration, nullptr);
     return D3D_OK;
 }
 
@@ -246,22 +249,24 @@ STDMETHODIMP Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* 
     }
     StreamBinding binding{buffer, OffsetInBytes, Stride};
     if (recording_) {
-        recording_->SetStream(binding);
+        recording_->SetStream(StreamNumber, binding);
         return D3D_OK;
     }
-    Rebind(state_.stream.buffer, buffer);
-    state_.stream.offset = OffsetInBytes;
-    state_.stream.stride = Stride;
+    StreamBinding& bound = state_.streams[StreamNumber];
+    Rebind(bound.buffer, buffer);
+    bound.offset = OffsetInBytes;
+    bound.stride = Stride;
     return D3D_OK;
 }
 
 STDMETHODIMP Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
                                      UINT* pStride) {
     if (StreamNumber >= caps_.MaxStreams || !ppStreamData || !pOffsetInBytes || !pStride) return D3DERR_INVALIDCALL;
-    if (state_.stream.buffer) state_.stream.buffer->AddRef();
-    *ppStreamData = state_.stream.buffer;
-    *pOffsetInBytes = state_.stream.offset;
-    *pStride = state_.stream.stride;
+    const StreamBinding& bound = state_.streams[StreamNumber];
+    if (bound.buffer) bound.buffer->AddRef();
+    *ppStreamData = bound.buffer;
+    *pOffsetInBytes = bound.offset;
+    *pStride = bound.stride;
     return D3D_OK;
 }
 
@@ -424,20 +429,45 @@ STDMETHODIMP Device::SetNPatchMode(float nSegments) {
 
 STDMETHODIMP_(float) Device::GetNPatchMode() { return nPatchSegments_; }
 
-// No vertex declarations, vertex shaders or index buffers: fixed FVFs and stream 0 only.
-STDMETHODIMP Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9** ppDecl) {
-    if (ppDecl) *ppDecl = nullptr;
-    return D3DERR_NOTAVAILABLE;
+STDMETHODIMP Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
+                                             IDirect3DVertexDeclaration9** ppDecl) {
+    if (!ppDecl) return D3DERR_INVALIDCALL;
+    *ppDecl = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    HRESULT hr = VertexDeclaration::Create(this, pVertexElements, caps_.MaxStreams, &declaration);
+    if (SUCCEEDED(hr)) *ppDecl = declaration;
+    return hr;
 }
 
 STDMETHODIMP Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
-    return pDecl ? D3DERR_INVALIDCALL : D3D_OK;
+    VertexDeclaration* declaration = nullptr;
+    if (pDecl) {
+        declaration = dynamic_cast<VertexDeclaration*>(pDecl);
+        if (!declaration || declaration->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    if (recording_) {
+        recording_->SetVertexFormat(0, declaration);
+        return D3D_OK;
+    }
+    Rebind(state_.declaration, declaration);
+    state_.draw.fvf = 0;
+    return D3D_OK;
 }
 
+// While an FVF code is set, the declaration returned is a new one made from the code.
 STDMETHODIMP Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
     if (!ppDecl) return D3DERR_INVALIDCALL;
     *ppDecl = nullptr;
-    return D3D_OK;
+    if (state_.declaration) {
+        state_.declaration->AddRef();
+        *ppDecl = state_.declaration;
+        return D3D_OK;
+    }
+    if (state_.draw.fvf == 0) return D3D_OK;
+    VertexDeclaration* declaration = nullptr;
+    HRESULT hr = VertexDeclaration::FromFvf(this, state_.draw.fvf, &declaration);
+    if (SUCCEEDED(hr)) *ppDecl = declaration;
+    return hr;
 }
 
 STDMETHODIMP Device::CreateVertexShader(const DWORD*, IDirect3DVertexShader9** ppShader) {
@@ -453,11 +483,24 @@ STDMETHODIMP Device::GetVertexShader(IDirect3DVertexShader9** ppShader) {
     return D3D_OK;
 }
 
-STDMETHODIMP Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) { return pIndexData ? D3DERR_INVALIDCALL : D3D_OK; }
+STDMETHODIMP Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
+    IndexBuffer* buffer = nullptr;
+    if (pIndexData) {
+        buffer = dynamic_cast<IndexBuffer*>(pIndexData);
+        if (!buffer || buffer->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    if (recording_) {
+        recording_->SetIndices(buffer);
+        return D3D_OK;
+    }
+    Rebind(state_.indices, buffer);
+    return D3D_OK;
+}
 
 STDMETHODIMP Device::GetIndices(IDirect3DIndexBuffer9** ppIndexData) {
     if (!ppIndexData) return D3DERR_INVALIDCALL;
-    *ppIndexData = nullptr;
+    if (state_.indices) state_.indices->AddRef();
+    *ppIndexData = state_.indices;
     return D3D_OK;
 }
 

@@ -4,15 +4,19 @@
 #include "Device.h"
 #include "PixelShader.h"
 #include "Resource.h"
+#include "IndexBuffer.h"
 #include "Texture.h"
 #include "VertexBuffer.h"
+#include "VertexDeclaration.h"
 
 namespace d3d9 {
 
 StateBlock::~StateBlock() {
     for (Texture*& t : values.textures) Rebind<Texture>(t, nullptr);
     Rebind<PixelShader>(values.pixelShader, nullptr);
-    Rebind<VertexBuffer>(values.stream.buffer, nullptr);
+    for (StreamBinding& s : values.streams) Rebind<VertexBuffer>(s.buffer, nullptr);
+    Rebind<IndexBuffer>(values.indices, nullptr);
+    Rebind<VertexDeclaration>(values.declaration, nullptr);
     OwnerDevice()->StateBlockDestroyed(this);
 }
 
@@ -44,11 +48,22 @@ void StateBlock::SetPixelShader(PixelShader* shader) {
     mask.pixelShader = true;
 }
 
-void StateBlock::SetStream(const StreamBinding& stream) {
-    Rebind(values.stream.buffer, stream.buffer);
-    values.stream.offset = stream.offset;
-    values.stream.stride = stream.stride;
-    mask.stream = true;
+void StateBlock::SetStream(UINT number, const StreamBinding& stream) {
+    Rebind(values.streams[number].buffer, stream.buffer);
+    values.streams[number].offset = stream.offset;
+    values.streams[number].stride = stream.stride;
+    mask.streams.set(number);
+}
+
+void StateBlock::SetIndices(IndexBuffer* indices) {
+    Rebind(values.indices, indices);
+    mask.indices = true;
+}
+
+void StateBlock::SetVertexFormat(DWORD fvf, VertexDeclaration* declaration) {
+    values.draw.fvf = fvf;
+    Rebind(values.declaration, declaration);
+    mask.fvf = true;
 }
 
 void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
@@ -76,7 +91,8 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
     if (vertex) mask.fvf = true;
     if (type == D3DSBT_ALL) {
         mask.textures.set();
-        mask.stream = true;
+        mask.streams.set();
+        mask.indices = true;
         mask.viewport = true;
         mask.scissorRect = true;
         mask.material = true;
@@ -109,12 +125,17 @@ STDMETHODIMP StateBlock::Capture() {
     for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
         if (mask.psConstantsB[r]) values.draw.psConstantsB[r] = now.draw.psConstantsB[r];
     if (mask.pixelShader) Rebind(values.pixelShader, now.pixelShader);
-    if (mask.fvf) values.draw.fvf = now.draw.fvf;
-    if (mask.stream) {
-        Rebind(values.stream.buffer, now.stream.buffer);
-        values.stream.offset = now.stream.offset;
-        values.stream.stride = now.stream.stride;
+    if (mask.fvf) {
+        values.draw.fvf = now.draw.fvf;
+        Rebind(values.declaration, now.declaration);
     }
+    for (UINT i = 0; i < MAX_STREAMS; ++i) {
+        if (!mask.streams[i]) continue;
+        Rebind(values.streams[i].buffer, now.streams[i].buffer);
+        values.streams[i].offset = now.streams[i].offset;
+        values.streams[i].stride = now.streams[i].stride;
+    }
+    if (mask.indices) Rebind(values.indices, now.indices);
     if (mask.viewport) values.draw.viewport = now.draw.viewport;
     if (mask.scissorRect) values.draw.scissorRect = now.draw.scissorRect;
     if (mask.material) values.material = now.material;
@@ -149,8 +170,14 @@ STDMETHODIMP StateBlock::Apply() {
     for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
         if (mask.psConstantsB[r]) d->SetPixelShaderConstantB(r, &values.draw.psConstantsB[r], 1);
     if (mask.pixelShader) d->SetPixelShader(values.pixelShader);
-    if (mask.fvf) d->SetFVF(values.draw.fvf);
-    if (mask.stream) d->SetStreamSource(0, values.stream.buffer, values.stream.offset, values.stream.stride);
+    if (mask.fvf) {
+        if (values.declaration) d->SetVertexDeclaration(values.declaration);
+        else d->SetFVF(values.draw.fvf);
+    }
+    for (UINT i = 0; i < MAX_STREAMS; ++i)
+        if (mask.streams[i])
+            d->SetStreamSource(i, values.streams[i].buffer, values.streams[i].offset, values.streams[i].stride);
+    if (mask.indices) d->SetIndices(values.indices);
     if (mask.viewport) d->SetViewport(&values.draw.viewport);
     if (mask.scissorRect) d->SetScissorRect(&values.draw.scissorRect);
     if (mask.material) d->SetMaterial(&values.material);
