@@ -2,15 +2,15 @@
 // text as batches of textured quads cut from the atlas, and text measurement.
 #include <windows.h>
 
+#include "text/GlyphBatch.h"
 #include "text/TextureFont.h"
+
+using text_detail::GlyphBatch;
+using text_detail::HasGlyph;
 
 namespace {
 
 const float TEXT_Z = 0.9f;
-const float TEXT_RHW = 1.0f;
-const UINT FLUSH_AFTER_VERTICES = 294;  // a full batch of 50 glyphs (300 vertices)
-
-bool HasGlyph(unsigned char c) { return c >= 32 && c <= 126; }
 
 }  // namespace
 
@@ -82,21 +82,27 @@ HRESULT TextureFont::ReleaseDrawObjects() {
 
 float TextureFont::LineHeight() const { return (glyphCells[0].bottom - glyphCells[0].top) * atlasHeight; }
 
-HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, DWORD flags) {
-    if (device == nullptr || vertexBuffer == nullptr || callerStateBlock == nullptr || drawStateBlock == nullptr ||
-        text == nullptr)
-        return E_FAIL;
+bool TextureFont::CanDraw() const {
+    return device != nullptr && vertexBuffer != nullptr && callerStateBlock != nullptr && drawStateBlock != nullptr;
+}
 
+void TextureFont::BeginDraw(DWORD fvf, UINT stride, DWORD flags) {
     callerStateBlock->Capture();
     drawStateBlock->Apply();
-    device->SetFVF(FONT_VERTEX_2D_FVF);
+    device->SetFVF(fvf);
     device->SetPixelShader(nullptr);
-    device->SetStreamSource(0, vertexBuffer, 0, sizeof(FontVertex2D));
-
+    device->SetStreamSource(0, vertexBuffer, 0, stride);
     if (flags & TEXT_FILTERED) {
         device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     }
+}
+
+void TextureFont::EndDraw() { callerStateBlock->Apply(); }
+
+HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, DWORD flags) {
+    if (!CanDraw() || text == nullptr) return E_FAIL;
+    BeginDraw(FONT_VERTEX_2D_FVF, sizeof(FontVertex2D), flags);
 
     if (flags & TEXT_CENTER_X) {
         D3DVIEWPORT9 viewport = {};
@@ -119,11 +125,7 @@ HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, 
     x -= static_cast<float>(glyphSpacing);
     const float lineStart = x;
 
-    FontVertex2D* vertices = nullptr;
-    vertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), D3DLOCK_DISCARD);
-    UINT triangles = 0;
-    UINT written = 0;
-
+    GlyphBatch<FontVertex2D> batch(device, vertexBuffer);
     for (const char* p = text; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\n') {
@@ -137,34 +139,17 @@ HRESULT TextureFont::DrawText(float x, float y, DWORD colour, const char* text, 
         const float w = (cell.right - cell.left) * atlasWidth / atlasScale;
         const float h = (cell.bottom - cell.top) * atlasHeight / atlasScale;
 
-        if (c != ' ' && vertices != nullptr) {
+        if (c != ' ') {
             const float left = x - 0.5f, top = y - 0.5f, right = x + w - 0.5f, bottom = y + h - 0.5f;
-            const FontVertex2D quad[6] = {
-                {left, bottom, TEXT_Z, TEXT_RHW, colour, cell.left, cell.bottom},
-                {left, top, TEXT_Z, TEXT_RHW, colour, cell.left, cell.top},
-                {right, bottom, TEXT_Z, TEXT_RHW, colour, cell.right, cell.bottom},
-                {right, top, TEXT_Z, TEXT_RHW, colour, cell.right, cell.top},
-                {right, bottom, TEXT_Z, TEXT_RHW, colour, cell.right, cell.bottom},
-                {left, top, TEXT_Z, TEXT_RHW, colour, cell.left, cell.top},
-            };
-            for (const FontVertex2D& vertex : quad) vertices[written++] = vertex;
-            triangles += 2;
-            if (triangles * 3 > FLUSH_AFTER_VERTICES) {
-                vertexBuffer->Unlock();
-                device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles);
-                vertices = nullptr;
-                vertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), D3DLOCK_DISCARD);
-                triangles = 0;
-                written = 0;
-            }
+            FontVertex2D quad[6];
+            text_detail::ScreenGlyph(left, top, right, bottom, TEXT_Z, colour, cell, quad);
+            batch.Add(quad);
         }
         x += w - 2.0f * glyphSpacing;
     }
+    batch.Finish();
 
-    vertexBuffer->Unlock();
-    if (triangles > 0) device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles);
-
-    callerStateBlock->Apply();
+    EndDraw();
     return S_OK;
 }
 

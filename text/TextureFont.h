@@ -17,7 +17,7 @@ enum TextureFontFlag : DWORD {
     FONT_DEPTH_TEST = 0x0004,  // draw with depth testing on
 };
 
-// Drawing flags of DrawText.
+// Drawing flags of DrawText, DrawScaledText and DrawText3D.
 enum TextDrawFlag : DWORD {
     TEXT_CENTER_X = 0x0001,   // centre the first line horizontally in the viewport
     TEXT_CENTER_Y = 0x0002,   // centre one line vertically in the viewport
@@ -40,7 +40,16 @@ struct FontVertex2D {
     float u, v;
 };
 
+// Model-space text vertex of DrawText3D: position, normal, atlas coordinates.
+struct FontVertex3D {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+};
+
 const DWORD FONT_VERTEX_2D_FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+const DWORD FONT_VERTEX_3D_FVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+const float FONT_PIXELS_PER_UNIT = 10.0f;  // atlas pixels per model unit of DrawText3D
 const UINT FONT_VERTEX_BUFFER_BYTES = 9600;  // 300 vertices of the larger (3-D) vertex
 const UINT FONT_MAX_BATCH_VERTICES = 300;
 
@@ -58,6 +67,12 @@ public:
     HRESULT ReleaseDrawObjects();
     HRESULT DrawText(float x, float y, DWORD colour, const char* text, DWORD flags);
     HRESULT MeasureText(const char* text, SIZE* extent);
+    // Screen-space text placed in viewport units (-1 to +1, top-left origin) whose line height
+    // is yScale of the viewport height (xScale likewise for widths).
+    HRESULT DrawScaledText(float x, float y, float z, float xScale, float yScale, DWORD colour, const char* text,
+                           DWORD flags);
+    // Flat text in the model-space plane z = 0, facing -z, through the current transforms.
+    HRESULT DrawText3D(const char* text, DWORD flags);
 
     // Read-only views for callers that lay text out themselves.
     DWORD AtlasWidth() const { return atlasWidth; }
@@ -70,6 +85,11 @@ public:
 private:
     void RecordDrawStates();  // the 30 states both state blocks hold
     float LineHeight() const;
+    bool CanDraw() const;
+    // The frame every drawing operation shares: the caller's states captured, the font's
+    // applied, the vertex format and stream set, filtering as the flags ask.
+    void BeginDraw(DWORD fvf, UINT stride, DWORD flags);
+    void EndDraw();
 
     char faceName[80];
     DWORD heightPoints;

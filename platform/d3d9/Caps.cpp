@@ -4,6 +4,8 @@
 #include "Config.h"
 #include "DeviceState.h"
 #include "Runtime.h"
+#include "VertexLighting.h"
+#include "VertexProcessing.h"
 #include "pipeline/Pipeline.h"
 
 namespace d3d9 {
@@ -29,8 +31,9 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_TWO |
                                  D3DPRESENT_INTERVAL_THREE | D3DPRESENT_INTERVAL_FOUR;
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    // Vertices are processed in software (no lights, no texture-coordinate generation):
-    // no hardware transform and lighting, so no pure device either.
+    // Vertices are transformed and lit in software (no texture-coordinate generation, no
+    // vertex blending, no user clip planes): no hardware transform and lighting, so no pure
+    // device either.
     caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
                    D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_DRAWPRIMITIVES2 | D3DDEVCAPS_DRAWPRIMITIVES2EX;
     // The vertex fog factor travels as the specular alpha, so it is clamped per vertex and the
@@ -72,10 +75,10 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxTextureAspectRatio = MAX_TEXTURE_SIZE;
     caps.MaxAnisotropy = 1;
     caps.MaxVertexW = 1e10f;
-    caps.GuardBandLeft = -32768.0f;
-    caps.GuardBandTop = -32768.0f;
-    caps.GuardBandRight = 32767.0f;
-    caps.GuardBandBottom = 32767.0f;
+    caps.GuardBandLeft = GUARD_BAND_MIN;
+    caps.GuardBandTop = GUARD_BAND_MIN;
+    caps.GuardBandRight = GUARD_BAND_MAX;
+    caps.GuardBandBottom = GUARD_BAND_MAX;
     caps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |
                        D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
                        D3DSTENCILCAPS_TWOSIDED;
@@ -95,6 +98,9 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.LineCaps =
         D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP | D3DLINECAPS_FOG;
     caps.MaxPointSize = 64.0f;  // D3DRS_POINTSIZE squares and point sprites; no per-vertex size
+    caps.VertexProcessingCaps = D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                                D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
+    caps.MaxActiveLights = MAX_ACTIVE_LIGHTS;
     caps.MaxPrimitiveCount = 0xFFFFF;
     caps.MaxVertexIndex = 0xFFFFF;
     caps.MaxStreams = MAX_STREAMS;

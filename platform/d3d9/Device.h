@@ -241,8 +241,6 @@ private:
     DeviceState state_;
     StateBlock* recording_ = nullptr;
     bool inScene_ = false;
-    DWORD lightsEnabled_ = 0;
-    std::map<DWORD, D3DLIGHT9> lights_;
 
     Cooperation cooperation_ = Cooperation::Operational;
     unsigned lostPolls_ = 0;   // TestCooperativeLevel calls that still report DEVICELOST

@@ -203,8 +203,6 @@ void Device::ResetStateToDefaults() {
     d3d9pipe::SetDefaultStates(state_.draw, params_.EnableAutoDepthStencil != 0);
     state_.draw.viewport = {0, 0, params_.BackBufferWidth, params_.BackBufferHeight, 0.0f, 1.0f};
     state_.draw.scissorRect = {0, 0, LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
-    lights_.clear();
-    lightsEnabled_ = 0;
     inScene_ = false;
 }
 

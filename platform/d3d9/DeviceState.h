@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <map>
+#include <set>
 
 #include "pipeline/Pipeline.h"
 
@@ -23,6 +24,12 @@ struct StreamBinding {
     UINT stride = 0;
 };
 
+// A light set with SetLight (or the default light LightEnable makes) and whether it is on.
+struct LightSlot {
+    D3DLIGHT9 light = {};
+    bool enabled = false;
+};
+
 struct DeviceState {
     d3d9pipe::DrawState draw;  // state values; its texture, shader and target pointers are filled per draw
     Texture* textures[d3d9pipe::SAMPLER_COUNT] = {};
@@ -32,6 +39,7 @@ struct DeviceState {
     VertexDeclaration* declaration = nullptr;  // null while an FVF code describes the vertices
     std::map<DWORD, D3DMATRIX> transforms;
     D3DMATERIAL9 material = {};
+    std::map<DWORD, LightSlot> lights;
 };
 
 // Which parts of a DeviceState a state block holds.
@@ -51,6 +59,7 @@ struct StateMask {
     bool viewport = false;
     bool scissorRect = false;
     bool material = false;
+    std::set<DWORD> lights;        // indices whose light and enable flag the block holds
 };
 
 // Render states that exist in Direct3D 9 (the D3DRENDERSTATETYPE values).

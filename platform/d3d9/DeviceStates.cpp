@@ -10,6 +10,7 @@
 #include "Texture.h"
 #include "VertexBuffer.h"
 #include "VertexDeclaration.h"
+#include "VertexLighting.h"
 
 namespace d3d9 {
 
@@ -366,25 +367,69 @@ STDMETHODIMP Device::GetMaterial(D3DMATERIAL9* pMaterial) {
     return D3D_OK;
 }
 
-// Lights are kept for Get calls; no vertex lighting is implemented (VertexProcessingCaps 0).
+namespace {
+
+// The light LightEnable creates at an index that was never set: white, shining along +z.
+D3DLIGHT9 DefaultLight() {
+    D3DLIGHT9 l = {};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    l.Direction = {0.0f, 0.0f, 1.0f};
+    return l;
+}
+
+bool ValidLight(const D3DLIGHT9& l) {
+    if (l.Type < D3DLIGHT_POINT || l.Type > D3DLIGHT_DIRECTIONAL) return false;
+    if (l.Type != D3DLIGHT_POINT && l.Direction.x == 0 && l.Direction.y == 0 && l.Direction.z == 0) return false;
+    if (l.Type != D3DLIGHT_DIRECTIONAL && !(l.Range >= 0.0f)) return false;
+    if (l.Type == D3DLIGHT_SPOT && !(l.Theta >= 0.0f && l.Phi >= l.Theta && l.Phi <= 3.14159274f)) return false;
+    return true;
+}
+
+}  // namespace
+
 STDMETHODIMP Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
-    if (!pLight || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
-    lights_[Index] = *pLight;
+    if (!pLight || !ValidLight(*pLight)) return D3DERR_INVALIDCALL;
+    DeviceState& target = recording_ ? recording_->values : state_;
+    if (recording_) {
+        // A recorded light keeps the enable flag the block will be applied with.
+        auto now = state_.lights.find(Index);
+        if (!target.lights.count(Index) && now != state_.lights.end()) target.lights[Index].enabled = now->second.enabled;
+        recording_->mask.lights.insert(Index);
+    }
+    target.lights[Index].light = *pLight;
     return D3D_OK;
 }
 
 STDMETHODIMP Device::GetLight(DWORD Index, D3DLIGHT9* pLight) {
-    auto it = lights_.find(Index);
-    if (!pLight || it == lights_.end()) return D3DERR_INVALIDCALL;
-    *pLight = it->second;
+    auto it = state_.lights.find(Index);
+    if (!pLight || it == state_.lights.end()) return D3DERR_INVALIDCALL;
+    *pLight = it->second.light;
     return D3D_OK;
 }
 
-STDMETHODIMP Device::LightEnable(DWORD, BOOL) { return D3DERR_INVALIDCALL; }  // MaxActiveLights is 0
+STDMETHODIMP Device::LightEnable(DWORD Index, BOOL Enable) {
+    DeviceState& target = recording_ ? recording_->values : state_;
+    auto it = target.lights.find(Index);
+    if (it == target.lights.end()) {
+        auto now = state_.lights.find(Index);
+        it = target.lights.emplace(Index, LightSlot{now != state_.lights.end() ? now->second.light : DefaultLight(), false})
+                 .first;
+    }
+    if (Enable && !it->second.enabled && !recording_) {
+        DWORD active = 0;
+        for (const auto& [index, slot] : state_.lights) active += slot.enabled;
+        if (active >= MAX_ACTIVE_LIGHTS) return D3DERR_INVALIDCALL;
+    }
+    it->second.enabled = Enable != FALSE;
+    if (recording_) recording_->mask.lights.insert(Index);
+    return D3D_OK;
+}
 
 STDMETHODIMP Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
-    if (!pEnable || lights_.find(Index) == lights_.end()) return D3DERR_INVALIDCALL;
-    *pEnable = FALSE;
+    auto it = state_.lights.find(Index);
+    if (!pEnable || it == state_.lights.end()) return D3DERR_INVALIDCALL;
+    *pEnable = it->second.enabled ? TRUE : FALSE;  // nonzero, as documented, when on
     return D3D_OK;
 }
 

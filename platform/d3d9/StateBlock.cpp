@@ -88,7 +88,10 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
         mask.psConstantsI.set();
         mask.psConstantsB.set();
     }
-    if (vertex) mask.fvf = true;
+    if (vertex) {
+        mask.fvf = true;
+        for (const auto& [index, slot] : OwnerDevice()->State().lights) mask.lights.insert(index);
+    }
     if (type == D3DSBT_ALL) {
         mask.textures.set();
         mask.streams.set();
@@ -145,6 +148,11 @@ STDMETHODIMP StateBlock::Capture() {
         if (it != now.transforms.end()) values.transforms[DWORD(t)] = it->second;
         else values.transforms.erase(DWORD(t));
     }
+    for (DWORD index : mask.lights) {
+        auto it = now.lights.find(index);
+        if (it != now.lights.end()) values.lights[index] = it->second;
+        else values.lights.erase(index);
+    }
     return D3D_OK;
 }
 
@@ -183,6 +191,14 @@ STDMETHODIMP StateBlock::Apply() {
     if (mask.material) d->SetMaterial(&values.material);
     for (const auto& [state, matrix] : values.transforms)
         if (mask.transforms[state & 1023]) d->SetTransform(D3DTRANSFORMSTATETYPE(state), &matrix);
+    // Lights are switched off before others are switched on, so the active-light limit holds
+    // throughout.
+    for (bool on : {false, true})
+        for (const auto& [index, slot] : values.lights) {
+            if (!mask.lights.count(index) || slot.enabled != on) continue;
+            d->SetLight(index, &slot.light);
+            d->LightEnable(index, on);
+        }
     return D3D_OK;
 }
 

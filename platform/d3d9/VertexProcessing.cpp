@@ -1,5 +1,4 @@
-// Transform, lighting without lights, vertex fog, clipping and viewport mapping of untransformed
-// vertices.
+// Transform, lighting, vertex fog, clipping and viewport mapping of untransformed vertices.
 #include "VertexProcessing.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <cstring>
 
 #include "VertexBuffer.h"
+#include "VertexLighting.h"
 
 namespace d3d9 {
 
@@ -20,14 +20,6 @@ struct ClipVertex {
     float specular[4];
     float tex[MAX_TEX_FLOATS];
 };
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r = {};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
-    return r;
-}
 
 D3DMATRIX TransformOf(const DeviceState& s, DWORD state) {
     auto it = s.transforms.find(state);
@@ -67,17 +59,58 @@ float VertexFog(DWORD mode, float distance, float start, float end, float densit
     return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
 }
 
-// Signed distance to plane p of the view volume: -w ≤ x ≤ w, -w ≤ y ≤ w, 0 ≤ z ≤ w.
-float Distance(const ClipVertex& v, int p) {
-    const float x = v.pos[0], y = v.pos[1], z = v.pos[2], w = v.pos[3];
-    switch (p) {
-        case 0: return w + x;
-        case 1: return w - x;
-        case 2: return w + y;
-        case 3: return w - y;
-        case 4: return z;
-        default: return w - z;
+// A clipping plane a·x + b·y + c·z + d·w ≥ 0 in clip space.
+struct ClipPlane {
+    float a, b, c, d;
+};
+
+// The planes a primitive is clipped against. With D3DRS_CLIPPING the near and far planes
+// (0 ≤ z ≤ w) and, for x and y, the guard band, so that only triangles reaching past it are cut;
+// the viewport's own edges are left to the rasterizer's scissor. Without it the application
+// promises a primitive inside the view volume; only the eye plane stays, so that nothing
+// behind the camera wraps round through the projection.
+struct ClipPlanes {
+    ClipPlane planes[6];
+    int count = 0;
+};
+
+constexpr float EYE_PLANE_W = 1e-6f;
+
+ClipPlanes PlanesFor(const DeviceState& s) {
+    ClipPlanes p;
+    if (!s.draw.renderStates[D3DRS_CLIPPING]) {
+        p.planes[p.count++] = {0, 0, 0, 1};
+        return p;
     }
+    // Screen x = X + (1 + x/w)·Width/2 and y = Y + (1 - y/w)·Height/2: the guard band's edges
+    // as limits on x/w and y/w.
+    const D3DVIEWPORT9& vp = s.draw.viewport;
+    const float width = float(std::max<DWORD>(vp.Width, 1)), height = float(std::max<DWORD>(vp.Height, 1));
+    const float left = 2.0f * (GUARD_BAND_MIN - float(vp.X)) / width - 1.0f;
+    const float right = 2.0f * (GUARD_BAND_MAX - float(vp.X)) / width - 1.0f;
+    const float top = 1.0f - 2.0f * (GUARD_BAND_MIN - float(vp.Y)) / height;
+    const float bottom = 1.0f - 2.0f * (GUARD_BAND_MAX - float(vp.Y)) / height;
+    p.planes[p.count++] = {0, 0, 1, 0};              // near: z ≥ 0
+    p.planes[p.count++] = {0, 0, -1, 1};             // far: z ≤ w
+    p.planes[p.count++] = {1, 0, 0, -left};          // x ≥ left·w
+    p.planes[p.count++] = {-1, 0, 0, right};         // x ≤ right·w
+    p.planes[p.count++] = {0, 1, 0, -bottom};        // y ≥ bottom·w
+    p.planes[p.count++] = {0, -1, 0, top};           // y ≤ top·w
+    return p;
+}
+
+float Distance(const ClipVertex& v, const ClipPlane& p) {
+    float d = p.a * v.pos[0] + p.b * v.pos[1] + p.c * v.pos[2] + p.d * v.pos[3];
+    if (p.a == 0 && p.b == 0 && p.c == 0) d -= EYE_PLANE_W;  // strictly in front of the eye
+    return d;
+}
+
+// The view volume proper, for dropping points: -w ≤ x, y ≤ w and 0 ≤ z ≤ w, or only in front
+// of the eye without clipping.
+bool Inside(const ClipVertex& v, bool clipping) {
+    const float x = v.pos[0], y = v.pos[1], z = v.pos[2], w = v.pos[3];
+    if (!clipping) return w > EYE_PLANE_W;
+    return -w <= x && x <= w && -w <= y && y <= w && 0 <= z && z <= w;
 }
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
@@ -89,14 +122,15 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
     return r;
 }
 
-// Sutherland–Hodgman against the six planes; attributes interpolate linearly in clip space.
-std::vector<ClipVertex> ClipPolygon(std::vector<ClipVertex> poly) {
-    for (int p = 0; p < 6 && !poly.empty(); ++p) {
+// Sutherland–Hodgman against the planes; attributes interpolate linearly in clip space.
+std::vector<ClipVertex> ClipPolygon(std::vector<ClipVertex> poly, const ClipPlanes& planes) {
+    for (int p = 0; p < planes.count && !poly.empty(); ++p) {
+        const ClipPlane& plane = planes.planes[p];
         std::vector<ClipVertex> next;
         for (size_t i = 0; i < poly.size(); ++i) {
             const ClipVertex& a = poly[i];
             const ClipVertex& b = poly[(i + 1) % poly.size()];
-            float da = Distance(a, p), db = Distance(b, p);
+            float da = Distance(a, plane), db = Distance(b, plane);
             if (da >= 0) next.push_back(a);
             if ((da >= 0) != (db >= 0)) next.push_back(Lerp(a, b, da / (da - db)));
         }
@@ -105,17 +139,17 @@ std::vector<ClipVertex> ClipPolygon(std::vector<ClipVertex> poly) {
     return poly;
 }
 
-bool Inside(const ClipVertex& v) {
-    for (int p = 0; p < 6; ++p)
-        if (Distance(v, p) < 0) return false;
+// Parametric clipping of a segment against the six planes; false when nothing is left.
+bool InsidePlanes(const ClipVertex& v, const ClipPlanes& planes) {
+    for (int p = 0; p < planes.count; ++p)
+        if (Distance(v, planes.planes[p]) < 0) return false;
     return true;
 }
 
-// Parametric clipping of a segment against the six planes; false when nothing is left.
-bool ClipSegment(ClipVertex& a, ClipVertex& b) {
+bool ClipSegment(ClipVertex& a, ClipVertex& b, const ClipPlanes& planes) {
     float t0 = 0, t1 = 1;
-    for (int p = 0; p < 6; ++p) {
-        float da = Distance(a, p), db = Distance(b, p);
+    for (int p = 0; p < planes.count; ++p) {
+        float da = Distance(a, planes.planes[p]), db = Distance(b, planes.planes[p]);
         if (da < 0 && db < 0) return false;
         if (da < 0) t0 = std::max(t0, da / (da - db));
         else if (db < 0) t1 = std::min(t1, da / (da - db));
@@ -145,8 +179,9 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
     const UINT texBytes = vertexSize - offset;
     const int texFloats = int(texBytes / 4);
 
-    const D3DMATRIX worldView = Multiply(TransformOf(state, 256), TransformOf(state, D3DTS_VIEW));
-    const D3DMATRIX m = Multiply(worldView, TransformOf(state, D3DTS_PROJECTION));
+    const D3DMATRIX view = TransformOf(state, D3DTS_VIEW);
+    const D3DMATRIX worldView = MultiplyMatrices(TransformOf(state, 256), view);
+    const D3DMATRIX m = MultiplyMatrices(worldView, TransformOf(state, D3DTS_PROJECTION));
     const DWORD* rs = state.draw.renderStates;
     // Vertex fog, when table fog does not replace it, goes out as the specular alpha: the
     // factor the rasterizer interpolates.
@@ -156,9 +191,10 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
     const float fogStart = FloatState(rs, D3DRS_FOGSTART), fogEnd = FloatState(rs, D3DRS_FOGEND);
     const float fogDensity = FloatState(rs, D3DRS_FOGDENSITY);
     const bool lighting = rs[D3DRS_LIGHTING] != FALSE;
-    const bool colorVertex = rs[D3DRS_COLORVERTEX] != FALSE;
-    float ambientLight[4];
-    Unpack(rs[D3DRS_AMBIENT], ambientLight);
+    const bool hasNormal = (fvf & D3DFVF_NORMAL) != 0;
+    const VertexLighting lights(state, worldView, view);
+    const bool clipping = rs[D3DRS_CLIPPING] != FALSE;
+    const ClipPlanes planes = PlanesFor(state);
 
     auto load = [&](UINT index) {
         const uint8_t* v = vertices + size_t(index) * stride;
@@ -166,33 +202,24 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
         std::memcpy(p, v, 12);
         ClipVertex c = {};
         for (int j = 0; j < 4; ++j) c.pos[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
-        float vd[4] = {1, 1, 1, 1}, vs[4] = {0, 0, 0, 0};
+        float vd[4] = {1, 1, 1, 1}, vs[4] = {0, 0, 0, 0};  // opaque white and no specular without colours
         D3DCOLOR color;
         if (diffuseAt >= 0) std::memcpy(&color, v + diffuseAt, 4), Unpack(color, vd);
         if (specularAt >= 0) std::memcpy(&color, v + specularAt, 4), Unpack(color, vs);
+        float eye[3];
+        for (int j = 0; j < 3; ++j)
+            eye[j] = p[0] * worldView.m[0][j] + p[1] * worldView.m[1][j] + p[2] * worldView.m[2][j] + worldView.m[3][j];
         if (lighting) {
-            // Without lights only the emissive and the global ambient terms remain.
-            auto source = [&](DWORD which, const D3DCOLORVALUE& material, float* outColor) {
-                DWORD s = colorVertex ? rs[which] : DWORD(D3DMCS_MATERIAL);
-                if (s == D3DMCS_COLOR1 && diffuseAt >= 0) std::memcpy(outColor, vd, sizeof(vd));
-                else if (s == D3DMCS_COLOR2 && specularAt >= 0) std::memcpy(outColor, vs, sizeof(vs));
-                else outColor[0] = material.r, outColor[1] = material.g, outColor[2] = material.b, outColor[3] = material.a;
-            };
-            float diffuse[4], ambient[4], emissive[4];
-            source(D3DRS_DIFFUSEMATERIALSOURCE, state.material.Diffuse, diffuse);
-            source(D3DRS_AMBIENTMATERIALSOURCE, state.material.Ambient, ambient);
-            source(D3DRS_EMISSIVEMATERIALSOURCE, state.material.Emissive, emissive);
-            for (int j = 0; j < 3; ++j) c.diffuse[j] = emissive[j] + ambientLight[j] * ambient[j];
-            c.diffuse[3] = diffuse[3];
+            // A format without normals is lit with a zero normal: only ambient and emissive.
+            float normal[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+            if (hasNormal) std::memcpy(normal, v + 12, 12), lights.TransformNormal(normal, n);
+            lights.Light(eye, n, diffuseAt >= 0 ? vd : nullptr, specularAt >= 0 ? vs : nullptr, c.diffuse, c.specular);
         } else {
             std::memcpy(c.diffuse, vd, sizeof(vd));
             std::memcpy(c.specular, vs, sizeof(vs));
         }
         if (fogMode != D3DFOG_NONE) {
             // Distance from the viewer: camera-space depth, or the range to the eye.
-            const D3DMATRIX& wv = worldView;
-            float eye[3];
-            for (int j = 0; j < 3; ++j) eye[j] = p[0] * wv.m[0][j] + p[1] * wv.m[1][j] + p[2] * wv.m[2][j] + wv.m[3][j];
             float distance = rangeFog ? std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]) : eye[2];
             c.specular[3] = VertexFog(fogMode, distance, fogStart, fogEnd, fogDensity);
         }
@@ -220,7 +247,7 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
         out.type = D3DPT_POINTLIST;
         for (UINT i = 0; i < primitiveCount; ++i) {
             ClipVertex v = load(i);
-            if (Inside(v)) emit(v), ++out.count;  // a point outside the view volume is dropped
+            if (Inside(v, clipping)) emit(v), ++out.count;  // a point outside the view volume is dropped
         }
         return D3D_OK;
     }
@@ -229,7 +256,7 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
         for (UINT i = 0; i < primitiveCount; ++i) {
             UINT i0 = type == D3DPT_LINELIST ? 2 * i : i;
             ClipVertex a = load(i0), b = load(i0 + 1);
-            if (ClipSegment(a, b)) emit(a), emit(b), ++out.count;
+            if (ClipSegment(a, b, planes)) emit(a), emit(b), ++out.count;
         }
         return D3D_OK;
     }
@@ -240,7 +267,12 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
         else if (type == D3DPT_TRIANGLEFAN) i0 = 0, i1 = t + 1, i2 = t + 2;
         else if (t % 2 == 0) i0 = t, i1 = t + 1, i2 = t + 2;
         else i0 = t + 1, i1 = t, i2 = t + 2;  // odd strip triangles keep the winding
-        std::vector<ClipVertex> poly = ClipPolygon({load(i0), load(i1), load(i2)});
+        ClipVertex a = load(i0), b = load(i1), c = load(i2);
+        if (InsidePlanes(a, planes) && InsidePlanes(b, planes) && InsidePlanes(c, planes)) {
+            emit(a), emit(b), emit(c), ++out.count;
+            continue;
+        }
+        std::vector<ClipVertex> poly = ClipPolygon({a, b, c}, planes);
         for (size_t k = 1; k + 1 < poly.size(); ++k) {
             emit(poly[0]);
             emit(poly[k]);
