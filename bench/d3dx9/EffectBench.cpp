@@ -1,5 +1,6 @@
-// Compile time of the demo's kind of effect, and the per-pixel cost of its compiled cubic
-// filter through the pipeline interpreter against the same filter written in C++.
+// Compile and translation time of the demo's kind of effect, and the per-pixel cost of its
+// compiled cubic filter: through the pipeline, through each shader executor alone (the
+// reference interpreter, the block kernels of each level, native code), and written in C++.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -199,6 +199,10 @@ TEST_F(DesktopRunTest, AltEnterRoundTripsWithThePointerAtTheCornersAndOutside) {
         Tool("xdotool key alt+Return");
         ASSERT_TRUE(WaitFor([&] { return ShowsWindowedFrame(); })) << "the window did not come back: " << Why();
         EXPECT_TRUE(WaitFor([&] { return Framed(); }, 10s)) << "the frame did not come back: " << Why();
+        EXPECT_TRUE(WaitFor([&] {
+            Box now = Area();
+            return now.x == b.x && now.y == b.y;
+        }, 10s)) << "the window came back at " << Area().x << "," << Area().y << ", not at " << b.x << "," << b.y;
         Save("alt-enter-" + std::to_string(round) + "-windowed");
         x.Pointer(px, py);
         EXPECT_EQ(std::make_pair(px, py), at) << "the pointer moved on the way back";
@@ -305,6 +309,15 @@ TEST_F(DesktopRunTest, AMessageBoxIsAModalDialogCentredOnItsWindow) {
     // Centred on the window, to within the difference of their frames (a title bar).
     EXPECT_NEAR(b.x + b.width / 2, owner.x + owner.width / 2, 4);
     EXPECT_NEAR(b.y + b.height / 2, owner.y + owner.height / 2, 24);
+    // The box draws the icon its flags ask for (MB_ICONERROR: a red disc) at its left.
+    EXPECT_TRUE(WaitFor([&] {
+        Box now;
+        if (!x.Geometry(box, now)) return false;
+        Shot shot = x.Grab({now.x, now.y, 60, now.height});
+        for (uint32_t p : shot.pixels)
+            if (((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90) return true;
+        return false;
+    })) << "no error icon in the box";
     Save("message-box");
     ASSERT_TRUE(WaitFor([&] { return Tool("xdotool windowactivate --sync " + Id(box)); }, 20s));
     Tool("xdotool key Return");

@@ -49,6 +49,19 @@ std::string Focus(const std::string& window) {
            " && break; sleep 0.1; done)";
 }
 
+// A shell command that waits, at most ten seconds, until this process shows `count` windows
+// (the menu's popup is a window of its own).
+std::string AwaitWindows(int count) {
+    return "(for i in $(seq 200); do [ $(xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
+           " 2>/dev/null | wc -l) -eq " + std::to_string(count) + " ] && break; sleep 0.05; done)";
+}
+
+// A shell command that waits, at most ten seconds, until the window has the input focus.
+std::string AwaitFocus(const std::string& window) {
+    return "(for i in $(seq 200); do [ \"$(xdotool getwindowfocus 2>/dev/null)\" = " + window +
+           " ] && break; sleep 0.05; done)";
+}
+
 // Pumps messages until done() holds or about ten seconds of real time have passed.
 template <typename Done>
 bool PumpUntil(Done done) {
@@ -176,20 +189,23 @@ TEST_F(SdlWindowTest, TheMenuOpensWithAltAndAMnemonicChoosesItsItem) {
     std::string id = Shell("timeout 10 xdotool search --sync --name '^xvfb menu test$' | head -n1");
     ASSERT_FALSE(id.empty());
     id.erase(id.find_last_not_of("\n") + 1);
-    // The menu loop is modal, so a helper types while it runs: Alt+F opens "&File", Esc twice
-    // leaves the menu; then Alt+F and X choose "E&xit".
+    // The menu loop is modal, so a helper types while it runs, each key once the menu shows
+    // what the last one did: Alt+F opens "&File", Esc closes it, a second Esc leaves the menu.
     auto saw = [](UINT m, WPARAM v) {
         for (auto& [rm, rv] : received)
             if (rm == m && rv == v) return true;
         return false;
     };
-    Shell("(" + Focus(id) + "; xdotool key alt+f; sleep 0.4; xdotool key Escape; sleep 0.2; xdotool key Escape) "
-          ">/dev/null 2>&1 &");
+    Shell("(" + Focus(id) + "; xdotool key alt+f; " + AwaitWindows(2) + "; xdotool key Escape; " + AwaitWindows(1) +
+          "; " + AwaitFocus(id) + "; xdotool key Escape) >/dev/null 2>&1 &");
     ASSERT_TRUE(PumpUntil([&] { return saw(WM_EXITMENULOOP, FALSE); })) << "the menu loop did not run and end";
     EXPECT_TRUE(saw(WM_ENTERMENULOOP, FALSE));
     EXPECT_FALSE(saw(WM_COMMAND, 40006));
+    // A user who still holds Alt while the popup appears (and takes the focus, where no window
+    // manager keeps it) and lets go of it afterwards keeps the menu open; X chooses "E&xit".
     received.clear();
-    Shell("(" + Focus(id) + "; xdotool key alt+f; sleep 0.4; xdotool key x) >/dev/null 2>&1 &");
+    Shell("(" + Focus(id) + "; xdotool keydown alt key f; " + AwaitWindows(2) +
+          "; xdotool keyup alt; xdotool key x) >/dev/null 2>&1 &");
     EXPECT_TRUE(PumpUntil([&] { return saw(WM_COMMAND, 40006); })) << "E&xit did not send its command";
     DestroyWindow(w);
 }

@@ -48,6 +48,13 @@ if [ -n "$wm" ]; then
         exit 1
     fi
 fi
+# Under AddressSanitizer the X client loads Mesa's GL driver through SDL and unloads it at
+# exit; what the driver keeps is then reported as leaked from an unknown module, which no
+# suppression can name. Real-window runs keep every other check but leave leak checking to
+# the headless runs, which cover the same code of ours.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+fi
 # An X protocol error ends an Xlib client at once. On a heavily loaded machine one is seen
 # now and then (BadWindow from an X_SendEvent on one of SDL's own connections) before any
 # check has run; such a run says nothing about our code, so it is tried again, three times

@@ -40,6 +40,40 @@ protected:
     HWND main = nullptr;
 };
 
+// A box is a dialog surface of its owner's; one without an owner (as the shell shows them)
+// is shown as a dialog of the active window, centred on it, but leaves it enabled. Both
+// say their caption and text on standard error as well.
+TEST_F(InteractiveBoxTest, ABoxIsADialogOfItsOwnerOrOfTheActiveWindow) {
+    for (HWND owner : {main, static_cast<HWND>(nullptr)}) {
+        SCOPED_TRACE(owner ? "owned" : "unowned");
+        host::SurfaceDesc desc;
+        bool mainEnabled = false;
+        RECT boxRect{};
+        handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+            if (m == WM_APP) {
+                mainEnabled = IsWindowEnabled(h);
+                for (host::SurfaceId s : headless->Surfaces())
+                    if (s != user32::HostSurfaceOf(main)) desc = headless->Surface(s)->desc;
+                GetWindowRect(user32::testing::TopLevelWindows().back().handle, &boxRect);
+                user32::testing::QueueKey(VK_RETURN);
+            }
+            return false;
+        };
+        PostMessageA(main, WM_APP, 0, 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBoxA(owner, "Text", "Caption", MB_ICONERROR), IDOK);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("message box \"Caption\":\nText"), std::string::npos);
+        EXPECT_EQ(desc.owner, user32::HostSurfaceOf(main));
+        EXPECT_TRUE(desc.flags & host::SURFACE_DIALOG);
+        EXPECT_FALSE(desc.flags & host::SURFACE_RESIZABLE);
+        EXPECT_EQ(mainEnabled, owner == nullptr);
+        RECT m;
+        GetWindowRect(main, &m);
+        EXPECT_NEAR((boxRect.left + boxRect.right) / 2, (m.left + m.right) / 2, 1);
+        EXPECT_NEAR((boxRect.top + boxRect.bottom) / 2, (m.top + m.bottom) / 2, 1);
+    }
+}
+
 TEST_F(InteractiveBoxTest, ABoxIsItsOwnModalWindowThatKeepsDispatchingAndClosesOnEnter) {
     std::vector<user32::testing::WindowInfo> during;
     bool ownerEnabledDuring = true;

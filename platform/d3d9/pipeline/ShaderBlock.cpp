@@ -1,6 +1,7 @@
 // The block shader driver: runs a program's wide form on 16 lanes, resolving operand rows,
 // sampling textures, and keeping lane masks for kill and flow control; kernels come from the
 // dispatch level the CPU supports.
+#include "BlockSampler.h"
 #include "PixelBlock.h"
 
 #include <atomic>
@@ -94,6 +95,9 @@ struct Workspace {
     alignas(64) BlockOutput out;
     uint64_t serial = 0;  // ShaderContext::serial the arguments were resolved for
     std::vector<WideArgs> args;
+    // Samplers whose level of detail cannot matter, for the pipeline's block sampler.
+    BlockSampler samplers[SAMPLER_COUNT];
+    bool samplerReady[SAMPLER_COUNT] = {};
 };
 
 class BlockMachine {
@@ -102,6 +106,15 @@ public:
         : c_(c), p_(*c.program), w_(*c.program->wide), in_(in), out_(out), k_(Kernels()), ws_(ws), f_(ws.frame) {}
     void Run();
     void RunOne(uint32_t pc);  // one operation of a program without flow control
+
+private:
+    void CopyInputs() {
+        const char* from = reinterpret_cast<const char*>(&in_);
+        char* to = reinterpret_cast<char*>(&ws_.in);
+        for (uint32_t i = 0; i < w_.inputRowCount; ++i)
+            std::memcpy(to + w_.inputRows[i], from + w_.inputRows[i], WIDE_ROW_BYTES);
+        inputsCopied_ = true;
+    }
 
 private:
     const float* Row(WideRow r) const {
@@ -141,6 +154,7 @@ private:
     const WideKernels& k_;
     Workspace& ws_;
     WideFrame& f_;
+    bool inputsCopied_ = false;  // the workspace holds this block's input rows
 };
 
 const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) const {
@@ -196,6 +210,10 @@ void BlockMachine::ResolveArguments() {
         if (op.predicated)
             for (uint32_t c = 0; c < 4; ++c) a.predicate[c] = Row(op.predicate.row[c]);
     }
+    for (uint32_t sm = 0; sm < SAMPLER_COUNT; ++sm) {
+        const TextureView* tex = c_.textures[sm];
+        ws_.samplerReady[sm] = tex && !c_.pointTextures[sm].texels && PrepareBlockSampler(*tex, c_.samplers[sm], &ws_.samplers[sm]);
+    }
     ws_.serial = c_.serial;
 }
 
@@ -228,6 +246,8 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
             return;
         }
         k_.samplePoint(point, u, v, texel);
+    } else if (tex && ws_.samplerReady[op.sampler]) {
+        SampleBlock(ws_.samplers[op.sampler], u, v, texel);
     } else {
         SampleLanes(op, tex, sampler, coord, u, v, texel);
     }
@@ -301,9 +321,9 @@ void BlockMachine::Run() {
     f_.base[WIDE_AREA_CONST] = reinterpret_cast<const char*>(c_.wideConst.data());
     f_.base[WIDE_AREA_OUTPUT] = reinterpret_cast<const char*>(&ws_.out);
     if (ws_.serial != c_.serial) ResolveArguments();
-    const char* from = reinterpret_cast<const char*>(&in_);
-    char* to = reinterpret_cast<char*>(&ws_.in);
-    for (uint32_t i = 0; i < w_.inputRowCount; ++i) std::memcpy(to + w_.inputRows[i], from + w_.inputRows[i], WIDE_ROW_BYTES);
+    // Native code reads the caller's inputs in place; its call-backs copy them on first need.
+    inputsCopied_ = false;
+    if (!(w_.jit && Level() == ShaderDispatch::Native)) CopyInputs();
     Execute();
     std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
     std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
@@ -327,7 +347,7 @@ void BlockMachine::Execute() {
     for (float& x : f_.rows[WIDE_FRAME_FACE]) x = front ? 1.0f : -1.0f;
     SetLoop(0);
     if (w_.jit && Level() == ShaderDispatch::Native) {
-        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&ws_.in),
+        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
                reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
                c_.pointTextures);
         return;
@@ -449,6 +469,7 @@ void BlockMachine::Execute() {
 }
 
 void BlockMachine::RunOne(uint32_t pc) {
+    if (!inputsCopied_) CopyInputs();
     const WideOp& op = w_.ops[pc];
     if (op.kind < WIDE_KERNEL_COUNT) {
         PrepareSources(op);

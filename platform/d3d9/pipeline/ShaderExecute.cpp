@@ -468,9 +468,10 @@ void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vec
     view->height = level.height;
     view->addressU = uint32_t(s.addressU);
     view->addressV = uint32_t(s.addressV);
-    view->clampBoth = s.addressU == D3DTADDRESS_CLAMP && s.addressV == D3DTADDRESS_CLAMP;
-    view->size[0] = double(level.width);
-    view->size[1] = double(level.height);
+    bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
+    view->clampPow2 = pow2 && s.addressU == D3DTADDRESS_CLAMP && s.addressV == D3DTADDRESS_CLAMP;
+    view->sizeFloat[0] = float(level.width);
+    view->sizeFloat[1] = float(level.height);
     view->last[0] = int32_t(level.width) - 1;
     view->last[1] = int32_t(level.height) - 1;
     out[0] = s.border.r;

@@ -31,7 +31,7 @@ using namespace Xbyak;
 
 constexpr int CMP_EQ_OQ = 0x00, CMP_LT_OQ = 0x11, CMP_GE_OQ = 0x1D;  // ordered, as C's ==, < and >=
 constexpr int ROUND_FLOOR = 0x09;                   // toward -inf, no precision exception
-constexpr double SAMPLE_LIMIT = double(1 << 24);     // the sampler's coordinate limit in texels
+constexpr float SAMPLE_LIMIT = float(1 << 24);       // the sampler's coordinate limit in texels
 
 class Emitter : public CodeGenerator {
 public:
@@ -80,7 +80,7 @@ private:
     void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler);
 
     const WideProgram& w_;
-    Label sign_, abs_, one_, end_, limit_, negLimit_, subtexel_, invSubtexel_, half_, intOne_;
+    Label sign_, abs_, one_, end_, limit_, negLimit_, edge_, intOne_;
 };
 
 bool Emitter::Inline(const WideOp& op) const {
@@ -262,44 +262,36 @@ void Emitter::Callout(uint32_t pc) {
     vxorps(ymm7, ymm7, ymm7);
 }
 
-// A point-sample texel index of 8 lanes with the sampler's snap (SnapTexel's steps in double,
-// four lanes at a time: the product with the size, NaN to 0, the 2^24 texel limit, the 1/65536
-// grid rounding half up, the floor) and clamp addressing.
+// A point-sample texel index of 8 lanes with the sampler's snap and clamp addressing, for
+// power-of-two sizes. The snap's two floors (of t * 65536 + 0.5, then of that over 65536) are
+// one floor of t + 2^-17, and with t = u * size exact in float that is floor(t), plus one where
+// the fraction t - floor(t) (exact too) reaches 1 - 2^-17. NaN reads as 0 and t is limited to
+// 2^24 texels first, as in the sampler.
 void Emitter::SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int h, uint32_t sampler) {
     const size_t at = sampler * sizeof(WidePointTexture);
     Load(ymm0, coord, component, h);
-    vbroadcastsd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, size) + 8 * (component & 1))]);
-    for (int q = 0; q < 2; ++q) {
-        if (q == 0) {
-            vcvtps2pd(ymm2, xmm0);
-        } else {
-            vextractf128(xmm3, ymm0, 1);
-            vcvtps2pd(ymm2, xmm3);
-        }
-        vmulpd(ymm2, ymm2, ymm1);
-        vcmppd(ymm3, ymm2, ymm2, CMP_EQ_OQ);
-        vandpd(ymm2, ymm2, ymm3);                 // NaN reads as 0
-        vmaxpd(ymm2, ymm2, ptr[rip + negLimit_]);  // t < -limit ? -limit : t
-        vminpd(ymm2, ymm2, ptr[rip + limit_]);     // t > limit ? limit : t
-        vmulpd(ymm2, ymm2, ptr[rip + subtexel_]);
-        vaddpd(ymm2, ymm2, ptr[rip + half_]);
-        vroundpd(ymm2, ymm2, ROUND_FLOOR);
-        vmulpd(ymm2, ymm2, ptr[rip + invSubtexel_]);
-        vroundpd(ymm2, ymm2, ROUND_FLOOR);
-        vcvttpd2dq(Xmm(4 + q), ymm2);
-    }
-    vinserti128(index, ymm4, xmm5, 1);
+    vbroadcastss(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, sizeFloat) + 4 * (component & 1))]);
+    vmulps(ymm0, ymm0, ymm1);
+    vcmpps(ymm2, ymm0, ymm0, CMP_EQ_OQ);
+    vandps(ymm0, ymm0, ymm2);                 // NaN reads as 0
+    vmaxps(ymm0, ymm0, ptr[rip + negLimit_]);  // t < -limit ? -limit : t
+    vminps(ymm0, ymm0, ptr[rip + limit_]);     // t > limit ? limit : t
+    vroundps(ymm1, ymm0, ROUND_FLOOR);
+    vsubps(ymm2, ymm0, ymm1);
+    vcmpps(ymm2, ymm2, ptr[rip + edge_], CMP_GE_OQ);
+    vcvttps2dq(index, ymm1);
+    vpsubd(index, index, ymm2);  // a true comparison is -1
     vpmaxsd(index, index, ymm7);
     vpbroadcastd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, last) + 4 * (component & 1))]);
     vpminsd(index, index, ymm1);
 }
 
-// A point sample of a decoded clamped texture, 8 lanes at a time: texel offsets through the
+// A point sample of a decoded clamped texture of power-of-two size, 8 lanes at a time: texel offsets through the
 // stack, four texels per 128-bit half turned into channel rows; other samplers call back.
 void Emitter::Texture(const WideOp& op, uint32_t pc) {
     const size_t at = op.sampler * sizeof(WidePointTexture);
     Label inlineSample, done;
-    cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampBoth))], 1);
+    cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], 1);
     je(inlineSample, T_NEAR);
     Callout(pc);
     jmp(done, T_NEAR);
@@ -390,17 +382,15 @@ void Emitter::Build() {
     for (int i = 0; i < 8; ++i) dd(0x7FFFFFFFu);
     L(one_);
     for (int i = 0; i < 8; ++i) dd(0x3F800000u);
-    auto splat = [this](Label& label, double value) {
-        uint64_t bits;
-        std::memcpy(&bits, &value, 8);
+    auto splat = [this](Label& label, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
         L(label);
-        for (int i = 0; i < 4; ++i) dq(bits);
+        for (int i = 0; i < 8; ++i) dd(bits);
     };
     splat(limit_, SAMPLE_LIMIT);
     splat(negLimit_, -SAMPLE_LIMIT);
-    splat(subtexel_, 65536.0);
-    splat(invSubtexel_, 1.0 / 65536.0);
-    splat(half_, 0.5);
+    splat(edge_, 1.0f - 1.0f / 131072.0f);
     L(intOne_);
     for (int i = 0; i < 8; ++i) dd(1);
 }

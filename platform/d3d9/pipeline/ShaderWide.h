@@ -104,8 +104,8 @@ struct WidePointTexture {
     const float* texels = nullptr;
     uint32_t width = 0, height = 0;
     uint32_t addressU = 0, addressV = 0;  // D3DTADDRESS_*
-    uint32_t clampBoth = 0;               // both address modes clamp (native code samples inline)
-    double size[2] = {};                  // width and height
+    uint32_t clampPow2 = 0;  // both address modes clamp, both sizes are powers of two: native code samples inline
+    float sizeFloat[2] = {};              // width and height
     int32_t last[2] = {};                 // width - 1 and height - 1
     // The sampler's address rule for indices outside 0..size-1; false = border colour.
     bool (*address)(uint32_t mode, int64_t index, int64_t size, int64_t* out) = nullptr;

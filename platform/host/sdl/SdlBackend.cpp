@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "host/Host.h"
 #include "sdl/SdlKeys.h"
@@ -49,6 +50,11 @@ SDL_Surface* WrapPixels(int width, int height, int pitch, const uint32_t* pixels
 
 class SdlBackend : public Backend {
 public:
+    // On X11 SDL passes on the X events it handles; the server's key presses among them tell
+    // the presses SDL makes up itself apart.
+    SdlBackend() : serverKeys_(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        if (serverKeys_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     ~SdlBackend() override {
         if (cursor_) SDL_FreeCursor(cursor_);
         for (auto& [id, w] : windows_) {
@@ -133,6 +139,7 @@ public:
             windows_.erase(id);
             flags_.erase(id);
             lost_.erase(id);
+            frameBeforeFullscreen_.erase(id);
         }
     }
 
@@ -146,7 +153,18 @@ public:
         int x, y, cw, ch;
         SDL_GetWindowPosition(w, &x, &y);
         SDL_GetWindowSize(w, &cw, &ch);
-        if (x != rect.x || y != rect.y) SDL_SetWindowPosition(w, rect.x, rect.y);
+        // SDL places the window's frame by the frame extents it last saw; just back from
+        // fullscreen it has none yet, and the window would land offset by its title bar, so
+        // the extents from before fullscreen stand in until the window manager's come.
+        int dx = 0, dy = 0;
+        auto frame = frameBeforeFullscreen_.find(id);
+        if (frame != frameBeforeFullscreen_.end()) {
+            int top = 0, left = 0;
+            SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr);
+            if (top == 0 && left == 0) dx = frame->second.first, dy = frame->second.second;
+            else frameBeforeFullscreen_.erase(frame);
+        }
+        if (x != rect.x || y != rect.y) SDL_SetWindowPosition(w, rect.x - dx, rect.y - dy);
         if (cw != rect.width || ch != rect.height) SDL_SetWindowSize(w, std::max(1, rect.width), std::max(1, rect.height));
     }
 
@@ -182,6 +200,9 @@ public:
         want.refresh_rate = static_cast<int>(mode.refreshRate);
         SDL_DisplayMode got;
         if (!SDL_GetClosestDisplayMode(display, &want, &got) || got.w != want.w || got.h != want.h) return false;
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) == 0 && (top || left))
+            frameBeforeFullscreen_[id] = {left, top};
         SDL_Rect bounds;
         SDL_GetDisplayBounds(display, &bounds);
         SDL_SetWindowPosition(w, bounds.x, bounds.y);
@@ -346,6 +367,12 @@ private:
         switch (e.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                // When one of its windows gains the X focus SDL reports the modifiers held
+                // then as new presses (and on the loss it releases every key). A held Alt is
+                // no keystroke: pressed again, it closed a menu whose popup took the focus,
+                // or made an Alt tap that opened the menu bar. Only a press the server sent
+                // is a press.
+                if (e.type == SDL_KEYDOWN && serverKeys_ && !std::exchange(serverKeyPress_, false)) return false;
                 out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
                 out.surface = e.key.windowID;
                 out.virtualKey = VirtualKeyOf(e.key.keysym.sym);
@@ -400,7 +427,10 @@ private:
                 out.display = static_cast<int32_t>(e.display.display);
                 return true;
             case SDL_QUIT: out.type = EventType::Quit; return true;
-            case SDL_SYSWMEVENT: x11::NoteEvent(e.syswm.msg); return false;
+            case SDL_SYSWMEVENT:
+                x11::NoteEvent(e.syswm.msg);
+                serverKeyPress_ = x11::IsKeyPress(e.syswm.msg);
+                return false;
             default: return false;
         }
     }
@@ -450,8 +480,11 @@ private:
     std::map<SurfaceId, SDL_Window*> windows_;
     std::map<SurfaceId, uint32_t> flags_;  // SURFACE_* as last asked
     std::set<SurfaceId> lost_;             // destroyed from outside, already reported
+    std::map<SurfaceId, std::pair<int, int>> frameBeforeFullscreen_;  // left and top frame extents
     SDL_Cursor* cursor_ = nullptr;
     PendingWarp warp_;
+    const bool serverKeys_;
+    bool serverKeyPress_ = false;  // the X event SDL handled last is a key press
 };
 
 }  // namespace

@@ -162,4 +162,8 @@ bool Gone(SDL_Window* window) {
     return id && gone.count(id);
 }
 
+bool IsKeyPress(const SDL_SysWMmsg* message) {
+    return message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == KeyPress;
+}
+
 }  // namespace host::x11

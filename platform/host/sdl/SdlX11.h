@@ -32,4 +32,7 @@ void ForgetAll();
 void NoteEvent(const SDL_SysWMmsg* message);
 bool Gone(SDL_Window* window);
 
+// Whether a system event SDL passed on is a key press from the X server.
+bool IsKeyPress(const SDL_SysWMmsg* message);
+
 }  // namespace host::x11

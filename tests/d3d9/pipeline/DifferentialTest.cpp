@@ -333,6 +333,8 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
                 s.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_POINT;
                 s.textures[1] = &tex1.view;
                 s.samplerStates[1][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+                s.samplerStates[1][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;  // bilinear, one level: the block sampler
+                s.samplerStates[1][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
                 s.samplerStates[1][D3DSAMP_ADDRESSV] = D3DTADDRESS_MIRROR;
                 std::memcpy(s.psConstantsF, constants, sizeof constants);
                 s.psConstantsB[0] = TRUE;

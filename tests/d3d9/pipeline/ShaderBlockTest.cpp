@@ -129,8 +129,12 @@ TEST(ShaderBlock, EveryProgramMatchesTheInterpreterOnPartialBlocksAtEveryDispatc
             ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &p, nullptr, &error), D3D_OK)
                 << program.name << ": " << error;
             ASSERT_TRUE(p->wide) << program.name;
+            // s1 point-sampled (decoded per draw) or bilinear (the pipeline's block sampler).
             for (DWORD cull : {D3DCULL_CCW, D3DCULL_CW}) {
                 fixture.state.renderStates[D3DRS_CULLMODE] = cull;
+                DWORD filter = cull == D3DCULL_CCW ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+                fixture.state.samplerStates[1][D3DSAMP_MINFILTER] = filter;
+                fixture.state.samplerStates[1][D3DSAMP_MAGFILTER] = filter;
                 ShaderContext context;
                 PrepareShaderContext(fixture.state, *p, &context);
                 std::mt19937 rng(11);
