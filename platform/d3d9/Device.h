@@ -217,6 +217,9 @@ private:
     // the FVF code, and draws them as a non-indexed primitive.
     HRESULT DrawFetched(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
                         const StreamView (&streams)[MAX_STREAMS]);
+    // The same through the vertex shader, its inputs read by the elements' usages.
+    HRESULT DrawShaded(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
+                       const StreamView (&streams)[MAX_STREAMS], const std::vector<D3DVERTEXELEMENT9>& elements);
     void PacePresent();
 
     Runtime* runtime_;

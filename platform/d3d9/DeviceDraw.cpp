@@ -9,6 +9,8 @@
 #include "Texture.h"
 #include "VertexBuffer.h"
 #include "VertexDeclaration.h"
+#include "VertexShader.h"
+#include "VertexShading.h"
 #include "VertexProcessing.h"
 
 namespace d3d9 {
@@ -135,9 +137,36 @@ bool Device::BoundStreams(StreamView (&streams)[MAX_STREAMS]) const {
     return true;
 }
 
+HRESULT Device::DrawShaded(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
+                           const StreamView (&streams)[MAX_STREAMS], const std::vector<D3DVERTEXELEMENT9>& elements) {
+    for (const D3DVERTEXELEMENT9& e : elements)
+        if (!streams[e.Stream].data) return D3DERR_INVALIDCALL;
+    const VsConstants constants = {vsConstantsF_, vsConstantsI_, vsConstantsB_};
+    ProcessedPrimitives processed;
+    if (!ShadeVertices(state_, state_.vertexShader->Program(), elements, streams, order, constants, type,
+                       primitiveCount, processed))
+        return D3DERR_INVALIDCALL;
+    if (cooperation_ != Cooperation::Operational || processed.count == 0) return D3D_OK;
+    d3d9pipe::DrawState& s = PrepareDraw();
+    const DWORD fvf = s.fvf;
+    s.fvf = processed.fvf;
+    HRESULT hr = queue_.Draw(s, processed.type, processed.count, processed.vertices.data(), processed.stride);
+    s.fvf = fvf;
+    return hr;
+}
+
 HRESULT Device::DrawFetched(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
                             const StreamView (&streams)[MAX_STREAMS]) {
     std::vector<uint8_t> vertices;
+    if (state_.vertexShader) {
+        // A shader replaces the fixed-function transform unless the vertices are pre-transformed.
+        std::vector<D3DVERTEXELEMENT9> fromFvf;
+        if (!state_.declaration && !ElementsOfFvf(state_.draw.fvf, fromFvf)) return D3DERR_INVALIDCALL;
+        const std::vector<D3DVERTEXELEMENT9>& elements = state_.declaration ? state_.declaration->Elements() : fromFvf;
+        bool pretransformed = false;
+        for (const D3DVERTEXELEMENT9& e : elements) pretransformed |= e.Usage == D3DDECLUSAGE_POSITIONT;
+        if (!pretransformed) return DrawShaded(type, primitiveCount, order, streams, elements);
+    }
     if (state_.declaration) {
         const std::vector<D3DVERTEXELEMENT9>& elements = state_.declaration->Elements();
         FixedVertexFormat format;
@@ -161,7 +190,7 @@ HRESULT Device::DrawFetched(D3DPRIMITIVETYPE type, UINT primitiveCount, const st
 }
 
 STDMETHODIMP Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
-    if (state_.declaration) {
+    if (state_.declaration || state_.vertexShader) {
         HRESULT hr = CheckDraw(PrimitiveType);
         if (FAILED(hr) || PrimitiveCount == 0) return hr;
         const UINT needed = VertexCountOf(PrimitiveType, PrimitiveCount);
@@ -198,7 +227,7 @@ STDMETHODIMP Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primit
     if (available > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
     const auto* data = static_cast<const uint8_t*>(pVertexStreamZeroData);
     HRESULT hr;
-    if (state_.declaration) {
+    if (state_.declaration || state_.vertexShader) {
         hr = CheckDraw(PrimitiveType);
         if (FAILED(hr) || PrimitiveCount == 0) return hr;
         StreamView streams[MAX_STREAMS];

@@ -12,6 +12,7 @@
 #include "Texture.h"
 #include "VertexBuffer.h"
 #include "VertexDeclaration.h"
+#include "VertexShader.h"
 #include "user32/Presentation.h"
 
 extern "C" BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
@@ -195,6 +196,7 @@ void Device::ClearBindings(DeviceState& state) {
     for (StreamBinding& s : state.streams) Rebind<VertexBuffer>(s.buffer, nullptr);
     Rebind<IndexBuffer>(state.indices, nullptr);
     Rebind<VertexDeclaration>(state.declaration, nullptr);
+    Rebind<VertexShader>(state.vertexShader, nullptr);
 }
 
 void Device::ResetStateToDefaults() {

@@ -15,6 +15,7 @@ class PixelShader;
 class VertexBuffer;
 class IndexBuffer;
 class VertexDeclaration;
+class VertexShader;
 
 constexpr UINT MAX_STREAMS = 16;
 
@@ -37,6 +38,7 @@ struct DeviceState {
     StreamBinding streams[MAX_STREAMS];
     IndexBuffer* indices = nullptr;
     VertexDeclaration* declaration = nullptr;  // null while an FVF code describes the vertices
+    VertexShader* vertexShader = nullptr;
     std::map<DWORD, D3DMATRIX> transforms;
     D3DMATERIAL9 material = {};
     std::map<DWORD, LightSlot> lights;
@@ -56,6 +58,7 @@ struct StateMask {
     bool fvf = false;  // the vertex format: the FVF code or the declaration
     std::bitset<MAX_STREAMS> streams;
     bool indices = false;
+    bool vertexShader = false;
     bool viewport = false;
     bool scissorRect = false;
     bool material = false;

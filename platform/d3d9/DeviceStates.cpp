@@ -10,6 +10,7 @@
 #include "Texture.h"
 #include "VertexBuffer.h"
 #include "VertexDeclaration.h"
+#include "VertexShader.h"
 #include "VertexLighting.h"
 
 namespace d3d9 {
@@ -515,16 +516,33 @@ STDMETHODIMP Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) 
     return hr;
 }
 
-STDMETHODIMP Device::CreateVertexShader(const DWORD*, IDirect3DVertexShader9** ppShader) {
-    if (ppShader) *ppShader = nullptr;
-    return D3DERR_NOTAVAILABLE;
+STDMETHODIMP Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
+    if (!ppShader) return D3DERR_INVALIDCALL;
+    *ppShader = nullptr;
+    VertexShader* shader = nullptr;
+    HRESULT hr = VertexShader::Create(this, pFunction, &shader);
+    if (SUCCEEDED(hr)) *ppShader = shader;
+    return hr;
 }
 
-STDMETHODIMP Device::SetVertexShader(IDirect3DVertexShader9* pShader) { return pShader ? D3DERR_INVALIDCALL : D3D_OK; }
+STDMETHODIMP Device::SetVertexShader(IDirect3DVertexShader9* pShader) {
+    VertexShader* shader = nullptr;
+    if (pShader) {
+        shader = dynamic_cast<VertexShader*>(pShader);
+        if (!shader || shader->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    if (recording_) {
+        recording_->SetVertexShader(shader);
+        return D3D_OK;
+    }
+    Rebind(state_.vertexShader, shader);
+    return D3D_OK;
+}
 
 STDMETHODIMP Device::GetVertexShader(IDirect3DVertexShader9** ppShader) {
     if (!ppShader) return D3DERR_INVALIDCALL;
-    *ppShader = nullptr;
+    if (state_.vertexShader) state_.vertexShader->AddRef();
+    *ppShader = state_.vertexShader;
     return D3D_OK;
 }
 

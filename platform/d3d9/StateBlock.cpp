@@ -8,6 +8,7 @@
 #include "Texture.h"
 #include "VertexBuffer.h"
 #include "VertexDeclaration.h"
+#include "VertexShader.h"
 
 namespace d3d9 {
 
@@ -17,6 +18,7 @@ StateBlock::~StateBlock() {
     for (StreamBinding& s : values.streams) Rebind<VertexBuffer>(s.buffer, nullptr);
     Rebind<IndexBuffer>(values.indices, nullptr);
     Rebind<VertexDeclaration>(values.declaration, nullptr);
+    Rebind<VertexShader>(values.vertexShader, nullptr);
     OwnerDevice()->StateBlockDestroyed(this);
 }
 
@@ -60,6 +62,11 @@ void StateBlock::SetIndices(IndexBuffer* indices) {
     mask.indices = true;
 }
 
+void StateBlock::SetVertexShader(VertexShader* shader) {
+    Rebind(values.vertexShader, shader);
+    mask.vertexShader = true;
+}
+
 void StateBlock::SetVertexFormat(DWORD fvf, VertexDeclaration* declaration) {
     values.draw.fvf = fvf;
     Rebind(values.declaration, declaration);
@@ -90,6 +97,7 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
     }
     if (vertex) {
         mask.fvf = true;
+        mask.vertexShader = true;
         for (const auto& [index, slot] : OwnerDevice()->State().lights) mask.lights.insert(index);
     }
     if (type == D3DSBT_ALL) {
@@ -139,6 +147,7 @@ STDMETHODIMP StateBlock::Capture() {
         values.streams[i].stride = now.streams[i].stride;
     }
     if (mask.indices) Rebind(values.indices, now.indices);
+    if (mask.vertexShader) Rebind(values.vertexShader, now.vertexShader);
     if (mask.viewport) values.draw.viewport = now.draw.viewport;
     if (mask.scissorRect) values.draw.scissorRect = now.draw.scissorRect;
     if (mask.material) values.material = now.material;
@@ -186,6 +195,7 @@ STDMETHODIMP StateBlock::Apply() {
         if (mask.streams[i])
             d->SetStreamSource(i, values.streams[i].buffer, values.streams[i].offset, values.streams[i].stride);
     if (mask.indices) d->SetIndices(values.indices);
+    if (mask.vertexShader) d->SetVertexShader(values.vertexShader);
     if (mask.viewport) d->SetViewport(&values.draw.viewport);
     if (mask.scissorRect) d->SetScissorRect(&values.draw.scissorRect);
     if (mask.material) d->SetMaterial(&values.material);

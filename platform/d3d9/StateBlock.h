@@ -25,6 +25,7 @@ public:
     void SetPixelShader(PixelShader* shader);
     void SetStream(UINT number, const StreamBinding& stream);
     void SetIndices(IndexBuffer* indices);
+    void SetVertexShader(VertexShader* shader);
     void SetVertexFormat(DWORD fvf, VertexDeclaration* declaration);
 
     DeviceState values;

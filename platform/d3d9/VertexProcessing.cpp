@@ -12,15 +12,6 @@ namespace d3d9 {
 
 namespace {
 
-constexpr int MAX_TEX_FLOATS = 32;  // eight sets of up to four coordinates
-
-struct ClipVertex {
-    float pos[4];
-    float diffuse[4];
-    float specular[4];
-    float tex[MAX_TEX_FLOATS];
-};
-
 D3DMATRIX TransformOf(const DeviceState& s, DWORD state) {
     auto it = s.transforms.find(state);
     if (it != s.transforms.end()) return it->second;
@@ -193,10 +184,8 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
     const bool lighting = rs[D3DRS_LIGHTING] != FALSE;
     const bool hasNormal = (fvf & D3DFVF_NORMAL) != 0;
     const VertexLighting lights(state, worldView, view);
-    const bool clipping = rs[D3DRS_CLIPPING] != FALSE;
-    const ClipPlanes planes = PlanesFor(state);
 
-    auto load = [&](UINT index) {
+    auto load = [&](UINT index) -> ClipVertex {
         const uint8_t* v = vertices + size_t(index) * stride;
         float p[3];
         std::memcpy(p, v, 12);
@@ -227,8 +216,15 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
         return c;
     };
 
+    return ClipPrimitives(state, type, primitiveCount, fvf & (D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u), texBytes, load, out);
+}
+
+HRESULT ClipPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD texFormat,
+                       UINT texBytes, const std::function<ClipVertex(UINT)>& load, ProcessedPrimitives& out) {
+    const bool clipping = state.draw.renderStates[D3DRS_CLIPPING] != FALSE;
+    const ClipPlanes planes = PlanesFor(state);
     out = ProcessedPrimitives();
-    out.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | (fvf & (D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u));
+    out.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | texFormat;
     out.stride = 24 + texBytes;
     const D3DVIEWPORT9& vp = state.draw.viewport;
     auto emit = [&](const ClipVertex& c) {
