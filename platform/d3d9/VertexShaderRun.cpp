@@ -255,8 +255,10 @@ void Machine::Run() {
                     next = size_t(ins.jump) + 1;
                     break;
                 }
-                loops.push_back({uint32_t(pc), count - 1, i[1], i[2], aL_});
-                if (ins.opcode == D3DSIO_LOOP) aL_ = i[1];
+                // The platform's ranges: start 0..255, step -128..127.
+                const int start = std::clamp(i[1], 0, 255), step = std::clamp(i[2], -128, 127);
+                loops.push_back({uint32_t(pc), count - 1, start, step, aL_});
+                if (ins.opcode == D3DSIO_LOOP) aL_ = start;
                 break;
             }
             case D3DSIO_ENDLOOP:
