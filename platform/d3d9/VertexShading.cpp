@@ -2,6 +2,7 @@
 #include "VertexShading.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace d3d9 {
 
@@ -19,17 +20,26 @@ bool ShadeVertices(const DeviceState& state, const VertexShaderProgram& program,
             if (elements[e].Usage == program.inputs[r].usage && elements[e].UsageIndex == program.inputs[r].index)
                 source[r] = int(e);
     }
-    std::vector<ClipVertex> shaded(order.size());
+    // Each distinct vertex is shaded once: indexed meshes share most of theirs.
+    std::unordered_map<uint32_t, uint32_t> slotOf;
+    std::vector<uint32_t> slots(order.size());
+    std::vector<uint32_t> distinct;
+    for (size_t v = 0; v < order.size(); ++v) {
+        auto [it, added] = slotOf.try_emplace(order[v], uint32_t(distinct.size()));
+        if (added) distinct.push_back(order[v]);
+        slots[v] = it->second;
+    }
+    std::vector<ClipVertex> shaded(distinct.size());
     float inputs[VS_INPUTS][4];
     VsOutputs outputs;
-    for (size_t v = 0; v < order.size(); ++v) {
+    for (size_t v = 0; v < distinct.size(); ++v) {
         for (UINT r = 0; r < VS_INPUTS; ++r) {
             inputs[r][0] = inputs[r][1] = inputs[r][2] = 0.0f;
             inputs[r][3] = 1.0f;
             if (source[r] < 0) continue;
             const D3DVERTEXELEMENT9& e = elements[size_t(source[r])];
             const StreamView& s = streams[e.Stream];
-            const uint64_t at = uint64_t(order[v]) * s.stride + e.Offset;
+            const uint64_t at = uint64_t(distinct[v]) * s.stride + e.Offset;
             if (!s.data || at + DeclTypeSize(e.Type) > s.size) return false;
             DecodeElement(e.Type, s.data + at, inputs[r]);
         }
@@ -44,7 +54,7 @@ bool ShadeVertices(const DeviceState& state, const VertexShaderProgram& program,
     DWORD texFormat = 8u << D3DFVF_TEXCOUNT_SHIFT;
     for (int i = 0; i < 8; ++i) texFormat |= DWORD(D3DFVF_TEXTUREFORMAT4) << (16 + 2 * i);
     const HRESULT hr = ClipPrimitives(state, type, primitiveCount, texFormat, sizeof(ClipVertex::tex),
-                                      [&](UINT i) { return shaded[i]; }, out);
+                                      [&](UINT i) { return shaded[slots[i]]; }, out);
     return SUCCEEDED(hr);
 }
 
