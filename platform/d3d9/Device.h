@@ -259,9 +259,6 @@ private:
     bool cursorVisible_ = false;
     int cursorX_ = 0, cursorY_ = 0;
 
-    float vsConstantsF_[256][4] = {};
-    int vsConstantsI_[16][4] = {};
-    BOOL vsConstantsB_[16] = {};
     D3DCLIPSTATUS9 clipStatus_ = {};
     float nPatchSegments_ = 0.0f;
 

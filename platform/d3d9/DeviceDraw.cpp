@@ -141,7 +141,7 @@ HRESULT Device::DrawShaded(D3DPRIMITIVETYPE type, UINT primitiveCount, const std
                            const StreamView (&streams)[MAX_STREAMS], const std::vector<D3DVERTEXELEMENT9>& elements) {
     for (const D3DVERTEXELEMENT9& e : elements)
         if (!streams[e.Stream].data) return D3DERR_INVALIDCALL;
-    const VsConstants constants = {vsConstantsF_, vsConstantsI_, vsConstantsB_};
+    const VsConstants constants = {state_.vsConstantsF, state_.vsConstantsI, state_.vsConstantsB};
     ProcessedPrimitives processed;
     if (!ShadeVertices(state_, state_.vertexShader->Program(), elements, streams, order, constants, type,
                        primitiveCount, processed))

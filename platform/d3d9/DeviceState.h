@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "VertexShaderProgram.h"
 #include "pipeline/Pipeline.h"
 
 namespace d3d9 {
@@ -39,6 +40,9 @@ struct DeviceState {
     IndexBuffer* indices = nullptr;
     VertexDeclaration* declaration = nullptr;  // null while an FVF code describes the vertices
     VertexShader* vertexShader = nullptr;
+    float vsConstantsF[VS_FLOAT_CONSTANTS][4] = {};
+    int vsConstantsI[VS_INT_CONSTANTS][4] = {};
+    BOOL vsConstantsB[VS_BOOL_CONSTANTS] = {};
     std::map<DWORD, D3DMATRIX> transforms;
     D3DMATERIAL9 material = {};
     std::map<DWORD, LightSlot> lights;
@@ -53,6 +57,9 @@ struct StateMask {
     std::bitset<d3d9pipe::PS_FLOAT_CONSTANTS> psConstantsF;
     std::bitset<d3d9pipe::PS_INT_CONSTANTS> psConstantsI;
     std::bitset<d3d9pipe::PS_BOOL_CONSTANTS> psConstantsB;
+    std::bitset<VS_FLOAT_CONSTANTS> vsConstantsF;
+    std::bitset<VS_INT_CONSTANTS> vsConstantsI;
+    std::bitset<VS_BOOL_CONSTANTS> vsConstantsB;
     std::bitset<1024> transforms;  // by D3DTRANSFORMSTATETYPE value
     bool pixelShader = false;
     bool fvf = false;  // the vertex format: the FVF code or the declaration

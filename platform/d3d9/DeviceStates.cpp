@@ -166,10 +166,10 @@ void MarkRange(std::bitset<N>& bits, UINT start, UINT count) {
 // Applies `store` to the block being recorded (marking the registers it holds) or, when
 // nothing is recorded, to the device's own state.
 template <size_t N, class Store>
-HRESULT StoreConstants(StateBlock* recording, d3d9pipe::DrawState& live, std::bitset<N> StateMask::*mask,
+HRESULT StoreConstants(StateBlock* recording, DeviceState& live, std::bitset<N> StateMask::*mask,
                        UINT start, UINT count, Store store) {
     if (!recording) return store(live);
-    HRESULT hr = store(recording->values.draw);
+    HRESULT hr = store(recording->values);
     if (SUCCEEDED(hr)) MarkRange(recording->mask.*mask, start, count);
     return hr;
 }
@@ -177,8 +177,8 @@ HRESULT StoreConstants(StateBlock* recording, d3d9pipe::DrawState& live, std::bi
 }  // namespace
 
 STDMETHODIMP Device::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
-    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsF, StartRegister, Vector4fCount,
-                          [&](d3d9pipe::DrawState& d) { return SetConstants(d.psConstantsF, StartRegister, pConstantData, Vector4fCount); });
+    return StoreConstants(recording_, state_, &StateMask::psConstantsF, StartRegister, Vector4fCount,
+                          [&](DeviceState& d) { return SetConstants(d.draw.psConstantsF, StartRegister, pConstantData, Vector4fCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
@@ -186,8 +186,8 @@ STDMETHODIMP Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstan
 }
 
 STDMETHODIMP Device::SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
-    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsI, StartRegister, Vector4iCount,
-                          [&](d3d9pipe::DrawState& d) { return SetConstants(d.psConstantsI, StartRegister, pConstantData, Vector4iCount); });
+    return StoreConstants(recording_, state_, &StateMask::psConstantsI, StartRegister, Vector4iCount,
+                          [&](DeviceState& d) { return SetConstants(d.draw.psConstantsI, StartRegister, pConstantData, Vector4iCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
@@ -195,8 +195,8 @@ STDMETHODIMP Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantD
 }
 
 STDMETHODIMP Device::SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
-    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsB, StartRegister, BoolCount,
-                          [&](d3d9pipe::DrawState& d) { return SetBools(d.psConstantsB, StartRegister, pConstantData, BoolCount); });
+    return StoreConstants(recording_, state_, &StateMask::psConstantsB, StartRegister, BoolCount,
+                          [&](DeviceState& d) { return SetBools(d.draw.psConstantsB, StartRegister, pConstantData, BoolCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
@@ -204,22 +204,25 @@ STDMETHODIMP Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstant
 }
 
 STDMETHODIMP Device::SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
-    return SetConstants(vsConstantsF_, StartRegister, pConstantData, Vector4fCount);
+    return StoreConstants(recording_, state_, &StateMask::vsConstantsF, StartRegister, Vector4fCount,
+                          [&](DeviceState& d) { return SetConstants(d.vsConstantsF, StartRegister, pConstantData, Vector4fCount); });
 }
 STDMETHODIMP Device::GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
-    return GetConstants(vsConstantsF_, StartRegister, pConstantData, Vector4fCount);
+    return GetConstants(state_.vsConstantsF, StartRegister, pConstantData, Vector4fCount);
 }
 STDMETHODIMP Device::SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
-    return SetConstants(vsConstantsI_, StartRegister, pConstantData, Vector4iCount);
+    return StoreConstants(recording_, state_, &StateMask::vsConstantsI, StartRegister, Vector4iCount,
+                          [&](DeviceState& d) { return SetConstants(d.vsConstantsI, StartRegister, pConstantData, Vector4iCount); });
 }
 STDMETHODIMP Device::GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
-    return GetConstants(vsConstantsI_, StartRegister, pConstantData, Vector4iCount);
+    return GetConstants(state_.vsConstantsI, StartRegister, pConstantData, Vector4iCount);
 }
 STDMETHODIMP Device::SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
-    return SetBools(vsConstantsB_, StartRegister, pConstantData, BoolCount);
+    return StoreConstants(recording_, state_, &StateMask::vsConstantsB, StartRegister, BoolCount,
+                          [&](DeviceState& d) { return SetBools(d.vsConstantsB, StartRegister, pConstantData, BoolCount); });
 }
 STDMETHODIMP Device::GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
-    return GetBools(vsConstantsB_, StartRegister, pConstantData, BoolCount);
+    return GetBools(state_.vsConstantsB, StartRegister, pConstantData, BoolCount);
 }
 
 STDMETHODIMP Device::SetFVF(DWORD FVF) {

@@ -1,6 +1,8 @@
 // State blocks: recording targets, Capture and Apply.
 #include "StateBlock.h"
 
+#include <cstring>
+
 #include "Device.h"
 #include "PixelShader.h"
 #include "Resource.h"
@@ -98,6 +100,9 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
     if (vertex) {
         mask.fvf = true;
         mask.vertexShader = true;
+        mask.vsConstantsF.set();
+        mask.vsConstantsI.set();
+        mask.vsConstantsB.set();
         for (const auto& [index, slot] : OwnerDevice()->State().lights) mask.lights.insert(index);
     }
     if (type == D3DSBT_ALL) {
@@ -136,6 +141,12 @@ STDMETHODIMP StateBlock::Capture() {
     for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
         if (mask.psConstantsB[r]) values.draw.psConstantsB[r] = now.draw.psConstantsB[r];
     if (mask.pixelShader) Rebind(values.pixelShader, now.pixelShader);
+    for (DWORD r = 0; r < VS_FLOAT_CONSTANTS; ++r)
+        if (mask.vsConstantsF[r]) std::memcpy(values.vsConstantsF[r], now.vsConstantsF[r], sizeof now.vsConstantsF[r]);
+    for (DWORD r = 0; r < VS_INT_CONSTANTS; ++r)
+        if (mask.vsConstantsI[r]) std::memcpy(values.vsConstantsI[r], now.vsConstantsI[r], sizeof now.vsConstantsI[r]);
+    for (DWORD r = 0; r < VS_BOOL_CONSTANTS; ++r)
+        if (mask.vsConstantsB[r]) values.vsConstantsB[r] = now.vsConstantsB[r];
     if (mask.fvf) {
         values.draw.fvf = now.draw.fvf;
         Rebind(values.declaration, now.declaration);
@@ -187,6 +198,12 @@ STDMETHODIMP StateBlock::Apply() {
     for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
         if (mask.psConstantsB[r]) d->SetPixelShaderConstantB(r, &values.draw.psConstantsB[r], 1);
     if (mask.pixelShader) d->SetPixelShader(values.pixelShader);
+    for (DWORD r = 0; r < VS_FLOAT_CONSTANTS; ++r)
+        if (mask.vsConstantsF[r]) d->SetVertexShaderConstantF(r, values.vsConstantsF[r], 1);
+    for (DWORD r = 0; r < VS_INT_CONSTANTS; ++r)
+        if (mask.vsConstantsI[r]) d->SetVertexShaderConstantI(r, values.vsConstantsI[r], 1);
+    for (DWORD r = 0; r < VS_BOOL_CONSTANTS; ++r)
+        if (mask.vsConstantsB[r]) d->SetVertexShaderConstantB(r, &values.vsConstantsB[r], 1);
     if (mask.fvf) {
         if (values.declaration) d->SetVertexDeclaration(values.declaration);
         else d->SetFVF(values.draw.fvf);

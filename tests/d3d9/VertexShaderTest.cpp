@@ -375,6 +375,51 @@ TEST_F(VertexShaderTest, ShadedPrimitivesAreClippedAsFixedFunctionOnesAndHalMatc
     EXPECT_EQ(images[0], images[1]) << "HAL and REF differ";
 }
 
+TEST_F(VertexShaderTest, StateBlocksHoldTheShaderAndItsConstants) {
+    const std::vector<DWORD> tokens = Passthrough().End();
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(tokens.data(), &vs), D3D_OK);
+    const float before[4] = {1, 2, 3, 4}, recorded[4] = {5, 6, 7, 8};
+    const int count[4] = {9, 0, 1, 0};
+    device->SetVertexShaderConstantF(7, before, 1);
+    // A recorded block holds what was set while recording and leaves the device as it was.
+    IDirect3DStateBlock9* block = nullptr;
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    device->SetVertexShader(vs);
+    device->SetVertexShaderConstantF(7, recorded, 1);
+    device->SetVertexShaderConstantI(2, count, 1);
+    ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
+    float got[4] = {};
+    int gotI[4] = {};
+    IDirect3DVertexShader9* bound = nullptr;
+    device->GetVertexShaderConstantF(7, got, 1);
+    device->GetVertexShader(&bound);
+    EXPECT_EQ(got[0], 1.0f);
+    EXPECT_EQ(bound, nullptr);
+    ASSERT_EQ(block->Apply(), D3D_OK);
+    device->GetVertexShaderConstantF(7, got, 1);
+    device->GetVertexShaderConstantI(2, gotI, 1);
+    device->GetVertexShader(&bound);
+    EXPECT_EQ(got[0], 5.0f);
+    EXPECT_EQ(gotI[0], 9);
+    EXPECT_EQ(bound, vs);
+    bound->Release();
+    block->Release();
+    // A vertex-state block captures every constant and the shader.
+    ASSERT_EQ(device->CreateStateBlock(D3DSBT_VERTEXSTATE, &block), D3D_OK);
+    device->SetVertexShaderConstantF(7, before, 1);
+    device->SetVertexShader(nullptr);
+    ASSERT_EQ(block->Apply(), D3D_OK);
+    device->GetVertexShaderConstantF(7, got, 1);
+    EXPECT_EQ(got[3], 8.0f);
+    device->GetVertexShader(&bound);
+    EXPECT_EQ(bound, vs);
+    bound->Release();
+    block->Release();
+    device->SetVertexShader(nullptr);
+    vs->Release();
+}
+
 TEST_F(VertexShaderTest, CapsReportTheVertexShaderModel) {
     D3DCAPS9 caps = {};
     ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
