@@ -258,7 +258,18 @@ STDMETHODIMP Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT Ba
         return D3DERR_INVALIDCALL;
     StreamView streams[MAX_STREAMS];
     if (!BoundStreams(streams)) return D3DERR_INVALIDCALL;
-    return DrawFetched(PrimitiveType, primCount, order, streams);
+    const UINT geometry = state_.streamFrequency[0];
+    if (!(geometry & D3DSTREAMSOURCE_INDEXEDDATA) || !state_.declaration) return DrawFetched(PrimitiveType, primCount, order, streams);
+    // Instancing: the geometry once per instance, instance streams at instance / divider.
+    const UINT instances = geometry & ~D3DSTREAMSOURCE_INDEXEDDATA;
+    for (UINT instance = 0; instance < instances; ++instance) {
+        for (UINT s = 1; s < MAX_STREAMS; ++s)
+            if (state_.streamFrequency[s] & D3DSTREAMSOURCE_INSTANCEDATA)
+                streams[s].instance = instance / (state_.streamFrequency[s] & ~D3DSTREAMSOURCE_INSTANCEDATA);
+        HRESULT hr = DrawFetched(PrimitiveType, primCount, order, streams);
+        if (FAILED(hr)) return hr;
+    }
+    return D3D_OK;
 }
 
 STDMETHODIMP Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,

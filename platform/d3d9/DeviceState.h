@@ -37,6 +37,7 @@ struct DeviceState {
     Texture* textures[d3d9pipe::SAMPLER_COUNT] = {};
     PixelShader* pixelShader = nullptr;
     StreamBinding streams[MAX_STREAMS];
+    UINT streamFrequency[MAX_STREAMS] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // SetStreamSourceFreq
     IndexBuffer* indices = nullptr;
     VertexDeclaration* declaration = nullptr;  // null while an FVF code describes the vertices
     VertexShader* vertexShader = nullptr;

@@ -275,14 +275,22 @@ STDMETHODIMP Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9**
     return D3D_OK;
 }
 
+// Instancing: D3DSTREAMSOURCE_INDEXEDDATA | n draws the indexed geometry n times, and a stream
+// set to D3DSTREAMSOURCE_INSTANCEDATA | d advances once every d instances.
 STDMETHODIMP Device::SetStreamSourceFreq(UINT StreamNumber, UINT Setting) {
-    if (StreamNumber >= caps_.MaxStreams || Setting != 1) return D3DERR_INVALIDCALL;  // no instancing
+    if (StreamNumber >= caps_.MaxStreams) return D3DERR_INVALIDCALL;
+    const UINT kind = Setting & (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+    const UINT value = Setting & ~(D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+    if (value == 0 || kind == (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA)) return D3DERR_INVALIDCALL;
+    if (kind == 0 && value != 1) return D3DERR_INVALIDCALL;
+    if (kind == D3DSTREAMSOURCE_INSTANCEDATA && StreamNumber == 0) return D3DERR_INVALIDCALL;
+    state_.streamFrequency[StreamNumber] = Setting;
     return D3D_OK;
 }
 
 STDMETHODIMP Device::GetStreamSourceFreq(UINT StreamNumber, UINT* pSetting) {
     if (StreamNumber >= caps_.MaxStreams || !pSetting) return D3DERR_INVALIDCALL;
-    *pSetting = 1;
+    *pSetting = state_.streamFrequency[StreamNumber];
     return D3D_OK;
 }
 

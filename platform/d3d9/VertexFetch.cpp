@@ -47,7 +47,7 @@ const D3DVERTEXELEMENT9* Find(const std::vector<D3DVERTEXELEMENT9>& elements, BY
 }
 
 bool InStream(const StreamView& s, uint32_t index, UINT offset, UINT size) {
-    return s.data && uint64_t(index) * s.stride + offset + size <= s.size;
+    return s.data && VertexOf(s, index) * s.stride + offset + size <= s.size;
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ bool AssembleVertices(const std::vector<D3DVERTEXELEMENT9>& elements, const Fixe
                 out.resize(start);
                 return false;
             }
-            const uint8_t* src = s.data + uint64_t(indices[v]) * s.stride + e.Offset;
+            const uint8_t* src = s.data + VertexOf(s, indices[v]) * s.stride + e.Offset;
             if (f.floats == 0 && e.Type == D3DDECLTYPE_D3DCOLOR) {
                 std::memcpy(dst + f.offset, src, 4);  // already the packed colour
                 continue;

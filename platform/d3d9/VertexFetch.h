@@ -14,7 +14,11 @@ struct StreamView {
     const uint8_t* data = nullptr;
     uint64_t size = 0;
     UINT stride = 0;
+    int64_t instance = -1;  // the vertex every index reads (instance data), or -1 to read by index
 };
+
+// The vertex of a stream an index reads.
+inline uint64_t VertexOf(const StreamView& s, uint32_t index) { return s.instance >= 0 ? uint64_t(s.instance) : index; }
 
 // Bytes of one element of a D3DDECLTYPE; 0 for D3DDECLTYPE_UNUSED and unknown types.
 UINT DeclTypeSize(BYTE type);

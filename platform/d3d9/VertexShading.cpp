@@ -39,7 +39,7 @@ bool ShadeVertices(const DeviceState& state, const VertexShaderProgram& program,
             if (source[r] < 0) continue;
             const D3DVERTEXELEMENT9& e = elements[size_t(source[r])];
             const StreamView& s = streams[e.Stream];
-            const uint64_t at = uint64_t(distinct[v]) * s.stride + e.Offset;
+            const uint64_t at = VertexOf(s, distinct[v]) * s.stride + e.Offset;
             if (!s.data || at + DeclTypeSize(e.Type) > s.size) return false;
             DecodeElement(e.Type, s.data + at, inputs[r]);
         }

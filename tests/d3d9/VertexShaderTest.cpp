@@ -420,6 +420,76 @@ TEST_F(VertexShaderTest, StateBlocksHoldTheShaderAndItsConstants) {
     vs->Release();
 }
 
+TEST_F(VertexShaderTest, InstancingDrawsTheIndexedGeometryOncePerInstance) {
+    // A quad over the left quarter of the target (clip x -1 .. -0.5), drawn three times with a
+    // per-instance offset (TEXCOORD0) and colour (COLOR0) from stream 1.
+    const float quad[4][3] = {{-1, -1, 0.5f}, {-0.5f, -1, 0.5f}, {-0.5f, 1, 0.5f}, {-1, 1, 0.5f}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    struct Instance {
+        float offset[4];
+        D3DCOLOR colour;
+    } const instances[3] = {{{0, 0, 0, 0}, 0xFFFF0000}, {{0.5f, 0, 0, 0}, 0xFF00FF00}, {{1.5f, 0, 0, 0}, 0xFF0000FF}};
+    IDirect3DVertexBuffer9 *geometry = nullptr, *perInstance = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    void* p = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, 0, 0, D3DPOOL_MANAGED, &geometry, nullptr), D3D_OK);
+    geometry->Lock(0, 0, &p, 0), std::memcpy(p, quad, sizeof quad), geometry->Unlock();
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof instances, 0, 0, D3DPOOL_MANAGED, &perInstance, nullptr), D3D_OK);
+    perInstance->Lock(0, 0, &p, 0), std::memcpy(p, instances, sizeof instances), perInstance->Unlock();
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    ib->Lock(0, 0, &p, 0), std::memcpy(p, indices, sizeof indices), ib->Unlock();
+    const D3DVERTEXELEMENT9 table[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                       {1, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                       {1, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(table, &decl), D3D_OK);
+    Code code(D3DVS_VERSION(2, 0));
+    code.Dcl(D3DDECLUSAGE_POSITION, 0, D3DSPR_INPUT, 0);
+    code.Dcl(D3DDECLUSAGE_TEXCOORD, 0, D3DSPR_INPUT, 1);
+    code.Dcl(D3DDECLUSAGE_COLOR, 0, D3DSPR_INPUT, 2);
+    code.I(D3DSIO_ADD, {Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_INPUT, 1)});
+    code.I(D3DSIO_MOV, {Dst(D3DSPR_ATTROUT, 0), Src(D3DSPR_INPUT, 2)});
+    const std::vector<DWORD> tokens = code.End();
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(tokens.data(), &vs), D3D_OK);
+
+    EXPECT_EQ(device->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INSTANCEDATA | 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetStreamSourceFreq(1, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetStreamSourceFreq(1, 2), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | 3), D3D_OK);
+    ASSERT_EQ(device->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1), D3D_OK);
+    UINT setting = 0;
+    ASSERT_EQ(device->GetStreamSourceFreq(0, &setting), D3D_OK);
+    EXPECT_EQ(setting, D3DSTREAMSOURCE_INDEXEDDATA | 3);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    device->SetVertexDeclaration(decl);
+    device->SetStreamSource(0, geometry, 0, 12);
+    device->SetStreamSource(1, perInstance, 0, sizeof(Instance));
+    device->SetIndices(ib);
+    device->SetVertexShader(vs);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    device->EndScene();
+    UINT w, h;
+    const std::vector<uint32_t> pixels = ReadBack(w, h);
+    // Columns 0-1, 2-3 and 6-7 of the 8-pixel row; 4-5 stay clear.
+    const uint32_t expected[8] = {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00,
+                                  0xFF000000, 0xFF000000, 0xFF0000FF, 0xFF0000FF};
+    for (UINT x = 0; x < W; ++x) EXPECT_EQ(pixels[4 * W + x], expected[x]) << "column " << x;
+    device->SetStreamSourceFreq(0, 1);
+    device->SetStreamSourceFreq(1, 1);
+    device->SetVertexShader(nullptr);
+    device->SetVertexDeclaration(nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetStreamSource(1, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    vs->Release();
+    decl->Release();
+    ib->Release();
+    geometry->Release();
+    perInstance->Release();
+}
+
 TEST_F(VertexShaderTest, CapsReportTheVertexShaderModel) {
     D3DCAPS9 caps = {};
     ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
