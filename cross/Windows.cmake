@@ -1,6 +1,7 @@
 # The Windows cross build: the application folders and the resource script, built into
-# filterdemo.exe against the toolchain's own headers and import libraries. Nothing of
-# platform/ and no SDL is visible here, so an application file that includes either fails.
+# filterdemo.exe (and the example into text3d.exe) against the toolchain's own headers and
+# import libraries. Nothing of platform/ and no SDL is visible here, so an application file
+# that includes either fails.
 include(ExternalProject)
 enable_language(RC)
 
@@ -49,3 +50,10 @@ target_include_directories(filterdemo PRIVATE ${FILTERDEMO_ICON_DIR})
 target_link_libraries(filterdemo PRIVATE shell text d3dx9 dxerr d3d9 comctl32 user32 gdi32 winmm kernel32)
 # The C++ runtime is linked in, so the program needs no DLL beyond the system's and DirectX's.
 target_link_options(filterdemo PRIVATE -static)
+
+# The 3-D text example, on the same shell and resources.
+add_executable(text3d WIN32 ${PROJECT_SOURCE_DIR}/examples/text3d/main.cpp
+               ${PROJECT_SOURCE_DIR}/examples/text3d/Text3DExample.cpp ${FILTERDEMO_RC})
+target_include_directories(text3d PRIVATE ${FILTERDEMO_ICON_DIR} ${PROJECT_SOURCE_DIR}/examples/text3d)
+target_link_libraries(text3d PRIVATE shell text d3d9 comctl32 user32 gdi32 winmm kernel32)
+target_link_options(text3d PRIVATE -static)

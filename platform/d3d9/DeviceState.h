@@ -70,7 +70,8 @@ struct StateMask {
     bool viewport = false;
     bool scissorRect = false;
     bool material = false;
-    std::set<DWORD> lights;        // indices whose light and enable flag the block holds
+    std::set<DWORD> lights;        // indices whose light the block holds
+    std::set<DWORD> lightEnables;  // indices whose on/off flag the block holds
 };
 
 // Render states that exist in Direct3D 9 (the D3DRENDERSTATETYPE values).

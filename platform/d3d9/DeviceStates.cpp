@@ -403,12 +403,7 @@ bool ValidLight(const D3DLIGHT9& l) {
 STDMETHODIMP Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
     if (!pLight || !ValidLight(*pLight)) return D3DERR_INVALIDCALL;
     DeviceState& target = recording_ ? recording_->values : state_;
-    if (recording_) {
-        // A recorded light keeps the enable flag the block will be applied with.
-        auto now = state_.lights.find(Index);
-        if (!target.lights.count(Index) && now != state_.lights.end()) target.lights[Index].enabled = now->second.enabled;
-        recording_->mask.lights.insert(Index);
-    }
+    if (recording_) recording_->mask.lights.insert(Index);
     target.lights[Index].light = *pLight;
     return D3D_OK;
 }
@@ -434,7 +429,7 @@ STDMETHODIMP Device::LightEnable(DWORD Index, BOOL Enable) {
         if (active >= MAX_ACTIVE_LIGHTS) return D3DERR_INVALIDCALL;
     }
     it->second.enabled = Enable != FALSE;
-    if (recording_) recording_->mask.lights.insert(Index);
+    if (recording_) recording_->mask.lightEnables.insert(Index);
     return D3D_OK;
 }
 

@@ -35,7 +35,8 @@ bool IsTextureFormat(D3DFORMAT format) {
 }
 
 bool IsRenderTargetFormat(D3DFORMAT format) {
-    return IsBackBufferFormat(format) || (format == D3DFMT_A4R4G4B4 && d3d9pipe::IsColorFormat(format));
+    return IsBackBufferFormat(format) || (format == D3DFMT_A4R4G4B4 && d3d9pipe::IsColorFormat(format)) ||
+           d3d9pipe::IsFloatFormat(format);
 }
 
 bool IsDepthFormat(D3DFORMAT format) {

@@ -103,7 +103,10 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
         mask.vsConstantsF.set();
         mask.vsConstantsI.set();
         mask.vsConstantsB.set();
-        for (const auto& [index, slot] : OwnerDevice()->State().lights) mask.lights.insert(index);
+        for (const auto& [index, slot] : OwnerDevice()->State().lights) {
+            mask.lights.insert(index);
+            mask.lightEnables.insert(index);
+        }
     }
     if (type == D3DSBT_ALL) {
         mask.textures.set();
@@ -168,11 +171,13 @@ STDMETHODIMP StateBlock::Capture() {
         if (it != now.transforms.end()) values.transforms[DWORD(t)] = it->second;
         else values.transforms.erase(DWORD(t));
     }
-    for (DWORD index : mask.lights) {
-        auto it = now.lights.find(index);
-        if (it != now.lights.end()) values.lights[index] = it->second;
-        else values.lights.erase(index);
-    }
+    for (const std::set<DWORD>* indices : {&mask.lights, &mask.lightEnables})
+        for (DWORD index : *indices) {
+            auto it = now.lights.find(index);
+            if (it == now.lights.end()) continue;  // nothing to capture; the recorded value stays
+            if (indices == &mask.lights) values.lights[index].light = it->second.light;
+            else values.lights[index].enabled = it->second.enabled;
+        }
     return D3D_OK;
 }
 
@@ -220,12 +225,11 @@ STDMETHODIMP StateBlock::Apply() {
         if (mask.transforms[state & 1023]) d->SetTransform(D3DTRANSFORMSTATETYPE(state), &matrix);
     // Lights are switched off before others are switched on, so the active-light limit holds
     // throughout.
+    for (const auto& [index, slot] : values.lights)
+        if (mask.lights.count(index)) d->SetLight(index, &slot.light);
     for (bool on : {false, true})
-        for (const auto& [index, slot] : values.lights) {
-            if (!mask.lights.count(index) || slot.enabled != on) continue;
-            d->SetLight(index, &slot.light);
-            d->LightEnable(index, on);
-        }
+        for (const auto& [index, slot] : values.lights)
+            if (mask.lightEnables.count(index) && slot.enabled == on) d->LightEnable(index, on);
     return D3D_OK;
 }
 

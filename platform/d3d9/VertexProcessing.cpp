@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "TextureTransform.h"
 #include "VertexBuffer.h"
 #include "VertexLighting.h"
 
@@ -167,8 +168,10 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
     if (fvf & D3DFVF_DIFFUSE) offset += 4;
     const int specularAt = (fvf & D3DFVF_SPECULAR) ? int(offset) : -1;
     if (fvf & D3DFVF_SPECULAR) offset += 4;
-    const UINT texBytes = vertexSize - offset;
-    const int texFloats = int(texBytes / 4);
+    // Texture sets go out transformed as the stages ask (and maybe with other sizes).
+    const TextureTransforms texTransforms(state, fvf);
+    if (size_t(texTransforms.InputFloats()) * 4 != vertexSize - offset) return D3DERR_INVALIDCALL;
+    const UINT texBytes = UINT(texTransforms.OutputFloats()) * 4;
 
     const D3DMATRIX view = TransformOf(state, D3DTS_VIEW);
     const D3DMATRIX worldView = MultiplyMatrices(TransformOf(state, 256), view);
@@ -212,11 +215,13 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
             float distance = rangeFog ? std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]) : eye[2];
             c.specular[3] = VertexFog(fogMode, distance, fogStart, fogEnd, fogDensity);
         }
-        std::memcpy(c.tex, v + offset, size_t(texFloats) * 4);
+        float tex[MAX_TEX_FLOATS];
+        std::memcpy(tex, v + offset, size_t(texTransforms.InputFloats()) * 4);
+        texTransforms.Apply(tex, c.tex);
         return c;
     };
 
-    return ClipPrimitives(state, type, primitiveCount, fvf & (D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u), texBytes, load, out);
+    return ClipPrimitives(state, type, primitiveCount, texTransforms.OutputFormatBits(), texBytes, load, out);
 }
 
 HRESULT ClipPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD texFormat,

@@ -60,13 +60,17 @@ struct V {
 
 TEST_F(VertexPipelineTest, TrianglesAreCutAtTheNearAndFarPlanesAndNothingBehindTheEyeIsDrawn) {
     CreateWindowed(SIZE, SIZE);
+    IDirect3DDevice9* ref = nullptr;
+    ASSERT_EQ(Create(Windowed(SIZE, SIZE), D3DDEVTYPE_REF, &ref), D3D_OK);
     const D3DMATRIX projection = Perspective(1, 8), identity = Identity();
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTransform(D3DTS_VIEW, &identity);
-    device->SetFVF(D3DFVF_XYZ);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);  // opaque white
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    for (IDirect3DDevice9* d : {device, ref}) {
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+        d->SetTransform(D3DTS_VIEW, &identity);
+        d->SetFVF(D3DFVF_XYZ);
+        d->SetRenderState(D3DRS_LIGHTING, FALSE);  // opaque white
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    }
     // Screen position of a camera-space point: 16 + 16·x/z across, 16 - 16·y/z down.
     auto screen = [](float x, float y, float z) { return Point{16 + 16 * x / z, 16 - 16 * y / z}; };
     struct Case {
@@ -91,13 +95,16 @@ TEST_F(VertexPipelineTest, TrianglesAreCutAtTheNearAndFarPlanesAndNothingBehindT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        device->SetRenderState(D3DRS_CLIPPING, c.clipping);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        device->BeginScene();
-        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.triangle, sizeof(V)), D3D_OK);
-        device->EndScene();
+        for (IDirect3DDevice9* d : {device, ref}) {
+            d->SetRenderState(D3DRS_CLIPPING, c.clipping);
+            d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            d->BeginScene();
+            ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.triangle, sizeof(V)), D3D_OK);
+            d->EndScene();
+        }
         UINT w, h;
         const std::vector<uint32_t> pixels = ReadBack(w, h);
+        EXPECT_TRUE(pixels == ReadBack(ref, w, h)) << "HAL and REF differ";
         int lit = 0;
         for (UINT y = 0; y < h; ++y)
             for (UINT x = 0; x < w; ++x) {
@@ -108,6 +115,7 @@ TEST_F(VertexPipelineTest, TrianglesAreCutAtTheNearAndFarPlanesAndNothingBehindT
             }
         EXPECT_EQ(lit > 8, !c.expected.empty());
     }
+    EXPECT_EQ(ref->Release(), 0u);
 }
 
 // A square over the whole target at depth 0.25 under identity transforms, facing the viewer
@@ -360,6 +368,69 @@ TEST_F(VertexPipelineTest, StateBlocksCaptureAndApplyLights) {
     EXPECT_EQ(now.Diffuse.r, 0.5f);
     EXPECT_TRUE(on);
     block->Release();
+
+    // A recorded SetLight alone leaves the light's on/off flag as the device has it.
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    device->SetLight(4, &second);
+    ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
+    device->SetLight(4, &first);
+    device->LightEnable(4, TRUE);
+    ASSERT_EQ(block->Apply(), D3D_OK);
+    device->GetLight(4, &now);
+    device->GetLightEnable(4, &on);
+    EXPECT_EQ(now.Direction.x, 1.0f);
+    EXPECT_TRUE(on);
+    block->Release();
+}
+
+TEST_F(VertexPipelineTest, TextureTransformsMoveAndProjectTheCoordinatesAStageReads) {
+    CreateWindowed(SIZE, SIZE);
+    // Eight texel columns, column i grey 32·i; point sampling shows which a pixel reads.
+    IDirect3DTexture9* texture = MakeTexture(8, 1, D3DFMT_A8R8G8B8, [](UINT x, UINT, uint8_t* row) {
+        reinterpret_cast<uint32_t*>(row)[x] = 0xFF000000u | (32u * x) * 0x010101u;
+    });
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    struct TV {
+        float x, y, z, u, v;
+    } square[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {1, -1, 0.5f, 1, 1}, {-1, -1, 0.5f, 0, 1}};
+    struct Case {
+        const char* what;
+        DWORD flags;
+        D3DMATRIX matrix;
+        double (*u)(double);  // the coordinate the stage samples at coordinate u
+    } cases[] = {
+        {"off", D3DTTFF_DISABLE, {}, [](double u) { return u; }},
+        // A 2-D set: the row after the last coordinate (the third) holds the translation.
+        {"halved and moved", D3DTTFF_COUNT2, {}, [](double u) { return 0.5 * u + 0.25; }},
+        // Three components, the third a constant 2: divided by it when projected.
+        {"projected", D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {}, [](double u) { return u / 2; }},
+    };
+    cases[1].matrix = Identity();
+    cases[1].matrix._11 = 0.5f;
+    cases[1].matrix._31 = 0.25f;
+    cases[2].matrix = Identity();
+    cases[2].matrix._33 = 2.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetTransform(D3DTS_TEXTURE0, &c.matrix);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, square, sizeof(TV)), D3D_OK);
+        device->EndScene();
+        UINT w, h;
+        const std::vector<uint32_t> pixels = ReadBack(w, h);
+        for (UINT x = 0; x < w; ++x) {
+            const double u = c.u((x + 0.5) / w);
+            const uint32_t column = uint32_t(u * 8);
+            ASSERT_EQ(pixels[16 * w + x] & 0xFFFFFF, (32u * column) * 0x010101u) << "column " << x;
+        }
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 }  // namespace

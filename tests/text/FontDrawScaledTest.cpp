@@ -210,10 +210,68 @@ TEST_F(FontDrawScaledTest, TheBackOfThreeDTextShowsOnlyWhenTwoSided) {
     const std::vector<DWORD> back =
         Render([&] { font.DrawText3D("Back", TEXT_CENTER_X | TEXT_CENTER_Y | TEXT_TWO_SIDED); });
     EXPECT_GT(InkCount(back), 50);
-    device->SetTransform(D3DTS_WORLD, &turned);
     DWORD cull = 0;
     device->GetRenderState(D3DRS_CULLMODE, &cull);
     EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_CCW));
+}
+
+TEST_F(FontDrawScaledTest, LitPerspectiveThreeDTextIsTheSameOnHalAndRef) {
+    Start(192, 96);
+    IDirect3DDevice9* ref = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CreateDeviceOfType(D3DDEVTYPE_REF, 192, 96, &ref));
+    TextureFont refFont("Arial", 12, FONT_BOLD);
+    ASSERT_EQ(refFont.AttachDevice(ref), S_OK);
+    ASSERT_EQ(refFont.CreateDrawObjects(), S_OK);
+    // Front and back of turned text under a point light with specular and a dim directional one.
+    auto scene = [](IDirect3DDevice9* d, TextureFont& f) {
+        D3DMATRIX view = Identity(), projection = {};
+        view._43 = 8.0f;
+        projection._11 = 1.2f, projection._22 = 2.4f, projection._33 = 100.0f / 99.0f, projection._34 = 1.0f;
+        projection._43 = -100.0f / 99.0f;
+        d->SetTransform(D3DTS_VIEW, &view);
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+        D3DLIGHT9 point = {};
+        point.Type = D3DLIGHT_POINT;
+        point.Diffuse = {1.0f, 0.8f, 0.6f, 1.0f};
+        point.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+        point.Position = {-3.0f, 2.0f, -4.0f};
+        point.Range = 50.0f;
+        point.Attenuation0 = 0.2f, point.Attenuation1 = 0.1f;
+        D3DLIGHT9 fill = {};
+        fill.Type = D3DLIGHT_DIRECTIONAL;
+        fill.Diffuse = {0.1f, 0.2f, 0.4f, 1.0f};
+        fill.Direction = {0.0f, 0.0f, -1.0f};
+        d->SetLight(0, &point);
+        d->SetLight(1, &fill);
+        d->LightEnable(0, TRUE);
+        d->LightEnable(1, TRUE);
+        D3DMATERIAL9 material = {};
+        material.Diffuse = {0.9f, 0.9f, 0.7f, 1.0f};
+        material.Ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+        material.Specular = {0.6f, 0.6f, 0.6f, 1.0f};
+        material.Power = 12.0f;
+        d->SetMaterial(&material);
+        d->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+        d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+        d->SetRenderState(D3DRS_LOCALVIEWER, TRUE);
+        for (float angle : {0.5f, 3.6f}) {
+            D3DMATRIX world = Identity();
+            world._11 = std::cos(angle), world._13 = -std::sin(angle);
+            world._31 = std::sin(angle), world._33 = std::cos(angle);
+            world._42 = angle > 3.0f ? -1.5f : 1.5f;
+            d->SetTransform(D3DTS_WORLD, &world);
+            f.DrawText3D("Lit 3-D", TEXT_CENTER_X | TEXT_CENTER_Y | TEXT_TWO_SIDED | TEXT_FILTERED);
+        }
+    };
+    const std::vector<DWORD> hal = Render([&] { scene(device, font); });
+    std::swap(device, ref);
+    const std::vector<DWORD> reference = Render([&] { scene(device, refFont); });
+    std::swap(device, ref);
+    EXPECT_GT(InkCount(hal), 200);
+    EXPECT_EQ(hal, reference);
+    refFont.ReleaseDrawObjects();
+    refFont.DetachDevice();
+    EXPECT_EQ(ref->Release(), 0u);
 }
 
 }  // namespace

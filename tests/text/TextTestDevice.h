@@ -30,6 +30,15 @@ protected:
 
     // Creates the device (call after setting any caps override).
     void CreateDevice(UINT width = 320, UINT height = 64) {
+        ASSERT_NO_FATAL_FAILURE(CreateDeviceOfType(D3DDEVTYPE_HAL, width, height, &device));
+    }
+
+    // A device of the type on the test's window (made by the first call); the caller releases it.
+    void CreateDeviceOfType(D3DDEVTYPE type, UINT width, UINT height, IDirect3DDevice9** out) {
+        if (window != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(CreateOnWindow(type, width, height, out));
+            return;
+        }
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = DefWindowProcA;
         windowClass.lpszClassName = "TextTest";
@@ -39,6 +48,10 @@ protected:
         ASSERT_NE(window, nullptr);
         runtime = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(runtime, nullptr);
+        ASSERT_NO_FATAL_FAILURE(CreateOnWindow(type, width, height, out));
+    }
+
+    void CreateOnWindow(D3DDEVTYPE type, UINT width, UINT height, IDirect3DDevice9** out) {
         D3DPRESENT_PARAMETERS params = {};
         params.Windowed = TRUE;
         params.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -48,9 +61,7 @@ protected:
         params.BackBufferCount = 1;
         params.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;  // the drawing tests read it back
         params.hDeviceWindow = window;
-        ASSERT_EQ(runtime->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
-                                        &device),
-                  S_OK);
+        ASSERT_EQ(runtime->CreateDevice(0, type, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, out), S_OK);
     }
 
     HWND window = nullptr;

@@ -54,7 +54,7 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
     }
 
     // The clear colour is converted once into the target's texel.
-    uint8_t texel[4] = {};
+    uint8_t texel[16] = {};  // the widest texel: four 32-bit floats
     const SurfaceView& rt = state.renderTarget;
     uint32_t rtBytes = BytesPerPixel(rt.format);
     bool rtUsable = IsColorFormat(rt.format) && rt.pitch >= int64_t(rt.width) * rtBytes;

@@ -88,11 +88,92 @@ uint32_t UnusedBits(const ColorLayout& l) {
     return MaxOf(8u * l.bytes) & ~used;
 }
 
+// Floating-point formats: channels r, g, b, a in memory order, each a 16- or 32-bit float;
+// channels a format lacks read as 1.
+struct FloatLayout {
+    uint8_t channels = 0;
+    uint8_t channelBytes = 0;
+};
+
+bool FindFloatLayout(D3DFORMAT format, FloatLayout* layout) {
+    switch (format) {
+    case D3DFMT_R16F: *layout = {1, 2}; return true;
+    case D3DFMT_G16R16F: *layout = {2, 2}; return true;
+    case D3DFMT_A16B16G16R16F: *layout = {4, 2}; return true;
+    case D3DFMT_R32F: *layout = {1, 4}; return true;
+    case D3DFMT_G32R32F: *layout = {2, 4}; return true;
+    case D3DFMT_A32B32G32R32F: *layout = {4, 4}; return true;
+    default: return false;
+    }
+}
+
+float HalfToFloat(uint16_t h) {
+    uint32_t sign = uint32_t(h & 0x8000) << 16, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    float magnitude;
+    if (exponent == 0) magnitude = std::ldexp(float(mantissa), -24);
+    else if (exponent == 31) magnitude = mantissa ? NAN : INFINITY;
+    else magnitude = std::ldexp(float(mantissa | 0x400), int(exponent) - 25);
+    uint32_t bits;
+    std::memcpy(&bits, &magnitude, 4);
+    bits |= sign;
+    std::memcpy(&magnitude, &bits, 4);
+    return magnitude;
+}
+
+// Rounds to the nearest half (ties to even); beyond the largest half gives infinity.
+uint16_t FloatToHalf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    uint16_t sign = uint16_t((bits >> 16) & 0x8000);
+    float a = std::fabs(f);
+    if (a != a) return uint16_t(sign | 0x7E00);
+    if (a >= 65520.0f) return uint16_t(sign | 0x7C00);
+    if (a < std::ldexp(1.0f, -14)) {  // subnormal half: steps of 2^-24
+        return uint16_t(sign | uint16_t(std::nearbyint(a * std::ldexp(1.0f, 24))));
+    }
+    int e;
+    float m = std::frexp(a, &e);  // a = m * 2^e, m in [0.5, 1)
+    uint32_t mant = uint32_t(std::nearbyint(m * 2048.0f));  // 11 significant bits
+    if (mant == 2048) mant = 1024, ++e;
+    return uint16_t(sign | uint16_t((e + 14) << 10) | uint16_t(mant & 0x3FF));
+}
+
+void DecodeFloat(const FloatLayout& l, const uint8_t* texel, float value[4]) {
+    for (int ch = 0; ch < 4; ++ch) {
+        if (ch >= l.channels) {
+            value[ch] = 1.0f;
+        } else if (l.channelBytes == 2) {
+            value[ch] = HalfToFloat(uint16_t(texel[2 * ch] | (texel[2 * ch + 1] << 8)));
+        } else {
+            std::memcpy(&value[ch], texel + 4 * ch, 4);
+        }
+    }
+}
+
+void EncodeFloat(const FloatLayout& l, const float value[4], uint8_t* texel) {
+    for (int ch = 0; ch < l.channels; ++ch) {
+        if (l.channelBytes == 2) {
+            uint16_t h = FloatToHalf(value[ch]);
+            texel[2 * ch] = uint8_t(h);
+            texel[2 * ch + 1] = uint8_t(h >> 8);
+        } else {
+            std::memcpy(texel + 4 * ch, &value[ch], 4);
+        }
+    }
+}
+
 }  // namespace
+
+bool IsFloatFormat(D3DFORMAT format) {
+    FloatLayout layout;
+    return FindFloatLayout(format, &layout);
+}
 
 uint32_t BytesPerPixel(D3DFORMAT format) {
     ColorLayout layout;
     if (FindColorLayout(format, &layout)) return layout.bytes;
+    FloatLayout floats;
+    if (FindFloatLayout(format, &floats)) return uint32_t(floats.channels) * floats.channelBytes;
     switch (format) {
     case D3DFMT_D16:
     case D3DFMT_D16_LOCKABLE:
@@ -107,13 +188,15 @@ uint32_t BytesPerPixel(D3DFORMAT format) {
 
 bool IsColorFormat(D3DFORMAT format) {
     ColorLayout layout;
-    return FindColorLayout(format, &layout);
+    return FindColorLayout(format, &layout) || IsFloatFormat(format);
 }
 
 bool IsDepthStencilFormat(D3DFORMAT format) { return DepthBits(format) != 0; }
 
 bool FormatHasAlpha(D3DFORMAT format) {
     ColorLayout layout;
+    FloatLayout floats;
+    if (FindFloatLayout(format, &floats)) return floats.channels == 4;
     return FindColorLayout(format, &layout) && layout.a.bits != 0;
 }
 
@@ -123,6 +206,12 @@ Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel) {
     }
     ColorLayout l;
     Color4 c;
+    FloatLayout floats;
+    if (FindFloatLayout(format, &floats)) {
+        float v[4];
+        DecodeFloat(floats, texel, v);
+        return {v[0], v[1], v[2], v[3]};
+    }
     if (!FindColorLayout(format, &l)) return c;
     uint32_t raw = ReadRaw(texel, l.bytes);
     auto unit = [raw](ChannelLayout ch) { return float(Field(raw, ch)) / float(MaxOf(ch.bits)); };
@@ -147,6 +236,11 @@ void ChannelMaxima(D3DFORMAT format, float max[4]) {
 
 void DecodeFields(D3DFORMAT format, const uint8_t* texel, float value[4]) {
     ColorLayout l;
+    FloatLayout floats;
+    if (FindFloatLayout(format, &floats)) {
+        DecodeFloat(floats, texel, value);
+        return;
+    }
     if (!FindColorLayout(format, &l)) {
         value[0] = value[1] = value[2] = value[3] = 0.0f;
         return;
@@ -159,6 +253,12 @@ void DecodeFields(D3DFORMAT format, const uint8_t* texel, float value[4]) {
 
 void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel) {
     ColorLayout l;
+    FloatLayout floats;
+    if (FindFloatLayout(format, &floats)) {
+        const float v[4] = {color.r, color.g, color.b, color.a};
+        EncodeFloat(floats, v, texel);
+        return;
+    }
     if (!FindColorLayout(format, &l)) return;
     uint32_t raw = 0;
     auto put = [&raw](ChannelLayout ch, float v) {
@@ -176,6 +276,10 @@ void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel) {
 
 void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel) {
     ColorLayout l;
+    if (IsFloatFormat(format)) {
+        EncodeColor(format, {Unorm8(argb >> 16), Unorm8(argb >> 8), Unorm8(argb), Unorm8(argb >> 24)}, texel);
+        return;
+    }
     if (!FindColorLayout(format, &l)) return;
     uint32_t a8 = argb >> 24, r8 = (argb >> 16) & 0xFF, g8 = (argb >> 8) & 0xFF, b8 = argb & 0xFF;
     uint32_t raw = 0;
@@ -197,6 +301,11 @@ void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel) {
 
 D3DCOLOR DecodeToD3DColor(D3DFORMAT format, const uint8_t* texel) {
     ColorLayout l;
+    if (IsFloatFormat(format)) {
+        Color4 c = DecodeColor(format, texel);
+        auto to8 = [](float v) { return uint32_t(v > 0.0f ? (v < 1.0f ? v * 255.0f + 0.5f : 255.0f) : 0.0f); };
+        return D3DCOLOR_ARGB(to8(c.a), to8(c.r), to8(c.g), to8(c.b));
+    }
     if (!FindColorLayout(format, &l)) return 0;
     uint32_t raw = ReadRaw(texel, l.bytes);
     auto wide = [raw](ChannelLayout ch) { return ch.bits ? ReplicateTo8(Field(raw, ch), ch.bits) : 0u; };

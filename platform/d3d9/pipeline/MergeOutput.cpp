@@ -115,6 +115,7 @@ MergeSettings ReadMerge(const DrawState& state) {
     m.blendFactor = ColorFromD3D(rs[D3DRS_BLENDFACTOR]);
     m.colorWriteMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
     m.quantizeSource = m.target.format != D3DFMT_A2R10G10B10;
+    m.floatTarget = IsFloatFormat(m.target.format);
     return m;
 }
 
@@ -141,10 +142,10 @@ float ToBlenderInput(float c, bool quantize) {
 void MergePixel(const MergeSettings& m, int32_t x, int32_t y, const float color[4], float depth,
                 bool clockwise) {
     Rgba s;
-    for (int i = 0; i < 4; ++i) s.c[i] = ToBlenderInput(color[i], m.quantizeSource);
+    for (int i = 0; i < 4; ++i) s.c[i] = m.floatTarget ? color[i] : ToBlenderInput(color[i], m.quantizeSource);
 
     if (m.alphaTest) {
-        uint32_t a8 = uint32_t(std::floor(s.c[3] * 255.0f + 0.5f));
+        uint32_t a8 = uint32_t(std::floor(ToBlenderInput(s.c[3], false) * 255.0f + 0.5f));
         if (!CompareValues(m.alphaFunc, a8, m.alphaRef)) return;
     }
 

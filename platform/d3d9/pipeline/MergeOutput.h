@@ -27,6 +27,7 @@ struct MergeSettings {
     Color4 blendFactor;
     uint32_t colorWriteMask = 0xF;
     bool quantizeSource = true;  // source colours are rounded to 8 bits before blending
+    bool floatTarget = false;    // source colours reach a float target unclamped
 };
 
 MergeSettings ReadMerge(const DrawState& state);

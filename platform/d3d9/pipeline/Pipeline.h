@@ -21,8 +21,9 @@ struct Color4 {
 uint32_t BytesPerPixel(D3DFORMAT format);      // 0 for formats the pipeline cannot store
 bool IsColorFormat(D3DFORMAT format);          // can be a texture or render target
 bool IsDepthStencilFormat(D3DFORMAT format);
+bool IsFloatFormat(D3DFORMAT format);           // R16F ... A32B32G32R32F: unclamped channels
 bool FormatHasAlpha(D3DFORMAT format);
-Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel);           // channels in 0..1
+Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel);           // channels in 0..1 (float formats: any)
 void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel);
 void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel);  // exact for 8-bit channels
 D3DCOLOR DecodeToD3DColor(D3DFORMAT format, const uint8_t* texel);

@@ -1,6 +1,7 @@
 // Types and the syntax tree the parser builds and the lowering walks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,15 @@ struct Type {
     Base base = Error;
     int rows = 1, cols = 1;
     bool isMatrix = false;
-    int arraySize = 0;  // 0 = not an array
+    int arraySize = 0;  // 0 = not an array; all elements of all dimensions
+    // Dimensions after the first of a multi-dimensional array (a[2][3][4]: 3, 4), 0 = none.
+    int innerDims[2] = {0, 0};
     const StructDef* structDef = nullptr;
     int samplerDim = 2;  // 1, 2, 3 or 6 (cube) for samplers and textures
+    // The spelling of a numeric base that these targets hold alike but overloads tell apart:
+    // uint (of Int), half, double and the min-precision types (of Float and Int).
+    enum Flavor : uint8_t { Plain, Unsigned, Half, Double, MinPrecision };
+    Flavor flavor = Plain;
 
     static Type Scalar(Base b) {
         Type t;
@@ -43,15 +50,21 @@ struct Type {
     bool IsObject() const { return base == Sampler || base == Texture || base == String; }
     int ElementComponents() const;  // components of one array element
     int Components() const { return ElementComponents() * (arraySize ? arraySize : 1); }
+    int InnerElements() const { return (innerDims[0] ? innerDims[0] : 1) * (innerDims[1] ? innerDims[1] : 1); }
+    int OuterCount() const { return arraySize / InnerElements(); }
+    // One element of the outermost dimension: a sub-array of a multi-dimensional array.
     Type Element() const {
         Type t = *this;
-        t.arraySize = 0;
+        t.arraySize = innerDims[0] ? InnerElements() : 0;
+        t.innerDims[0] = innerDims[1];
+        t.innerDims[1] = 0;
         return t;
     }
     std::string Name() const;
     bool operator==(const Type& o) const {
         return base == o.base && rows == o.rows && cols == o.cols && isMatrix == o.isMatrix && arraySize == o.arraySize &&
-               structDef == o.structDef;
+               innerDims[0] == o.innerDims[0] && innerDims[1] == o.innerDims[1] && structDef == o.structDef &&
+               flavor == o.flavor;
     }
     bool operator!=(const Type& o) const { return !(*this == o); }
 };
@@ -94,6 +107,7 @@ struct VarDecl {
     bool isStatic = false, isConst = false, isUniform = false, isShared = false;
     bool isIn = true, isOut = false;
     bool rowMajor = false, columnMajor = false;
+    bool unsized = false;  // "a[]": the first dimension comes from the initializer
     ExprPtr init;
     std::vector<StateEntry> samplerStates;  // sampler_state { ... }
     bool hasSamplerState = false;
@@ -103,7 +117,9 @@ struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
 
 struct Stmt {
-    enum Kind { Block, ExprStmt, Decl, If, For, While, Do, Return, Break, Continue, Discard, Empty };
+    // Switch: expr is the selector, body its Case statements in order; Case: expr is the
+    // label's value (null for default), body the statements up to the next label.
+    enum Kind { Block, ExprStmt, Decl, If, For, While, Do, Return, Break, Continue, Discard, Empty, Switch, Case };
     Kind kind;
     Location loc;
     std::vector<StmtPtr> body;  // Block statements; If: then, else; loops: body

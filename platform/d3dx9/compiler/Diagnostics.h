@@ -24,13 +24,15 @@ enum DiagCode : int {
     DIAG_CANNOT_CONVERT = 3017,       // cannot convert from 'a' to 'b'
     DIAG_INVALID_SUBSCRIPT = 3018,    // invalid subscript 'x'
     DIAG_TYPE_MISMATCH = 3020,        // type mismatch
+    DIAG_CONDITION_NOT_SCALAR = 3019, // if/loop condition wider than one component
     DIAG_CONST_LVALUE = 3025,         // l-value specifies const object
     DIAG_MISSING_RETURN = 3080,       // function must return a value
     DIAG_NOT_LVALUE = 3025,
     DIAG_RECURSION = 3500,            // recursive functions and other unsupported constructs
     DIAG_ENTRY_NOT_FOUND = 3501,      // entrypoint not found
     DIAG_PREPROCESSOR = 1507,         // preprocessor failures (#error, bad #include, ...)
-    DIAG_UNROLL = 3511,               // unable to unroll loop
+    DIAG_UNROLL = 3511,
+    DIAG_CASE_FALLTHROUGH = 3533,     // a case's statements fall through into the next label               // unable to unroll loop
     DIAG_BAD_TARGET = 3539,           // unsupported compile target
     DIAG_BAD_SEMANTIC = 4502,         // invalid input/output semantic
     DIAG_TOO_MANY_TEMPS = 4509,       // temporary register limit

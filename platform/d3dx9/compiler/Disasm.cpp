@@ -43,6 +43,7 @@ const char* OpName(uint32_t op) {
     case 90: return "dp2add";
     case 91: return "dsx";
     case 92: return "dsy";
+    case 93: return "texldd";
     case 95: return "texldl";
     default: return nullptr;
     }

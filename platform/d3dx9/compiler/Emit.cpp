@@ -50,6 +50,7 @@ OpInfo Info(IrOp op) {
     case OP_TEXBIAS: return {66 | (2u << 16), 0, 1};
     case OP_TEXPROJ: return {66 | (1u << 16), 0, 1};
     case OP_TEXLOD: return {95, 0, 1};
+    case OP_TEXGRAD: return {93, 0, 1};
     case OP_TEXKILL: return {65, 0, 1};
     case OP_DSX: return {91, 1, 0};
     case OP_DSY: return {92, 1, 0};
@@ -57,7 +58,9 @@ OpInfo Info(IrOp op) {
     return {0, 1, 0};
 }
 
-bool IsTex(IrOp op) { return op == OP_TEX || op == OP_TEXBIAS || op == OP_TEXPROJ || op == OP_TEXLOD; }
+bool IsTex(IrOp op) {
+    return op == OP_TEX || op == OP_TEXBIAS || op == OP_TEXPROJ || op == OP_TEXLOD || op == OP_TEXGRAD;
+}
 
 uint32_t FloatBits(float f) {
     uint32_t u;

@@ -1,6 +1,8 @@
 // The intrinsic functions: argument checking, result types, and their lowering onto
 // ps_2_0/ps_3_0 instructions (macros like smoothstep expand to several).
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Lower.h"
 
@@ -206,6 +208,87 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
         return result(t, Op3(OP_MAD, Broadcast(k[0], a.size()), b, a, loc));
     }
 
+    if (name == "refract") {
+        if (!arity(3) || !numeric(0) || !numeric(1) || !numeric(2)) return Bad();
+        if (args[0].type.isMatrix || args[1].type.isMatrix || args[2].type.isMatrix) {
+            diag.Error(loc, DIAG_NO_OVERLOAD, "'refract': no matching 3 parameter intrinsic function");
+            return Bad();
+        }
+        if (args[2].type.Components() > 1) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+        Type t;
+        if (!common({&args[0], &args[1]}, &t)) return Bad();
+        const std::vector<Comp>&i = args[0].c, &nv = args[1].c;
+        Comp eta = floatOf(args[2]).c[0];
+        size_t w = i.size();
+        // k = 1 - eta^2 (1 - dot(n, i)^2); k < 0 gives 0, else eta i - (eta dot(n, i) + sqrt(k)) n.
+        Comp d = Dot(nv, i, loc);
+        Comp d2 = Op3(OP_MAD, {Neg({d})[0]}, {d}, {Lit(1)}, loc)[0];
+        Comp e2 = Op2(OP_MUL, {eta}, {eta}, loc)[0];
+        Comp k = Op3(OP_MAD, {Neg({e2})[0]}, {d2}, {Lit(1)}, loc)[0];
+        Comp root = k.lit ? Lit(std::sqrt(std::max(k.v, 0.0f))) : Op1(OP_RCP, Op1(OP_RSQ, {k}, loc), loc)[0];
+        Comp scale = Op3(OP_MAD, {eta}, {d}, {root}, loc)[0];
+        std::vector<Comp> r = Op3(OP_MAD, Broadcast(eta, w), i, Neg(Op2(OP_MUL, Broadcast(scale, w), nv, loc)), loc);
+        return result(t, Op3(OP_CMP, Broadcast(k, w), r, Broadcast(Lit(0), w), loc));
+    }
+
+    if (name == "determinant") {
+        if (!arity(1) || !numeric(0)) return Bad();
+        Value a = floatOf(args[0]);
+        // A matrix that is not square gives the determinant of its leading square part.
+        int n = a.type.isMatrix ? std::min(a.type.rows, a.type.cols) : a.type.cols;
+        int stride = a.type.isMatrix ? a.type.cols : 1;
+        if (!a.type.isMatrix && a.type.cols != 1) {
+            diag.Error(loc, DIAG_NO_OVERLOAD, "'determinant': no matching 1 parameter intrinsic function");
+            return Bad();
+        }
+        // Expansion along the first row, recursively on the minors.
+        std::function<Comp(const std::vector<int>&, const std::vector<int>&)> det = [&](const std::vector<int>& rows,
+                                                                                         const std::vector<int>& cols) {
+            if (rows.size() == 1) return a.c[size_t(rows[0] * stride + cols[0])];
+            Comp acc = Lit(0);
+            for (size_t j = 0; j < cols.size(); ++j) {
+                std::vector<int> subRows(rows.begin() + 1, rows.end()), subCols = cols;
+                subCols.erase(subCols.begin() + long(j));
+                Comp minor = det(subRows, subCols);
+                Comp e = a.c[size_t(rows[0] * stride + cols[j])];
+                if (j % 2) e = Neg({e})[0];
+                acc = Op3(OP_MAD, {e}, {minor}, {acc}, loc)[0];
+            }
+            return acc;
+        };
+        std::vector<int> idx;
+        for (int k = 0; k < n; ++k) idx.push_back(k);
+        return result(scalarType, {det(idx, idx)});
+    }
+
+    if (name == "dst") {
+        if (!arity(2) || !numeric(0) || !numeric(1)) return Bad();
+        Value v[2];
+        for (int k = 0; k < 2; ++k) {
+            if (args[size_t(k)].type.Components() == 1) {
+                v[k] = floatOf(args[size_t(k)]);
+                v[k].c.assign(4, v[k].c[0]);
+            } else if (!args[size_t(k)].type.isMatrix && args[size_t(k)].type.Components() == 4) {
+                v[k] = floatOf(args[size_t(k)]);
+            } else {
+                diag.Error(loc, DIAG_NO_OVERLOAD, "'dst': no matching 2 parameter intrinsic function");
+                return Bad();
+            }
+        }
+        Comp y = Op2(OP_MUL, {v[0].c[1]}, {v[1].c[1]}, loc)[0];
+        return result(Type::Vector(Type::Float, 4), {Lit(1), y, v[0].c[2], v[1].c[3]});
+    }
+
+    if (name == "fwidth") {
+        if (!arity(1) || !numeric(0)) return Bad();
+        std::vector<Value> one{args[0]};
+        Value dx = CallIntrinsic("ddx", one, loc, found);
+        one = {args[0]};
+        Value dy = CallIntrinsic("ddy", one, loc, found);
+        if (dx.bad || dy.bad) return Bad();
+        return result(dx.type, Op2(OP_ADD, Op1(OP_ABS, dx.c, loc), Op1(OP_ABS, dy.c, loc), loc));
+    }
+
     if (name == "length" || name == "normalize" || name == "all" || name == "any") {
         if (!arity(1) || !numeric(0)) return Bad();
         Value a = floatOf(args[0]);
@@ -353,12 +436,39 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
                                   {"tex2Dproj", OP_TEXPROJ, 4, 2}, {"tex2Dlod", OP_TEXLOD, 4, 2},
                                   {"tex1D", OP_TEX, 1, 1},         {"tex3D", OP_TEX, 3, 3},
                                   {"texCUBE", OP_TEX, 3, 6},       {"tex3Dlod", OP_TEXLOD, 4, 3},
-                                  {"texCUBElod", OP_TEXLOD, 4, 6}, {"tex2Dgrad", OP_TEX, -1, 2}};
+                                  {"texCUBElod", OP_TEXLOD, 4, 6}, {"tex2Dgrad", OP_TEX, -1, 2},
+                                  {"tex1Dlod", OP_TEXLOD, 4, 1},   {"tex1Dbias", OP_TEXBIAS, 4, 1},
+                                  {"tex3Dbias", OP_TEXBIAS, 4, 3}, {"texCUBEbias", OP_TEXBIAS, 4, 6},
+                                  {"tex1Dproj", OP_TEXPROJ, 4, 1}, {"tex3Dproj", OP_TEXPROJ, 4, 3},
+                                  {"texCUBEproj", OP_TEXPROJ, 4, 6}};
     for (const TexForm& f : TEX) {
         if (name != f.name) continue;
-        if (f.coords < 0) {
-            diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + name + "')");
-            return Bad();
+        if (f.coords < 0 || (f.op == OP_TEX && n == 4)) {
+            // tex2Dgrad(s, c, ddx, ddy) and the four-argument tex2D/tex1D/tex3D/texCUBE:
+            // sampling with given gradients, ps_3_0's texldd.
+            if (!arity(4)) return Bad();
+            if (!Ps3()) {
+                diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + name + "' with gradients needs ps_3_0)");
+                return Bad();
+            }
+            if (args[0].type.base != Type::Sampler || args[0].sampler == -1 || !numeric(1) || !numeric(2) || !numeric(3)) {
+                diag.Error(loc, DIAG_NO_OVERLOAD, "'" + name + "': no matching 4 parameter intrinsic function");
+                return Bad();
+            }
+            size_t dims = f.dim == 6 ? 3 : size_t(f.dim);
+            Value c = floatOf(args[1]), dx = floatOf(args[2]), dy = floatOf(args[3]);
+            for (Value* v : {&c, &dx, &dy}) {
+                if (v->c.size() == 1) v->c.assign(dims, v->c[0]);
+                if (v->c.size() < dims) {
+                    diag.Error(loc, DIAG_NO_OVERLOAD, "'" + name + "': no matching 4 parameter intrinsic function");
+                    return Bad();
+                }
+                if (v->c.size() > dims) {
+                    diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+                    v->c.resize(dims);
+                }
+            }
+            return result(Type::Vector(Type::Float, 4), Texture(OP_TEXGRAD, c.c, args[0].sampler, loc, &dx.c, &dy.c));
         }
         if (!arity(2)) return Bad();
         if (args[0].type.base != Type::Sampler || args[0].sampler == -1) {

@@ -31,6 +31,7 @@ enum IrOp : uint8_t {
     OP_MOV, OP_ADD, OP_MUL, OP_MAD, OP_DP3, OP_DP4, OP_DP2ADD, OP_RCP, OP_RSQ, OP_EXP, OP_LOG, OP_POW,
     OP_MIN, OP_MAX, OP_CMP, OP_LRP, OP_FRC, OP_ABS, OP_NRM, OP_SINCOS, OP_TEX, OP_TEXBIAS, OP_TEXPROJ,
     OP_TEXLOD, OP_TEXKILL, OP_DSX, OP_DSY,
+    OP_TEXGRAD,  // texldd: coordinate, sampler, then the coordinate's x and y gradients
 };
 
 struct Src {

@@ -93,11 +93,13 @@ public:
     int callDepth = 0;
     long totalIterations = 0;  // unrolled iterations in this shader, all loops together
     int flowDepth = 0;  // non-literal branches enclosing the current statement
-    const Expr* currentCall = nullptr;  // the intrinsic call being lowered (for out arguments)
+    const Expr* currentCall = nullptr;
+    bool resolvingLValue = false;  // indexing an l-value: the index must be a literal  // the intrinsic call being lowered (for out arguments)
 
     bool Ps3() const { return version >= 0xFFFF0300; }
     Value Eval(const Expr& e);
     Value Convert(const Value& v, const Type& to, const Location& loc, bool explicitCast);
+    Value ConvertComponents(const Value& v, const Type& to, const Location& loc);
     // The value of a declaration's initializer (it has one), converted to the declared type;
     // a brace list must give exactly the type's components.
     Value Initializer(const VarDecl& d);
@@ -125,7 +127,8 @@ public:
     std::vector<Comp> Select(const Comp& cond, const std::vector<Comp>& a, const std::vector<Comp>& b, const Location& loc);
     std::vector<Comp> Sincos(const Comp& a, bool wantSin, bool wantCos, const Location& loc);  // {cos, sin}
     std::vector<Comp> Normalize3(const std::vector<Comp>& a, const Location& loc);
-    std::vector<Comp> Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, const Location& loc);
+    std::vector<Comp> Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, const Location& loc,
+                              const std::vector<Comp>* ddx = nullptr, const std::vector<Comp>* ddy = nullptr);
     std::vector<Comp> Neg(std::vector<Comp> a);
     std::vector<Comp> Broadcast(const Comp& c, size_t n) { return std::vector<Comp>(n, c); }
     std::vector<Comp> ToBool(const std::vector<Comp>& a, const Location& loc);  // != 0 as 0/1
@@ -149,7 +152,10 @@ private:
     void Exec(const Stmt& s);
     void ExecGuarded(const Stmt& s);
     void ExecIf(const Stmt& s);
+    bool ConditionIsScalar(const Value& c, const Stmt& s);
     void ExecLoop(const Stmt& s);
+    void ExecSwitch(const Stmt& s);
+    void ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc);
     void Declare(const VarDecl& d, bool isParamStatic);
     Comp Stopped();
     void MergeState(const Comp& cond, ExecState& thenState, const ExecState& elseState, const Location& loc);
@@ -164,6 +170,7 @@ private:
     Value Member(const Value& base, const std::string& name, const Location& loc);
     Value Index(const Value& base, const Expr& indexExpr, const Location& loc);
     Value CallFunction(const Expr& call);
+    Value CallTextureMethod(const Expr& call);
     Value Construct(const Type& t, const std::vector<Value>& args, const Location& loc);
 
   public:
@@ -185,6 +192,7 @@ private:
     bool InputValue(const Type& t, const std::string& semantic, const Location& loc, Value& out);
     void StoreOutputs(const Type& t, const std::string& semantic, const Value& v, const Location& loc,
                       std::vector<std::pair<std::string, std::vector<Comp>>>& outs);
+    void NumberSamplers();
     std::map<int, int> uniformBase;  // param -> first register
     std::vector<bool> constUsed = std::vector<bool>(256, false);
     std::map<int, int> samplerOfParam;

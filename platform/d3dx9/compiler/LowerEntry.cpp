@@ -22,6 +22,11 @@ void SplitSemantic(const std::string& sem, std::string& name, int& index) {
     while (k > 0 && std::isdigit(static_cast<unsigned char>(u[k - 1]))) --k;
     name = u.substr(0, k);
     index = k < u.size() ? std::atoi(u.c_str() + k) : 0;
+    // System-value semantics name the shader model 2/3 registers they stand for.
+    if (name == "SV_TARGET") name = "COLOR";
+    else if (name == "SV_DEPTH") name = "DEPTH";
+    else if (name == "SV_POSITION") name = "VPOS";
+    else if (name == "SV_ISFRONTFACE") name = "VFACE";
 }
 
 }  // namespace
@@ -49,7 +54,7 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
     bool color = name == "COLOR";
     int maxTex = Ps3() ? 10 : 8;
     // ps_3_0 also has the pixel position (x, y) and the face register (> 0 front, < 0 back).
-    int misc = !Ps3() || index != 0 || semantic.size() != name.size() ? -1 : name == "VPOS" ? 0 : name == "VFACE" ? 1 : -1;
+    int misc = !Ps3() || index != 0 ? -1 : name == "VPOS" ? 0 : name == "VFACE" ? 1 : -1;
     if (misc < 0 && !(color && index < 2) && !(name == "TEXCOORD" && index < maxTex)) {
         diag.Error(loc, DIAG_BAD_SEMANTIC, "invalid input semantic '" + semantic + "'");
         return false;
@@ -87,7 +92,9 @@ void Lowerer::StoreOutputs(const Type& t, const std::string& semantic, const Val
     std::string name;
     int index;
     SplitSemantic(semantic, name, index);
-    if (!((name == "COLOR" && index < 4) || (name == "DEPTH" && index == 0)) || !t.IsNumeric() || t.isMatrix) {
+    // Outputs are vectors (a matrix of one row or one column counts as one).
+    bool vectorShaped = !t.isMatrix || t.rows == 1 || t.cols == 1;
+    if (!((name == "COLOR" && index < 4) || (name == "DEPTH" && index == 0)) || !t.IsNumeric() || !vectorShaped) {
         diag.Error(loc, DIAG_BAD_SEMANTIC, "invalid output semantic '" + semantic + "'");
         return;
     }
@@ -193,7 +200,36 @@ bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& 
         }
         ir.outputs.push_back({depth ? RF_DEPTHOUT : RF_COLOROUT, depth ? 0 : name[5] - '0', t});
     }
+    NumberSamplers();
     return !aborted && diag.errorCount == errorsBefore;
+}
+
+// Samplers without a register binding take the lowest free registers in the order they are
+// declared (not the order the shader first samples them), as the platform's compiler does.
+void Lowerer::NumberSamplers() {
+    std::vector<bool> bound(16, false);
+    std::vector<int> free;
+    for (auto& [param, reg] : ir.samplers) {
+        const VarDecl* g = nullptr;
+        for (auto& [gi, pi] : scope.paramOfGlobal)
+            if (pi == param) g = &scope.program->globals[gi];
+        if (g && g->registerClass == 's' && g->registerIndex == reg) bound[size_t(reg)] = true;
+        else free.push_back(param);
+    }
+    std::sort(free.begin(), free.end());
+    std::map<int, int> renumbered;  // old register -> new
+    int next = 0;
+    for (int param : free) {
+        while (next < 16 && bound[size_t(next)]) ++next;
+        if (next >= 16) return;
+        renumbered[samplerOfParam[param]] = next;
+        samplerOfParam[param] = next++;
+    }
+    for (auto& [param, reg] : ir.samplers) reg = samplerOfParam[param];
+    for (Inst& inst : ir.insts)
+        for (int k = 0; k < inst.srcCount; ++k)
+            if (inst.src[k].reg.file == RF_SAMPLER && renumbered.count(inst.src[k].reg.index))
+                inst.src[k].reg.index = renumbered[inst.src[k].reg.index];
 }
 
 void Lowerer::CheckFunction(const Function& fn) {

@@ -29,7 +29,59 @@ bool IsSwizzleChar(char c, int& index, int& set) {
     return false;
 }
 
+// The scalar type of each component of t, in component order.
+void ComponentBases(const Type& t, std::vector<Type::Base>& out) {
+    int count = t.arraySize ? t.arraySize : 1;
+    for (int e = 0; e < count; ++e) {
+        if (t.base == Type::Struct && t.structDef) {
+            for (const VarDecl& m : t.structDef->members) ComponentBases(m.type, out);
+        } else {
+            for (int k = 0; k < t.ElementComponents(); ++k) out.push_back(t.base);
+        }
+    }
+}
+
+// Whether t holds an object (sampler, texture, string) anywhere.
+bool HoldsObject(const Type& t) {
+    if (t.IsObject()) return true;
+    if (t.base == Type::Struct && t.structDef)
+        for (const VarDecl& m : t.structDef->members)
+            if (HoldsObject(m.type)) return true;
+    return false;
+}
+
+// Implicitly, a struct or array converts only to another struct or array of the same
+// component types in the same order (a[3][2] to a[2][3]).
+bool SameComponentTypes(const Type& a, const Type& b) {
+    if (!(a.arraySize || a.base == Type::Struct) || !(b.arraySize || b.base == Type::Struct)) return false;
+    std::vector<Type::Base> x, y;
+    ComponentBases(a, x);
+    ComponentBases(b, y);
+    return x == y;
+}
+
+// A vector, or a matrix of one row or one column.
+bool VectorShaped(const Type& t) { return t.arraySize == 0 && t.base != Type::Struct && (!t.isMatrix || t.rows == 1 || t.cols == 1); }
+
 }  // namespace
+
+// Converts component by component between numeric types of any shape (structs, arrays,
+// vectors, matrices), taking the first components of v.
+Value Lowerer::ConvertComponents(const Value& v, const Type& to, const Location& loc) {
+    std::vector<Type::Base> from, into;
+    ComponentBases(v.type, from);
+    ComponentBases(to, into);
+    Value r;
+    r.type = to;
+    for (size_t k = 0; k < into.size(); ++k) {
+        Comp c = k < v.c.size() ? v.c[k] : Lit(0);
+        Type::Base src = k < from.size() ? from[k] : Type::Float;
+        if (into[k] == Type::Bool && src != Type::Bool) c = ToBool({c}, loc)[0];
+        else if (into[k] == Type::Int && src == Type::Float) c = Trunc({c}, loc)[0];
+        r.c.push_back(c);
+    }
+    return r;
+}
 
 // ---------------------------------------------------------------- conversions
 
@@ -48,6 +100,14 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
         b.c.assign(std::max(0, to.Components()), Lit(0));
         return b;
     };
+    // Structs and arrays convert component-wise to any numeric type: an explicit cast may drop
+    // trailing components, an implicit conversion needs the same number.
+    if ((to.base == Type::Struct || v.type.base == Type::Struct || to.arraySize || v.type.arraySize) && !HoldsObject(to) &&
+        !HoldsObject(v.type) && to.base != Type::Void && v.type.base != Type::Void && to.Components() > 0 &&
+        ((v.type.Components() == to.Components() && (explicitCast || SameComponentTypes(v.type, to))) ||
+         (explicitCast && v.type.Components() > to.Components() && (!to.isMatrix || to.rows == 1) &&
+          (!v.type.isMatrix || VectorShaped(v.type)))))
+        return ConvertComponents(v, to, loc);
     if (to.base == Type::Struct || v.type.base == Type::Struct || to.IsObject() || v.type.IsObject()) {
         if (to.base == Type::Sampler && v.type.base == Type::Sampler && to.arraySize == v.type.arraySize) {
             Value r = v;
@@ -84,8 +144,12 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
         if (n > m) return fail();
         if (n < m && !explicitCast) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
         comps.assign(v.c.begin(), v.c.begin() + n);
-    } else if (n == m || (explicitCast && n <= m)) {
+    } else if (n == m) {
         comps.assign(v.c.begin(), v.c.begin() + n);  // vector <-> matrix of matching size
+    } else if (n < m && VectorShaped(to) && VectorShaped(v.type) && !(to.isMatrix && to.cols == 1 && !v.type.isMatrix)) {
+        // floatNx1 and float1xN behave as vectors: truncated with a warning.
+        diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
+        comps.assign(v.c.begin(), v.c.begin() + n);
     } else {
         return fail();
     }
@@ -101,15 +165,36 @@ Value Lowerer::Convert(const Value& v, const Type& to, const Location& loc, bool
 
 Value Lowerer::Initializer(const VarDecl& d) {
     Value init = Eval(*d.init);
+    Type type = d.type;
+    if (d.unsized && !init.bad) {
+        // "a[] = ...": as many outer elements as the initializer fills.
+        int per = type.ElementComponents() * type.InnerElements();
+        int have = static_cast<int>(init.c.size());
+        if (per <= 0 || have == 0 || have % per != 0) {
+            diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "'" + d.name + "': the initializer does not fill whole array elements");
+            return Bad();
+        }
+        type.arraySize = have / type.ElementComponents();
+        if (d.init->kind != Expr::InitList) init.type = type;
+    }
     if (d.init->kind == Expr::InitList && !init.bad) {
-        if (static_cast<int>(init.c.size()) != d.type.Components()) {
+        if (static_cast<int>(init.c.size()) != type.Components()) {
             diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "initializer does not match the type of '" + d.name + "'");
             init = Bad();
         } else {
-            init.type = d.type;
+            init.type = type;
+            // Literal components take the integer and bool values of the members they fill.
+            std::vector<Type::Base> bases;
+            ComponentBases(type, bases);
+            for (size_t k = 0; k < init.c.size() && k < bases.size(); ++k) {
+                Comp& c = init.c[k];
+                if (!c.lit) continue;
+                if (bases[k] == Type::Int) c.v = std::trunc(c.v);
+                else if (bases[k] == Type::Bool) c.v = c.v != 0 ? 1.0f : 0.0f;
+            }
         }
     }
-    return Convert(init, d.type, d.init->loc, false);
+    return Convert(init, type, d.init->loc, false);
 }
 
 // ---------------------------------------------------------------- variables
@@ -291,8 +376,25 @@ Value Lowerer::Eval(const Expr& e) {
         Type t = sum.type;
         if (a.type.base == Type::Bool && b.type.base == Type::Bool) t.base = Type::Bool;
         else if (a.type.base != Type::Float && b.type.base != Type::Float) t.base = Type::Int;
+        // Matrix arms must fit one inside the other; the condition must be one component,
+        // or the result must, or both have the same shape (a vector matching a 1xN matrix).
+        auto fits = [](const Type& x, const Type& y) {
+            return (x.rows <= y.rows && x.cols <= y.cols) || (y.rows <= x.rows && y.cols <= x.cols);
+        };
+        const Type& ct = c.type;
+        bool sameShape = ct.rows == t.rows && ct.cols == t.cols && (ct.isMatrix == t.isMatrix || ct.rows == 1);
+        if ((a.type.isMatrix && b.type.isMatrix && !fits(a.type, b.type)) ||
+            !(ct.Components() == 1 || t.Components() == 1 || sameShape)) {
+            diag.Error(e.loc, DIAG_TYPE_MISMATCH, "type mismatch: condition and result sizes differ");
+            return Bad();
+        }
         // A vector condition selects per component: scalar arms widen to its size.
-        if (t.IsScalar() && c.type.IsVector() && !c.type.IsScalar()) t = Type::Vector(t.base, c.type.cols);
+        // (Any one-component arm counts as a scalar: float1x1 too.)
+        if (t.IsNumeric() && t.Components() == 1 && c.type.IsVector() && !c.type.IsScalar()) {
+            Type::Flavor flavor = t.flavor;
+            t = Type::Vector(t.base, c.type.cols);
+            t.flavor = flavor;
+        }
         a = Convert(a, t, e.loc, false);
         b = Convert(b, t, e.loc, false);
         std::vector<Comp> cb = c.type.base == Type::Bool ? c.c : ToBool(c.c, e.loc);
@@ -368,6 +470,15 @@ Value Lowerer::Construct(const Type& t, const std::vector<Value>& args, const Lo
     }
     std::vector<Comp> comps;
     for (const Value& a : args) {
+        if (!a.type.IsNumeric() && !HoldsObject(a.type) && a.type.Components() > 0 &&
+            (a.type.base == Type::Struct || a.type.arraySize)) {
+            // Structs and arrays give their components in order.
+            Type flat = Type::Scalar(t.base);
+            flat.arraySize = a.type.Components();
+            Value conv = ConvertComponents(a, flat, loc);
+            comps.insert(comps.end(), conv.c.begin(), conv.c.end());
+            continue;
+        }
         if (!a.type.IsNumeric()) {
             diag.Error(loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + a.type.Name() + "' to '" + t.Name() + "'");
             return Bad();
@@ -417,6 +528,9 @@ Value Lowerer::Arith(const std::string& op, const Value& a, const Value& b, cons
         if (na != nb) diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
     }
     t.base = (a.type.base == Type::Float || b.type.base == Type::Float) ? Type::Float : Type::Int;
+    // half with half stays half, float with anything float is float (and likewise for ints).
+    const Type& wide = a.type.base == t.base ? (b.type.base == t.base && b.type.flavor == Type::Plain ? b.type : a.type) : b.type;
+    t.flavor = a.type.base == b.type.base && a.type.flavor == b.type.flavor ? a.type.flavor : wide.flavor;
     Value ca = Convert(a, t, loc, true), cb = Convert(b, t, loc, true);
     Value r;
     r.type = t;
@@ -562,24 +676,26 @@ Value Lowerer::Member(const Value& base, const std::string& name, const Location
 }
 
 Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& loc) {
+    const bool lvalue = resolvingLValue;
+    resolvingLValue = false;  // the index itself is an ordinary expression
     Value idx = Eval(indexExpr);
     if (idx.bad) return idx;
     if (!idx.type.IsScalar()) {
         diag.Error(indexExpr.loc, DIAG_TYPE_MISMATCH, "array index must be a scalar");
         return Bad();
     }
-    if (!idx.IsConst()) {
+    if (!idx.IsConst() && (lvalue || base.type.base == Type::Sampler || base.c.empty())) {
         diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "array index must be a literal expression on this target");
         return Bad();
     }
-    int i = static_cast<int>(std::floor(idx.c[0].v));
+    int i = idx.IsConst() ? static_cast<int>(std::floor(idx.c[0].v)) : 0;
     Type el;
     int stride;
     int count;
     if (base.type.arraySize) {
         el = base.type.Element();
         stride = el.Components();
-        count = base.type.arraySize;
+        count = base.type.OuterCount();
     } else if (base.type.isMatrix) {
         el = Type::Vector(base.type.base, base.type.cols);
         stride = base.type.cols;
@@ -591,6 +707,21 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
     } else {
         diag.Error(loc, DIAG_INVALID_SUBSCRIPT, "invalid subscript on '" + base.type.Name() + "'");
         return Bad();
+    }
+    if (!idx.IsConst()) {
+        // A computed index selects among the elements by comparison (these targets have no
+        // relative addressing of temporaries): the element whose number the index rounds to.
+        Value r;
+        r.type = el;
+        r.c.assign(base.c.begin(), base.c.begin() + stride);
+        Comp at = Convert(idx, Type::Scalar(Type::Float), indexExpr.loc, false).c[0];
+        for (int k = 1; k < count; ++k) {
+            std::vector<Comp> off = Op1(OP_ABS, Op2(OP_ADD, {at}, {Lit(-float(k))}, indexExpr.loc), indexExpr.loc);
+            Comp near = Op3(OP_CMP, Op2(OP_ADD, off, {Lit(-0.5f)}, indexExpr.loc), {Lit(0)}, {Lit(1)}, indexExpr.loc)[0];
+            std::vector<Comp> elem(base.c.begin() + k * stride, base.c.begin() + (k + 1) * stride);
+            r.c = Select(near, elem, r.c, indexExpr.loc);
+        }
+        return r;
     }
     if (i < 0 || i >= count) {
         diag.Error(indexExpr.loc, DIAG_INVALID_SUBSCRIPT, "array index out of bounds");
@@ -636,7 +767,9 @@ Lowerer::LRef Lowerer::ResolveLValue(const Expr& e) {
         Value shape;
         shape.type = base.type;
         for (int k : base.idx) shape.c.push_back(Comp{true, static_cast<float>(k), {}, 0, false});
+        resolvingLValue = true;
         Value sub = e.kind == Expr::Member ? Member(shape, e.op, e.loc) : Index(shape, *e.kids[1], e.loc);
+        resolvingLValue = false;
         if (sub.bad) return LRef();
         if (e.kind == Expr::Member && base.type.IsVector()) {
             for (size_t a = 0; a < sub.c.size(); ++a)
@@ -711,7 +844,45 @@ Value Lowerer::IncDec(const Expr& e, bool post) {
 
 // ---------------------------------------------------------------- calls
 
+// tex.Sample(s, c), tex.SampleLevel(s, c, lod) and tex.SampleBias(s, c, bias) on a texture
+// object: these targets sample through the sampler alone, as tex2D, tex2Dlod and tex2Dbias
+// (tex1D/tex3D/texCUBE forms by the texture's dimension).
+Value Lowerer::CallTextureMethod(const Expr& call) {
+    const Expr& obj = *call.kids[0];
+    auto gi = obj.kind == Expr::Ident ? scope.globalIndex.find(obj.op) : scope.globalIndex.end();
+    if (gi == scope.globalIndex.end() || scope.program->globals[gi->second].type.base != Type::Texture ||
+        scope.program->globals[gi->second].type.arraySize) {
+        diag.Error(call.loc, DIAG_INVALID_SUBSCRIPT, "invalid method call '" + call.op.substr(1) + "': the object is not a texture");
+        return Bad();
+    }
+    int dim = scope.program->globals[gi->second].type.samplerDim;
+    std::vector<Value> args;
+    for (size_t k = 1; k < call.kids.size(); ++k) args.push_back(Eval(*call.kids[k]));
+    for (const Value& a : args)
+        if (a.bad) return Bad();
+    const std::string method = call.op.substr(1);
+    const std::string prefix = dim == 6 ? "texCUBE" : "tex" + std::to_string(dim) + "D";
+    bool found = false;
+    if (method == "Sample" && args.size() == 2) return CallIntrinsic(prefix, args, call.loc, &found);
+    if ((method == "SampleLevel" || method == "SampleBias") && args.size() == 3 && args[1].type.IsNumeric() &&
+        args[2].type.Components() == 1) {
+        // The coordinate in xyz (padded with 0), the level or bias in w.
+        Value c = Convert(args[1], Type::Vector(Type::Float, args[1].type.Components()), call.loc, true);
+        Value w = Convert(args[2], Type::Scalar(Type::Float), call.loc, true);
+        c.c.resize(std::min<size_t>(c.c.size(), 3), Lit(0));
+        c.c.resize(3, Lit(0));
+        c.c.push_back(w.c[0]);
+        c.type = Type::Vector(Type::Float, 4);
+        std::vector<Value> forward{args[0], c};
+        return CallIntrinsic(prefix + (method == "SampleLevel" ? "lod" : "bias"), forward, call.loc, &found);
+    }
+    diag.Error(call.loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + method + "' with " +
+                                              std::to_string(args.size()) + " arguments)");
+    return Bad();
+}
+
 Value Lowerer::CallFunction(const Expr& call) {
+    if (!call.op.empty() && call.op[0] == '.') return CallTextureMethod(call);
     std::vector<Value> args;
     for (auto& k : call.kids) args.push_back(Eval(*k));
     for (const Value& a : args)
@@ -733,11 +904,16 @@ Value Lowerer::CallFunction(const Expr& call) {
         for (size_t k = 0; k < args.size() && ok; ++k) {
             const Type& pt = f->params[k].type;
             const Type& at = args[k].type;
-            if (pt == at) score += 3;
+            // Exact types first, then same shapes, then truncations and broadcasts; among
+            // those, the same scalar type (int over uint for an int argument) wins.
+            bool sameScalar = pt.base == at.base && pt.flavor == at.flavor;
+            if (pt == at) score += 7;
             else if (pt.IsNumeric() && at.IsNumeric() && (at.Components() == 1 || at.Components() >= pt.Components()) &&
                      pt.isMatrix == at.isMatrix)
-                score += at.Components() == pt.Components() ? 2 : 1;
-            else if (pt.base == Type::Sampler && at.base == Type::Sampler) score += 3;
+                score += (at.Components() == pt.Components() ? 4 : 2) + (sameScalar ? 1 : 0);
+            else if (pt.base == Type::Sampler && at.base == Type::Sampler) score += 7;
+            else if (pt.arraySize && at.arraySize && !HoldsObject(pt) && SameComponentTypes(pt, at))
+                score += 4;  // arrays of another shape with as many components of the same type
             else ok = false;
         }
         if (!ok) continue;

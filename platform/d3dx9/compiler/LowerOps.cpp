@@ -405,7 +405,8 @@ std::vector<Comp> Lowerer::Normalize3(const std::vector<Comp>& a, const Location
     return Result(r, 3);
 }
 
-std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, const Location& loc) {
+std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, const Location& loc,
+                                   const std::vector<Comp>* ddx, const std::vector<Comp>* ddy) {
     int reg = SamplerRegister(samplerParam, loc);
     std::vector<Comp> p(4, Lit(0));
     for (size_t i = 0; i < coord.size() && i < 4; ++i) p[i] = coord[i];
@@ -434,6 +435,19 @@ std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int 
     inst.srcCount = 2;
     inst.src[0] = c;
     inst.src[1].reg = {RF_SAMPLER, reg};
+    if (ddx && ddy) {
+        // Gradients, like the coordinate, come from temporaries or inputs without modifiers.
+        int k = 2;
+        for (const std::vector<Comp>* g : {ddx, ddy}) {
+            std::vector<Comp> gp(4, Lit(0));
+            for (size_t i = 0; i < g->size() && i < 4; ++i) gp[i] = (*g)[i];
+            c = MakeSource(gp, m, true, loc);
+            if (c.reg.file != RF_TEMP && c.reg.file != RF_INPUT) copyToTemp();
+            if (c.neg) copyToTemp();
+            inst.src[k++] = c;
+        }
+        inst.srcCount = 4;
+    }
     inst.loc = loc;
     Emit(inst);
     return Result(r, 4);

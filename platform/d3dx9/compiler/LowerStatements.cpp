@@ -146,22 +146,25 @@ void Lowerer::Exec(const Stmt& s) {
         (s.kind == Stmt::Break ? f.loops.back().first : f.loops.back().second) = Lit(1);
         return;
     case Stmt::Discard: st.killed = Lit(1); return;
+    case Stmt::Switch: ExecSwitch(s); return;
+    case Stmt::Case: return;  // run by ExecSwitch
     }
+}
+
+// Conditions of if and loops take one numeric component (a scalar, float1, float1x1); wider
+// values are not truncated there but refused.
+bool Lowerer::ConditionIsScalar(const Value& c, const Stmt& s) {
+    if (c.type.IsNumeric() && c.type.Components() == 1) return true;
+    const char* what = s.kind == Stmt::If ? "if" : s.kind == Stmt::For ? "for" : s.kind == Stmt::While ? "while" : "do";
+    diag.Error(s.expr->loc, DIAG_CONDITION_NOT_SCALAR,
+               std::string(what) + " statement conditional expressions must evaluate to a scalar (not '" + c.type.Name() + "')");
+    return false;
 }
 
 void Lowerer::ExecIf(const Stmt& s) {
     Value c = Eval(*s.expr);
     if (c.bad) return;
-    if (!c.type.IsScalar()) {
-        if (c.type.IsNumeric()) {
-            diag.Warning(s.expr->loc, WARN_TRUNCATION, "implicit truncation of vector type");
-            c.c.resize(1);
-            c.type = Type::Scalar(c.type.base);
-        } else {
-            diag.Error(s.expr->loc, DIAG_CANNOT_CONVERT, "cannot convert from '" + c.type.Name() + "' to 'bool'");
-            return;
-        }
-    }
+    if (!ConditionIsScalar(c, s)) return;
     Comp cond = c.type.base == Type::Bool ? c.c[0] : ToBool(c.c, s.loc)[0];
     if (cond.lit) {
         if (cond.v != 0) Exec(*s.body[0]);
@@ -181,6 +184,129 @@ void Lowerer::ExecIf(const Stmt& s) {
     st = std::move(thenState);
 }
 
+namespace {
+
+// Whether a case's statement holds a break, return or continue of its own (one in a nested
+// loop or switch leaves only that). The platform's compiler wants one in every non-empty case.
+bool LeavesCase(const Stmt& s) {
+    switch (s.kind) {
+    case Stmt::Break:
+    case Stmt::Return:
+    case Stmt::Continue: return true;
+    case Stmt::Block:
+    case Stmt::If:
+        for (const StmtPtr& k : s.body)
+            if (k && LeavesCase(*k)) return true;
+        return false;
+    default: return false;
+    }
+}
+
+// Literals combined by operators and casts only (a case label may not name a variable).
+bool LiteralExpression(const Expr& e) {
+    switch (e.kind) {
+    case Expr::Number:
+    case Expr::BoolLit: return true;
+    case Expr::Unary:
+    case Expr::Binary:
+    case Expr::Ternary:
+    case Expr::Cast:
+        for (const ExprPtr& k : e.kids)
+            if (!k || !LiteralExpression(*k)) return false;
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+// Runs stmts where cond (0/1) holds and keeps the old state elsewhere.
+void Lowerer::ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc) {
+    if (cond.lit) {
+        if (cond.v != 0) ExecBlock(stmts);
+        return;
+    }
+    ExecState before = st;
+    ++flowDepth;
+    ExecBlock(stmts);
+    --flowDepth;
+    ExecState thenState = std::move(st);
+    st = std::move(before);
+    for (auto& [name, var] : thenState.statics)
+        if (!st.statics.count(name)) st.statics[name] = var;
+    MergeState(cond, thenState, st, loc);
+    st = std::move(thenState);
+}
+
+// A switch runs each label's statements where the selector matched that label or an earlier
+// one (falling through), until a break; default matches when no label does. break leaves
+// the switch, continue the enclosing loop.
+void Lowerer::ExecSwitch(const Stmt& s) {
+    Value sel = Eval(*s.expr);
+    if (sel.bad) return;
+    if (!sel.type.IsNumeric() || sel.type.Components() != 1) {
+        diag.Error(s.expr->loc, DIAG_CONDITION_NOT_SCALAR, "switch statement conditional expressions must evaluate to a scalar");
+        return;
+    }
+    Value selInt = Convert(sel, Type::Scalar(Type::Int), s.expr->loc, false);
+    // On these targets a label with statements must leave the switch (no falling through
+    // into the next label) and the last label must have statements.
+    for (size_t k = 0; k < s.body.size(); ++k) {
+        const Stmt& label = *s.body[k];
+        bool leaves = std::any_of(label.body.begin(), label.body.end(), [](const StmtPtr& b) { return b && LeavesCase(*b); });
+        if (label.body.empty() ? k + 1 == s.body.size() : !leaves) {
+            diag.Error(label.loc, DIAG_CASE_FALLTHROUGH, "a case with statements must break or return");
+            return;
+        }
+    }
+    std::vector<Comp> matches;
+    std::vector<float> seen;
+    int defaults = 0;
+    for (const StmtPtr& label : s.body) {
+        if (!label->expr) {
+            if (++defaults > 1) diag.Error(label->loc, DIAG_REDEFINITION, "more than one default label in a switch");
+            matches.push_back(Lit(0));
+            continue;
+        }
+        Value v = Eval(*label->expr);
+        if (v.bad) return;
+        if (!v.type.IsNumeric() || v.type.Components() != 1 || !v.IsConst() || !LiteralExpression(*label->expr) ||
+            (v.type.base == Type::Float && sel.type.base == Type::Float)) {
+            diag.Error(label->expr->loc, DIAG_TYPE_MISMATCH, "case labels must be literal integer expressions");
+            return;
+        }
+        float value = Convert(v, Type::Scalar(Type::Int), label->expr->loc, false).c[0].v;
+        if (std::find(seen.begin(), seen.end(), value) != seen.end())
+            diag.Error(label->expr->loc, DIAG_REDEFINITION, "duplicate case label " + std::to_string(long(value)));
+        seen.push_back(value);
+        std::vector<Comp> differs = ToBool(Op2(OP_ADD, selInt.c, {Lit(-value)}, label->expr->loc), label->expr->loc);
+        matches.push_back(Op2(OP_ADD, {Lit(1)}, Neg(differs), label->expr->loc)[0]);
+    }
+    Comp none = Lit(1);
+    for (size_t k = 0; k < s.body.size(); ++k)
+        if (s.body[k]->expr) none = Op2(OP_MIN, {none}, Op2(OP_ADD, {Lit(1)}, Neg({matches[k]}), s.loc), s.loc)[0];
+    Frame& f = st.frames.back();
+    f.scopes.emplace_back();
+    f.loops.push_back({Lit(0), Lit(0)});
+    Comp entered = Lit(0);
+    for (size_t k = 0; k < s.body.size(); ++k) {
+        Comp m = s.body[k]->expr ? matches[k] : none;
+        entered = Op2(OP_MAX, {entered}, {m}, s.loc)[0];
+        ExecUnder(entered, s.body[k]->body, s.body[k]->loc);
+    }
+    Frame& after = st.frames.back();
+    Comp continued = after.loops.back().second;
+    after.loops.pop_back();
+    after.scopes.pop_back();
+    if (!(continued.lit && continued.v == 0)) {
+        if (after.loops.empty()) {
+            diag.Error(s.loc, DIAG_SYNTAX, "continue must be inside a loop");
+            return;
+        }
+        after.loops.back().second = Op2(OP_MAX, {after.loops.back().second}, {continued}, s.loc)[0];
+    }
+}
+
 void Lowerer::ExecLoop(const Stmt& s) {
     Frame& f0 = st.frames.back();
     f0.scopes.emplace_back();
@@ -192,7 +318,7 @@ void Lowerer::ExecLoop(const Stmt& s) {
         if (aborted) break;
         if (!(s.kind == Stmt::Do && first) && s.expr) {
             Value c = Eval(*s.expr);
-            if (c.bad) break;
+            if (c.bad || !ConditionIsScalar(c, s)) break;
             Comp cond = c.type.base == Type::Bool ? c.c[0] : ToBool({c.c[0]}, s.loc)[0];
             if (!cond.lit && checkOnly && iterations == 0) {
                 // checking only: look at the body once

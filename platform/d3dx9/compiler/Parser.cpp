@@ -4,6 +4,7 @@
 // Sections: token helpers; types; top level; statements; expressions.
 #include "Parser.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -32,6 +33,7 @@ private:
     bool panic = false;
     int depth = 0;
     std::map<std::string, Type> typedefs;
+    std::map<std::string, double> constants;  // constant scalars with literal values, by name
 
     // ---- token helpers ----
     const Token& Peek(size_t k = 0) const { return toks[std::min(pos + k, toks.size() - 1)]; }
@@ -139,23 +141,36 @@ private:
 
     // ---- types ----
     static bool ParseNumericName(const std::string& s, Type& t) {
-        static const std::pair<const char*, Type::Base> bases[] = {
-            {"float", Type::Float}, {"half", Type::Float}, {"double", Type::Float}, {"int", Type::Int},
-            {"uint", Type::Int},    {"bool", Type::Bool},  {"dword", Type::Int},   {"min16float", Type::Float}};
+        struct Spelling {
+            const char* name;
+            Type::Base base;
+            Type::Flavor flavor;
+        };
+        static const Spelling bases[] = {
+            {"float", Type::Float, Type::Plain},         {"half", Type::Float, Type::Half},
+            {"double", Type::Float, Type::Double},       {"int", Type::Int, Type::Plain},
+            {"uint", Type::Int, Type::Unsigned},         {"bool", Type::Bool, Type::Plain},
+            {"dword", Type::Int, Type::Unsigned},        {"min16float", Type::Float, Type::MinPrecision},
+            {"DWORD", Type::Int, Type::Unsigned},
+            {"min10float", Type::Float, Type::MinPrecision}, {"min16int", Type::Int, Type::MinPrecision},
+            {"min12int", Type::Int, Type::MinPrecision}, {"min16uint", Type::Int, Type::MinPrecision}};
         for (auto& b : bases) {
-            size_t n = std::char_traits<char>::length(b.first);
-            if (s.compare(0, n, b.first) != 0) continue;
+            size_t n = std::char_traits<char>::length(b.name);
+            if (s.compare(0, n, b.name) != 0) continue;
             std::string rest = s.substr(n);
             if (rest.empty()) {
-                t = Type::Scalar(b.second);
+                t = Type::Scalar(b.base);
+                t.flavor = b.flavor;
                 return true;
             }
             if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
-                t = Type::Vector(b.second, rest[0] - '0');
+                t = Type::Vector(b.base, rest[0] - '0');
+                t.flavor = b.flavor;
                 return true;
             }
             if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' && rest[2] <= '4') {
-                t = Type::Matrix(b.second, rest[0] - '0', rest[2] - '0');
+                t = Type::Matrix(b.base, rest[0] - '0', rest[2] - '0');
+                t.flavor = b.flavor;
                 return true;
             }
         }
@@ -169,6 +184,7 @@ private:
         static const char* const others[] = {"void",      "vector",    "matrix",      "sampler",      "sampler1D",
                                              "sampler2D", "sampler3D", "samplerCUBE", "texture",      "texture1D",
                                              "texture2D", "texture3D", "textureCUBE", "Texture",      "Texture2D",
+                                             "Texture1D", "Texture3D", "TextureCube", "SamplerState", "sampler_state",
                                              "string",    "struct",    "sampler_state"};
         for (const char* o : others)
             if (s == o) return true;
@@ -220,6 +236,10 @@ private:
             t = Type::Scalar(Type::String);
             return true;
         }
+        if (s == "SamplerState") {
+            t = Type::Scalar(Type::Sampler);
+            return true;
+        }
         if (s.compare(0, 7, "sampler") == 0) {
             t = Type::Scalar(Type::Sampler);
             t.samplerDim = s == "sampler1D" ? 1 : s == "sampler3D" ? 3 : s == "samplerCUBE" ? 6 : 2;
@@ -228,7 +248,7 @@ private:
         if (s.compare(0, 7, "texture") == 0 || s.compare(0, 7, "Texture") == 0) {
             t = Type::Scalar(Type::Texture);
             t.samplerDim = s.find("1D") != std::string::npos ? 1 : s.find("3D") != std::string::npos ? 3
-                           : s.find("CUBE") != std::string::npos ? 6 : 2;
+                           : s.find("CUBE") != std::string::npos || s.find("Cube") != std::string::npos ? 6 : 2;
             return true;
         }
         if (s == "vector" || s == "matrix") {
@@ -297,6 +317,7 @@ private:
             }
             m.loc = toks[pos - 1].loc;
             ParseArrayAndSemantic(m);
+            if (m.unsized) diag.Error(m.loc, DIAG_INVALID_SUBSCRIPT, "'" + m.name + "': struct members need an array size");
             for (const VarDecl& other : def->members)
                 if (other.name == m.name) diag.Error(m.loc, DIAG_REDEFINITION, "redefinition of '" + m.name + "'");
             def->members.push_back(std::move(m));
@@ -311,27 +332,83 @@ private:
         return true;
     }
 
+    // The value of an array dimension: literals, operators, casts and names of constant
+    // integers declared before.
+    bool ConstantInt(const Expr& e, double& out) {
+        double a, b;
+        switch (e.kind) {
+        case Expr::Number: out = e.number; return true;
+        case Expr::BoolLit: out = e.number; return true;
+        case Expr::Ident: {
+            auto it = constants.find(e.op);
+            if (it == constants.end()) return false;
+            out = it->second;
+            return true;
+        }
+        case Expr::Cast:
+            if (e.kids.size() != 1 || !ConstantInt(*e.kids[0], a)) return false;
+            out = e.type.base == Type::Float ? a : std::trunc(a);
+            return true;
+        case Expr::Unary:
+            if (e.kids.size() != 1 || !ConstantInt(*e.kids[0], a)) return false;
+            if (e.op == "-") out = -a;
+            else if (e.op == "+") out = a;
+            else return false;
+            return true;
+        case Expr::Binary:
+            if (e.kids.size() != 2 || !ConstantInt(*e.kids[0], a) || !ConstantInt(*e.kids[1], b)) return false;
+            if (e.op == "+") out = a + b;
+            else if (e.op == "-") out = a - b;
+            else if (e.op == "*") out = a * b;
+            else if (e.op == "/" && b != 0) out = a / b;
+            else if (e.op == "%" && b != 0) out = std::fmod(a, b);
+            else return false;
+            return true;
+        default: return false;
+        }
+    }
+
+    // Remembers a constant scalar with a literal initializer, for later array dimensions; an
+    // array sized by its initializer must have one.
+    void NoteConstant(const VarDecl& d) {
+        if (d.unsized && !d.init)
+            diag.Error(d.loc, DIAG_INVALID_SUBSCRIPT, "'" + d.name + "': an implicit array size needs an initializer");
+        double v;
+        if (d.isConst && d.init && d.type.IsScalar() && ConstantInt(*d.init, v))
+            constants[d.name] = d.type.base == Type::Float ? v : std::trunc(v);
+        else
+            constants.erase(d.name);
+    }
+
     void ParseArrayAndSemantic(VarDecl& d) {
+        bool first = true;
         while (Accept("[")) {
-            if (Peek().kind != TokenKind::Int) {
-                SyntaxError();
-                return;
-            }
-            int n = std::atoi(Peek().text.c_str());
-            if (n < 1 || n > 65536) {
-                diag.Error(Peek().loc, DIAG_INVALID_SUBSCRIPT, "array dimension must be between 1 and 65536");
-                n = 1;
-            }
-            ++pos;
-            if (d.type.arraySize) {  // multi-dimensional arrays flatten
-                if (static_cast<long long>(n) * d.type.arraySize > 65536) {
-                    diag.Error(toks[pos - 1].loc, DIAG_INVALID_SUBSCRIPT, "array has more than 65536 elements");
-                    n = 1;
+            Location at = Peek().loc;
+            long long n = 1;
+            if (first && Is("]")) {
+                d.unsized = true;  // sized by the initializer
+            } else {
+                ExprPtr e = Assignment();
+                double v;
+                if (!e) return;
+                if (!ConstantInt(*e, v)) {
+                    diag.Error(at, DIAG_INVALID_SUBSCRIPT, "array dimensions must be literal scalar expressions");
+                } else if (v < 1 || v > 65536) {
+                    diag.Error(at, DIAG_INVALID_SUBSCRIPT, "array dimension must be between 1 and 65536");
                 } else {
-                    n *= d.type.arraySize;
+                    n = static_cast<long long>(v);
                 }
             }
-            d.type.arraySize = n;
+            if (d.type.arraySize) {  // a further dimension: elements of the outer one are arrays
+                if (n * d.type.arraySize > 65536 || d.type.innerDims[1]) {
+                    diag.Error(at, DIAG_INVALID_SUBSCRIPT, "array has more than 65536 elements or 3 dimensions");
+                    n = 1;
+                }
+                (d.type.innerDims[0] ? d.type.innerDims[1] : d.type.innerDims[0]) = static_cast<int>(n);
+                n *= d.type.arraySize;
+            }
+            first = false;
+            d.type.arraySize = static_cast<int>(n);
             if (!Expect("]")) return;
         }
         while (Accept(":")) {
@@ -441,6 +518,7 @@ private:
                 StateBlock(d.samplerStates);
             }
             if (panic) return;
+            NoteConstant(d);
             prog.globals.push_back(std::move(d));
             if (!Accept(",")) break;
             nameLoc = Peek().loc;
@@ -698,6 +776,33 @@ private:
             if (!s->expr || !Expect(")") || !Expect(";")) return nullptr;
             return s;
         }
+        if (Accept("switch")) {
+            auto s = std::make_unique<Stmt>(Stmt::Switch, loc);
+            if (!Expect("(")) return nullptr;
+            s->expr = Expression();
+            if (!s->expr || !Expect(")") || !Expect("{")) return nullptr;
+            while (!Is("}") && !AtEnd()) {
+                auto label = std::make_unique<Stmt>(Stmt::Case, Peek().loc);
+                if (Accept("case")) {
+                    label->expr = Expression();
+                    if (!label->expr) return nullptr;
+                } else if (!Accept("default")) {
+                    Expect("case");
+                    return nullptr;
+                }
+                if (!Expect(":")) return nullptr;
+                while (!Is("case") && !Is("default") && !Is("}") && !AtEnd()) {
+                    size_t before = pos;
+                    StmtPtr body = Statement();
+                    if (!body) return nullptr;
+                    label->body.push_back(std::move(body));
+                    if (pos == before) ++pos;
+                }
+                s->body.push_back(std::move(label));
+            }
+            if (!Expect("}")) return nullptr;
+            return s;
+        }
         if (Accept("return")) {
             auto s = std::make_unique<Stmt>(Stmt::Return, loc);
             if (!Is(";")) s->expr = Expression();
@@ -726,6 +831,7 @@ private:
         VarDecl proto;
         while (IsModifier(Peek())) ApplyModifier(proto, Peek().text), ++pos;
         if (!ParseType(proto.type)) return nullptr;
+        if (proto.type.base == Type::Struct && Accept(";")) return s;  // a struct definition alone
         for (;;) {
             VarDecl d;
             d.type = proto.type;
@@ -736,6 +842,7 @@ private:
             ParseArrayAndSemantic(d);
             if (Accept("=")) d.init = Initializer();
             if (panic) return nullptr;
+            NoteConstant(d);
             s->decls.push_back(std::move(d));
             if (!Accept(",")) break;
         }
@@ -871,7 +978,14 @@ private:
             size_t save = pos;
             ++pos;
             Type t;
-            if (ParseType(t) && Accept(")")) {
+            bool typed = ParseType(t);
+            if (typed && Is("[")) {  // a cast to an array type, "(float[4])"
+                VarDecl d;
+                d.type = t;
+                ParseArrayAndSemantic(d);
+                t = d.type;
+            }
+            if (typed && Accept(")")) {
                 auto c = std::make_unique<Expr>(Expr::Cast, loc);
                 c->type = t;
                 ExprPtr e = UnaryExpr();
@@ -899,6 +1013,14 @@ private:
                 m->loc = Peek().loc;
                 m->op = Peek().text;
                 ++pos;
+                if (Is("(")) {  // a method of a texture object: a call named ".Method", the object first
+                    auto call = std::make_unique<Expr>(Expr::Call, m->loc);
+                    call->op = "." + m->op;
+                    call->kids.push_back(std::move(e));
+                    if (!Arguments(*call) || !Sized(*call)) return nullptr;
+                    e = std::move(call);
+                    continue;
+                }
                 m->kids.push_back(std::move(e));
                 if (!Sized(*m)) return nullptr;
                 e = std::move(m);
@@ -964,7 +1086,7 @@ private:
             return e;
         }
         if (Is("{")) return Initializer();
-        if (IsTypeName(t) && Is("(", 1)) {
+        if (IsTypeName(t) && (Is("(", 1) || ((t.text == "vector" || t.text == "matrix") && Is("<", 1)))) {
             auto c = std::make_unique<Expr>(Expr::Constructor, loc);
             if (!ParseType(c->type)) return nullptr;
             if (!Arguments(*c) || !Sized(*c)) return nullptr;

@@ -24,12 +24,18 @@ std::string Type::Name() const {
     case String: n = "string"; break;
     case Struct: n = "struct " + (structDef ? structDef->name : std::string("?")); break;
     default: {
-        n = base == Bool ? "bool" : base == Int ? "int" : "float";
+        static const char* const FLOATS[] = {"float", "float", "half", "double", "min16float"};
+        static const char* const INTS[] = {"int", "uint", "int", "int", "min16int"};
+        n = base == Bool ? "bool" : base == Int ? INTS[flavor] : FLOATS[flavor];
         if (isMatrix) n += std::to_string(rows) + "x" + std::to_string(cols);
         else if (cols > 1) n += std::to_string(cols);
     }
     }
-    if (arraySize) n += "[" + std::to_string(arraySize) + "]";
+    if (arraySize) {
+        n += "[" + std::to_string(OuterCount()) + "]";
+        for (int d : innerDims)
+            if (d) n += "[" + std::to_string(d) + "]";
+    }
     return n;
 }
 

@@ -6,6 +6,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
+#include "sdl/X11Library.h"
+
 #include <set>
 
 namespace host::x11 {

@@ -1,0 +1,330 @@
+// HLSL as shader authors write it, compiled and drawn into a float target: each case's value
+// is computed here from the language rule, and the shaders the platform's compiler refuses
+// fail with an error.
+#include "d3dx9/effect/FloatTargetFixture.h"
+
+#include <cmath>
+
+namespace {
+
+using d3dx9test::Float4;
+
+class LanguageTest : public d3dx9test::FloatTargetTest {
+protected:
+    // The shader's uniform `u` is set to (0.5, -0.25, 2, 3) before drawing.
+    Float4 RunWithU(const std::string& shader, const char* profile) {
+        std::string errors;
+        ID3DXEffect* fx = Compile("float4 u;\n" + shader, profile, &errors);
+        EXPECT_NE(fx, nullptr) << profile << ":\n" << shader << "\n" << errors;
+        if (!fx) return {-99, -99, -99, -99};
+        D3DXVECTOR4 u(0.5f, -0.25f, 2, 3);
+        EXPECT_EQ(fx->SetVector("u", &u), D3D_OK);
+        Draw(fx);
+        fx->Release();
+        return ReadFloat(1, 1);
+    }
+
+    void ExpectNear(const Float4& got, const Float4& want, float tolerance, const std::string& what) {
+        for (size_t c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], tolerance) << what << " component " << c;
+    }
+
+    void ExpectRefused(const std::string& shader, const std::string& message) {
+        for (const char* profile : {"ps_2_0", "ps_3_0"}) {
+            std::string errors;
+            ID3DXEffect* fx = Compile("float4 u;\n" + shader, profile, &errors);
+            EXPECT_EQ(fx, nullptr) << profile << ": " << shader;
+            if (fx) fx->Release();
+            EXPECT_NE(errors.find(message), std::string::npos) << profile << ": " << shader << "\n" << errors;
+        }
+    }
+};
+
+struct ValueCase {
+    const char* body;  // of main, with u = (0.5, -0.25, 2, 3)
+    Float4 expected;
+};
+
+// refract(i, n, eta) = eta i - (eta d + sqrt(k)) n with d = dot(n, i), k = 1 - eta^2 (1 - d^2),
+// and 0 where k < 0.
+Float4 Refract(Float4 i, Float4 n, float eta) {
+    float d = 0;
+    for (size_t c = 0; c < 4; ++c) d += n[c] * i[c];
+    float k = 1 - eta * eta * (1 - d * d);
+    Float4 r = {};
+    if (k < 0) return r;
+    for (size_t c = 0; c < 4; ++c) r[c] = eta * i[c] - (eta * d + std::sqrt(k)) * n[c];
+    return r;
+}
+
+TEST_F(LanguageTest, IntrinsicsOfShaderModel2And3) {
+    const Float4 i = {0.5f, -0.25f, 2, 3}, n = {0.6f, 0.4f, -0.3f, 1};
+    const ValueCase cases[] = {
+        {"return refract(u, float4(0.6, 0.4, -0.3, 1), 0.2);", Refract(i, n, 0.2f)},
+        {"return refract(float4(u.x * 2, 0, 0, 0), float4(0, 1, 0, 0), 2.0);", {0, 0, 0, 0}},  // total reflection
+        {"return float4(refract(u.xy, float2(0.6, 0.4), 0.2), 0, 0);",
+         {Refract({0.5f, -0.25f, 0, 0}, {0.6f, 0.4f, 0, 0}, 0.2f)[0], Refract({0.5f, -0.25f, 0, 0}, {0.6f, 0.4f, 0, 0}, 0.2f)[1], 0, 0}},
+        {"return determinant(u.z);", {2, 2, 2, 2}},
+        {"return determinant(float2x2(u.x, u.y, u.z, u.w));", {1.0f * 1.5f + 0.5f, 2, 2, 2}},
+        // 3x3 with a zero row and a 4x4: 1*(-66-70) - 2*(55-63) + 3*(50+54) = 192 (last row and column 0 but w = 1)
+        {"return determinant(float3x3(1, 2, 3, 5, -6, 7, 9, 10, 11) * (u.z - 1));", {192, 192, 192, 192}},
+        {"return determinant(float4x4(1, 2, 3, 0, 5, -6, 7, 0, 9, 10, 11, 0, 0, 0, 0, u.z - 1));", {192, 192, 192, 192}},
+        {"return dst(u * 16, float4(1, 0.5, 0.25, 0.125));", {1, -2, 32, 0.125f}},
+        {"return dst(u.w, 4.0);", {1, 12, 3, 4}},
+        // A matrix that is not square: the determinant of its leading square part.
+        {"float3x4 m = {1, 2, 0, 9, 3, 4, 0, 9, 0, 0, 2, 9}; return determinant(m);", {-4, -4, -4, -4}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            ExpectNear(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected, 1e-4f,
+                       std::string(profile) + ": " + c.body);
+    ExpectRefused("float4 main() : COLOR { return determinant(u.xy); }", "'determinant': no matching 1 parameter");
+    ExpectRefused("float4 main() : COLOR { return dst(u.xy, u.xy); }", "'dst': no matching 2 parameter");
+}
+
+// fwidth is |ddx| + |ddy|, ps_3_0 only: x * x over the pixel positions has gradients 2x + 1
+// (to the next pixel) and 0.
+TEST_F(LanguageTest, FwidthIsTheSumOfTheAbsoluteGradients) {
+    Float4 got = Run("float4 main(float2 p : VPOS) : COLOR { return fwidth(p.x * p.x - p.y); }", "ps_3_0", 2, 2);
+    // Pixels 2 and 3 share a 2x2 quad: the gradient is 3*3 - 2*2 = 5 across x, 1 across y.
+    EXPECT_EQ(got, (Float4{6, 6, 6, 6}));
+    std::string errors;
+    EXPECT_EQ(Compile("float4 main(float2 t : TEXCOORD0) : COLOR { return fwidth(t.x); }", "ps_2_0", &errors), nullptr);
+    EXPECT_NE(errors.find("needs ps_3_0"), std::string::npos) << errors;
+}
+
+TEST_F(LanguageTest, SwitchSelectsFallsThroughStackedLabelsAndBreaks) {
+    const char* shader = R"(
+        float4 main() : COLOR {
+            float4 c = 0;
+            for (int k = 0; k < 4; k++) {
+                switch ((int)u[k] + 1) {
+                case 0:
+                case 1: c[k] = 10; break;              // u.y = -0.25 -> 1, u.x = 0.5 -> 1
+                case 3: c[k] = 30; if (u.x > 0) break; c[k] = 99; break;
+                default: c[k] = 40; continue;
+                }
+                c[k] += 1;
+            }
+            return c;
+        })";
+    EXPECT_EQ(RunWithU(shader, "ps_3_0"), (Float4{11, 11, 31, 40}));
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { switch ((int)u.w) { case 3: return 1; default: return 2; } }", "ps_2_0"),
+              (Float4{1, 1, 1, 1}));
+    ExpectRefused("float4 main() : COLOR { float4 c = 0; switch ((int)u.x) { case 0: c = 1; case 1: c = 2; break; } return c; }",
+                  "a case with statements must break or return");
+    ExpectRefused("float4 main() : COLOR { switch ((int)u.x) { case 0: return 1; case 1: } return 0; }",
+                  "a case with statements must break or return");
+    ExpectRefused("float4 main() : COLOR { int a = 1; switch ((int)u.x) { case 1 + a: return 1; } return 0; }",
+                  "case labels must be literal integer expressions");
+    ExpectRefused("float4 main() : COLOR { switch (u.x) { case 0.5: return 1; } return 0; }",
+                  "case labels must be literal integer expressions");
+    ExpectRefused("float4 main() : COLOR { switch ((int)u.x) { case 1: return 1; case 1: return 2; } return 0; }",
+                  "duplicate case label 1");
+}
+
+// A conditional's condition selects per component when it has the result's shape; one
+// component on either side broadcasts; other shapes are refused.
+TEST_F(LanguageTest, ConditionalShapes) {
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { float1x1 a = 2, b = 3; return float4(float4(1, 0, 0, 1) ? a : b); }", "ps_2_0"),
+              (Float4{2, 3, 3, 2}));
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { float2x2 c = {1, 0, 0, 1}, a = {1, 2, 3, 4}, b = {5, 6, 7, 8};"
+                       " return float4(c ? a : b); }",
+                       "ps_2_0"),
+              (Float4{1, 6, 7, 4}));
+    for (const char* expr : {"u ? float2x2(1, 2, 3, 4) : float2x2(5, 6, 7, 8)", "float2x2(1, 0, 0, 1) ? u : u",
+                             "u.xyz ? u : u", "0 ? float2x4(u, u) : float3x2(u, u.xy)"})
+        ExpectRefused(std::string("float4 main() : COLOR { return float4(") + expr + "); }",
+                      "condition and result sizes differ");
+}
+
+// if and loop conditions take exactly one component: wider values are refused, not truncated.
+TEST_F(LanguageTest, ConditionsMustBeOneComponent) {
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { float1x1 m = u.x; if (m) return 1; return 0; }", "ps_2_0"), (Float4{1, 1, 1, 1}));
+    for (const char* stmt : {"if (u.xy) return 1;", "while (u.xy) return 1;", "for (; u.xy; ) return 1;",
+                             "do { } while (u.xy);"})
+        ExpectRefused(std::string("float4 main() : COLOR { ") + stmt + " return 0; }",
+                      "conditional expressions must evaluate to a scalar");
+}
+
+// Samplers without a binding take registers in declaration order, not in order of use.
+TEST_F(LanguageTest, UnboundSamplersAreNumberedInDeclarationOrder) {
+    auto make = [&](float value) {
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(tex->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        *static_cast<float*>(locked.pBits) = value;
+        tex->UnlockRect(0);
+        return tex;
+    };
+    IDirect3DTexture9* tex[3] = {make(0), make(1), make(2)};
+    for (DWORD s = 0; s < 3; ++s) ASSERT_EQ(device->SetTexture(s, tex[s]), D3D_OK);
+    Float4 got = Run("sampler a; sampler b; sampler c : register(s0); sampler d;\n"
+                     "float4 main() : COLOR { return 100 * tex2D(d, 0.5) + 10 * tex2D(b, 0.5) + tex2D(c, 0.5); }",
+                     "ps_2_0");
+    // c is bound to s0; of the free ones b (declared before d) gets s1, d s2; a is unused.
+    EXPECT_EQ(got[0], 210.0f);
+    for (IDirect3DTexture9* t : tex) {
+        t->Release();
+    }
+    for (DWORD s = 0; s < 3; ++s) device->SetTexture(s, nullptr);
+}
+
+TEST_F(LanguageTest, ArraysOfSeveralDimensionsSizedByConstantsOrTheirInitializer) {
+    const ValueCase cases[] = {
+        // a[2][3] holds 2 rows of 3: a[1][2] is the sixth element, a[1] a row.
+        {"float2 a[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return float4(a[1][2], a[0][1]);", {11, 12, 3, 4}},
+        {"float a[2][2][2] = {1, 2, 3, 4, 5, 6, 7, 8}; float b[2] = a[1][0]; return float4(a[1][1][0], a[0][1][1], b[0], b[1]);",
+         {7, 4, 5, 6}},
+        // Dimensions from literal arithmetic and from constants declared before.
+        {"const int n = 2 * 2; float a[(n + 2) / 3][n - 1] = {1, 2, 3, 4, 5, 6}; return float4(a[1][0], a[0][2], 0, 0);",
+         {4, 3, 0, 0}},
+        // The first dimension of "[]" is what the initializer fills.
+        {"float4 a[] = {10, 20, 30, 40, 50, 60, 70, 80}; return a[1];", {50, 60, 70, 80}},
+        {"float2 a[][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return float4(a[1][0], a[1][1]);", {7, 8, 9, 10}},
+        {"float2 a[2] = {1, 2, 3, 4}; float2 b[] = a; return float4(b[1], b[0]);", {3, 4, 1, 2}},
+        // Brace lists give integer members integer values.
+        {"struct S { float f; int i; bool b; } s = {7.5, 8.9, 0.25}; return float4(s.f, s.i, s.b, 0);", {7.5f, 8, 1, 0}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            EXPECT_EQ(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected) << profile << ": " << c.body;
+    // A global constant sizes a global array.
+    EXPECT_EQ(RunWithU("static const int SIZE = 3; static const float a[SIZE] = {1, 2, 3};\n"
+                       "float4 main() : COLOR { return float4(a[2], a[0], 0, 0); }",
+                       "ps_2_0"),
+              (Float4{3, 1, 0, 0}));
+    ExpectRefused("float4 main() : COLOR { float a[u.x] = {1}; return a[0]; }", "array dimensions must be literal scalar expressions");
+    ExpectRefused("float4 main() : COLOR { float a[2][2] = {1, 2, 3, 4}; return a[1][2]; }", "array index out of bounds");
+    ExpectRefused("float4 main() : COLOR { float2 a[] = {1, 2, 3}; return a[0].x; }", "does not fill whole array elements");
+    ExpectRefused("float4 main() : COLOR { float4 a[]; return 0; }", "an implicit array size needs an initializer");
+    ExpectRefused("struct S { int n; float4 a[]; }; float4 main() : COLOR { S s = (S)0; return 0; }",
+                  "struct members need an array size");
+    // An array argument may have another shape with as many components of the same type.
+    EXPECT_EQ(RunWithU("float f(float a[2][3]) { return 100 * a[0][0] + 10 * a[0][2] + a[1][2]; }\n"
+                       "float4 main() : COLOR { float b[3][2] = {1, 2, 3, 4, 5, 6}; return f(b); }",
+                       "ps_2_0"),
+              (Float4{136, 136, 136, 136}));
+    for (const char* call : {"int b[2] = {2, 5}; return f(b);", "float b = 4; return f(b);", "float2 b = 4; return f(b);"})
+        ExpectRefused(std::string("float f(float a[2]) { return a[0]; } float4 main() : COLOR { ") + call + " }",
+                      "no matching 1 parameter function");
+}
+
+TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
+    const ValueCase cases[] = {
+        // Structs and arrays convert to each other and to vectors component by component;
+        // float to int truncates.
+        {"struct S { float3 a; int b; }; float f[4] = {1, 2, 3, 4.5}; S s = (S)f; return float4(s.a.zy, s.b, 0);", {3, 2, 4, 0}},
+        {"struct S { float3 a; int b; float c; }; S s = {5, 6, 7, 8.8, 9}; float f[4] = (float[4])s; return float4(f);", {5, 6, 7, 8}},
+        {"float f[6] = {1.5, 2, 3, 4, 5, 6}; int i[4] = (int[4])f; return float4(i[0], i[1], i[2], i[3]);", {1, 2, 3, 4}},
+        {"float f[4] = {1, 2, 3, 4}; return float4(f);", {1, 2, 3, 4}},
+        {"float f[5] = {1, 2, 3, 4, 5}; int1x4 m = (int1x4)f; return float4(m);", {1, 2, 3, 4}},
+        {"float4x1 m = {1, 2, 3, 4}; int a[3] = (int[3])m; return float4(a[0], a[1], a[2], 0);", {1, 2, 3, 0}},
+        // floatNx1 and float1xN truncate to vectors implicitly; a vector fills a float1xN.
+        {"float4x1 m = {1, 2, 3, 4}; float3 v = m; return float4(v, 0);", {1, 2, 3, 0}},
+        {"float1x3 m = float4(5, 6, 7, 8); return float4(m, 0);", {5, 6, 7, 0}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            EXPECT_EQ(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected) << profile << ": " << c.body;
+    // Dropping components through a matrix that is not a row, or into a column, is refused.
+    for (const char* body : {"struct S { float2 a; float3 b; }; S s = {1, 2, 3, 4, 5}; float2x2 m = (float2x2)s; return m[0].xyxy;",
+                             "float3x2 m = {1, 2, 3, 4, 5, 6}; float a[4] = (float[4])m; return a[0];",
+                             "float4 v = u; float3x1 m = (float3x1)v; return m[0].x;",
+                             "float2x2 m = {1, 2, 3, 4}; float3 v = (float3)m; return v.x;"})
+        ExpectRefused(std::string("float4 main() : COLOR { ") + body + " }", "cannot convert from");
+    ExpectRefused("float3x1 f() { return float4(1, 2, 3, 4); } float4 main() : COLOR { return float4(f(), 0); }",
+                  "cannot convert from 'float4' to 'float3x1'");
+}
+
+// The template spellings vector<T, n> and matrix<T, r, c> (bare: float4 and float4x4) as
+// types and constructors, DWORD as a type name, and an output of one column.
+TEST_F(LanguageTest, TemplateTypeSpellingsAndColumnOutputs) {
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { vector<float, 3> v = vector<float, 3>(1, 2, 3); return vector(v, u.w); }", "ps_2_0"),
+              (Float4{1, 2, 3, 3}));
+    EXPECT_EQ(RunWithU("float4 main() : COLOR { matrix m = matrix<float, 4, 4>(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);"
+                       " DWORD k = 2; return m[k]; }",
+                       "ps_2_0"),
+              (Float4{9, 10, 11, 12}));
+    EXPECT_EQ(RunWithU("float4x1 main() : SV_Target { return float4(0.5, 1, 2, 4); }", "ps_3_0"), (Float4{0.5f, 1, 2, 4}));
+}
+
+// int and uint, float and half are held alike but overloads tell them apart; a vector
+// argument truncates to the overload of its own scalar type.
+TEST_F(LanguageTest, OverloadsByScalarSpelling) {
+    const char* shader = R"(
+        float f(int a) { return 1; }
+        float f(uint a) { return 2; }
+        float g(float4 x) { return 1; }
+        float g(half4 x) { return 2; }
+        float4 main() : COLOR {
+            int i = 1; uint n = 1;
+            return float4(f(i), f(n), f(uint2(1, 1)) * 10 + f(int2(1, 1)),
+                          g((half4)u + (half4)u) * 10 + g((half4)u + u));
+        })";
+    for (const char* profile : {"ps_2_0", "ps_3_0"}) EXPECT_EQ(RunWithU(shader, profile), (Float4{1, 2, 21, 21})) << profile;
+    // refract's result has its arguments' type; a vector eta gives its first component.
+    EXPECT_EQ(RunWithU("float d(float4 x) { return 1; } float d(half4 x) { return 2; }\n"
+                       "float4 main() : COLOR { return float4(d(refract((half4)u, (half4)u, (half)0.5)), d(refract(u, u, 0.5)),"
+                       " length(refract(u, u, float2(0.5, 7)) - refract(u, u, 0.5)), 0); }",
+                       "ps_2_0"),
+              (Float4{2, 1, 0, 0}));
+    ExpectRefused("float f(int a) { return 1; } float f(int b) { return 2; } float4 main() : COLOR { return f(1); }",
+                  "redefinition of 'f'");
+}
+
+// An index computed at run time selects by comparison: the element the index rounds to.
+TEST_F(LanguageTest, ComputedIndicesSelectAmongTheElements) {
+    const ValueCase cases[] = {
+        {"return (u + 1)[u.z];", {3, 3, 3, 3}},
+        {"return u.wzyx[u.x * 2];", {2, 2, 2, 2}},
+        {"float a[4] = {10, 20, 30, 40}; float4 v[2] = {u, u * 2}; return float4(a[u.w], a[u.z - 0.4], v[u.x * 2].w, 0);",
+         {40, 30, 6, 0}},
+        {"float4x4 m = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}; return m[u.w];", {13, 14, 15, 16}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            EXPECT_EQ(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected) << profile << ": " << c.body;
+    ExpectRefused("float4 main() : COLOR { float4 v = 0; v[u.z] = 1; return v; }",
+                  "array index must be a literal expression on this target");
+}
+
+// Texture objects sample through the sampler given to their methods.
+TEST_F(LanguageTest, TextureObjectMethodsSampleThroughTheirSampler) {
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 2, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    const float levels[2][4] = {{1, 2, 3, 4}, {10, 0, 0, 0}};
+    for (UINT l = 0; l < 2; ++l) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(tex->LockRect(l, &locked, nullptr, 0), D3D_OK);
+        UINT size = 2 >> l;
+        for (UINT y = 0; y < size; ++y)
+            for (UINT x = 0; x < size; ++x)
+                reinterpret_cast<float*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = levels[l][y * 2 + x];
+        tex->UnlockRect(0);
+    }
+    ASSERT_EQ(device->SetTexture(0, tex), D3D_OK);
+    for (DWORD state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
+        ASSERT_EQ(device->SetSamplerState(0, D3DSAMPLERSTATETYPE(state), D3DTEXF_POINT), D3D_OK);
+    const char* decls = "Texture2D t; SamplerState s;\n";
+    EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.Sample(s, float2(0.75, 0.75)) + tex2D(s, 0.25).x * 10; }",
+                  "ps_2_0")[0],
+              14.0f);
+    EXPECT_EQ(Run(std::string(decls) + "float4 main() : SV_Target { return t.SampleLevel(s, float2(0.75, 0.25), 1); }", "ps_3_0")[0],
+              10.0f);
+    // Given gradients choose the level: none gives level 0, one texture width per pixel the
+    // 1x1 level 1 (ps_3_0's texldd).
+    EXPECT_EQ(Run("sampler s; float4 main() : COLOR { return tex2Dgrad(s, float2(0.75, 0.75), float2(0, 0), float2(0, 0))"
+                  " + 100 * tex2D(s, float2(0.25, 0.25), float2(1, 0), float2(0, 1)); }",
+                  "ps_3_0")[0],
+              1004.0f);
+    std::string errors;
+    EXPECT_EQ(Compile("sampler s; float4 main() : COLOR { return tex2Dgrad(s, 0.5, 0, 0); }", "ps_2_0", &errors), nullptr);
+    EXPECT_NE(errors.find("with gradients needs ps_3_0"), std::string::npos) << errors;
+    EXPECT_EQ(Compile(std::string(decls) + "float4 main() : SV_Target { return t.Load(int3(0, 0, 0)); }", "ps_3_0", &errors), nullptr);
+    EXPECT_NE(errors.find("cannot map expression to pixel shader instruction set ('Load'"), std::string::npos) << errors;
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    tex->Release();
+}
+
+}  // namespace
