@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +95,20 @@ struct VsOutputs {
     bool fogWritten = false;
     float pointSize = 1.0f;
     bool pointSizeWritten = false;
+};
+
+// Runs a program on vertex after vertex with one set of constants (the shader's defs applied once).
+class VertexShaderRunner {
+public:
+    VertexShaderRunner(const VertexShaderProgram& program, const VsConstants& constants);
+    ~VertexShaderRunner();
+    VertexShaderRunner(const VertexShaderRunner&) = delete;
+    VertexShaderRunner& operator=(const VertexShaderRunner&) = delete;
+    void Run(const float (*inputs)[4], VsOutputs& outputs);
+
+private:
+    class Machine;
+    std::unique_ptr<Machine> machine_;
 };
 
 // Runs the program on one vertex. Loops, calls and the executed-instruction budget are bounded,

@@ -21,17 +21,37 @@ struct Frame {
     int savedAL;
 };
 
-class Machine {
+float Dot(const float* a, const float* b, int n) {
+    float s = 0;
+    for (int i = 0; i < n; ++i) s += a[i] * b[i];
+    return s;
+}
+
+}  // namespace
+
+class VertexShaderRunner::Machine {
 public:
-    Machine(const VertexShaderProgram& p, const float (*inputs)[4], const VsConstants& c, VsOutputs& out)
-        : p_(p), inputs_(inputs), c_(c), out_(out) {
+    Machine(const VertexShaderProgram& p, const VsConstants& c) : p_(p), c_(c) {
         for (const auto& [index, value] : p.floatDefs) std::memcpy(defF_[index], value.data(), 16), hasDefF_[index] = true;
         for (const auto& [index, value] : p.intDefs) std::memcpy(defI_[index], value.data(), 16), hasDefI_[index] = true;
         for (const auto& [index, value] : p.boolDefs) defB_[index] = value, hasDefB_[index] = true;
     }
-    void Run();
+    // Runs on one vertex; the registers a run writes start from zero each time.
+    void Run(const float (*inputs)[4], VsOutputs& out) {
+        inputs_ = inputs;
+        out_ = &out;
+        std::memset(r_, 0, sizeof r_);
+        std::memset(o_, 0, sizeof o_);
+        std::memset(a0_, 0, sizeof a0_);
+        std::memset(p0_, 0, sizeof p0_);
+        aL_ = 0;
+        out = VsOutputs();
+        for (auto& t : out.texcoords) t[3] = 1.0f;  // texture coordinates not written are (0, 0, 0, 1)
+        Execute();
+    }
 
 private:
+    void Execute();
     const float* FloatConstant(int index) const {
         static const float ZERO[4] = {0, 0, 0, 0};
         if (index < 0 || index >= int(VS_FLOAT_CONSTANTS)) return ZERO;  // out of range reads give zero
@@ -51,9 +71,9 @@ private:
     }
 
     const VertexShaderProgram& p_;
-    const float (*inputs_)[4];
     const VsConstants& c_;
-    VsOutputs& out_;
+    const float (*inputs_)[4] = nullptr;
+    VsOutputs* out_ = nullptr;
     float defF_[VS_FLOAT_CONSTANTS][4] = {};
     bool hasDefF_[VS_FLOAT_CONSTANTS] = {};
     int defI_[VS_INT_CONSTANTS][4] = {};
@@ -67,7 +87,7 @@ private:
     bool p0_[4] = {};
 };
 
-void Machine::Read(const VsSource& s, float out[4], int offset) const {
+void VertexShaderRunner::Machine::Read(const VsSource& s, float out[4], int offset) const {
     float v[4] = {0, 0, 0, 0};
     int index = int(s.index) + offset;
     if (s.relative) index += s.relativeFile == D3DSPR_LOOP ? aL_ : a0_[s.relativeComponent];
@@ -100,13 +120,13 @@ void Machine::Read(const VsSource& s, float out[4], int offset) const {
     }
 }
 
-bool Machine::Condition(const VsSource& s) const {
+bool VertexShaderRunner::Machine::Condition(const VsSource& s) const {
     float v[4];
     Read(s, v);
     return v[0] != 0.0f;
 }
 
-bool Machine::Compare(uint8_t comparison, float a, float b) const {
+bool VertexShaderRunner::Machine::Compare(uint8_t comparison, float a, float b) const {
     switch (comparison) {
         case D3DSPC_GT: return a > b;
         case D3DSPC_EQ: return a == b;
@@ -117,7 +137,7 @@ bool Machine::Compare(uint8_t comparison, float a, float b) const {
     }
 }
 
-void Machine::Write(const VsInstruction& ins, const float value[4]) {
+void VertexShaderRunner::Machine::Write(const VsInstruction& ins, const float value[4]) {
     const VsDest& d = ins.dest;
     bool enabled[4];
     for (int i = 0; i < 4; ++i) {
@@ -134,12 +154,12 @@ void Machine::Write(const VsInstruction& ins, const float value[4]) {
     switch (d.file) {
         case D3DSPR_TEMP: target = r_[d.index]; break;
         case D3DSPR_RASTOUT:
-            if (d.index == 0) target = out_.position;
-            else if (enabled[0] && d.index == 1) out_.fog = v[0], out_.fogWritten = true;
-            else if (enabled[0]) out_.pointSize = v[0], out_.pointSizeWritten = true;
+            if (d.index == 0) target = out_->position;
+            else if (enabled[0] && d.index == 1) out_->fog = v[0], out_->fogWritten = true;
+            else if (enabled[0]) out_->pointSize = v[0], out_->pointSizeWritten = true;
             break;
-        case D3DSPR_ATTROUT: target = out_.colors[d.index]; break;
-        case D3DSPR_OUTPUT: target = p_.version >= D3DVS_VERSION(3, 0) ? o_[d.index] : out_.texcoords[d.index]; break;
+        case D3DSPR_ATTROUT: target = out_->colors[d.index]; break;
+        case D3DSPR_OUTPUT: target = p_.version >= D3DVS_VERSION(3, 0) ? o_[d.index] : out_->texcoords[d.index]; break;
         case D3DSPR_ADDR:
             // mova rounds to the nearest integer.
             for (int i = 0; i < 4; ++i)
@@ -156,13 +176,7 @@ void Machine::Write(const VsInstruction& ins, const float value[4]) {
         if (enabled[i]) target[i] = v[i];
 }
 
-float Dot(const float* a, const float* b, int n) {
-    float s = 0;
-    for (int i = 0; i < n; ++i) s += a[i] * b[i];
-    return s;
-}
-
-void Machine::Run() {
+void VertexShaderRunner::Machine::Execute() {
     std::vector<Frame> loops;
     std::vector<uint32_t> calls;
     uint32_t executed = 0;
@@ -323,24 +337,25 @@ void Machine::Run() {
         for (uint32_t i = 0; i < VS_3_0_OUTPUTS; ++i) {
             if (!(p_.outputMask & (1u << i))) continue;
             const VsSemantic s = p_.outputs[i];
-            if (s.usage == D3DDECLUSAGE_POSITION && s.index == 0) std::memcpy(out_.position, o_[i], 16);
-            else if (s.usage == D3DDECLUSAGE_COLOR && s.index < 2) std::memcpy(out_.colors[s.index], o_[i], 16);
-            else if (s.usage == D3DDECLUSAGE_TEXCOORD && s.index < 8) std::memcpy(out_.texcoords[s.index], o_[i], 16);
-            else if (s.usage == D3DDECLUSAGE_FOG) out_.fog = o_[i][0], out_.fogWritten = true;
-            else if (s.usage == D3DDECLUSAGE_PSIZE) out_.pointSize = o_[i][0], out_.pointSizeWritten = true;
+            if (s.usage == D3DDECLUSAGE_POSITION && s.index == 0) std::memcpy(out_->position, o_[i], 16);
+            else if (s.usage == D3DDECLUSAGE_COLOR && s.index < 2) std::memcpy(out_->colors[s.index], o_[i], 16);
+            else if (s.usage == D3DDECLUSAGE_TEXCOORD && s.index < 8) std::memcpy(out_->texcoords[s.index], o_[i], 16);
+            else if (s.usage == D3DDECLUSAGE_FOG) out_->fog = o_[i][0], out_->fogWritten = true;
+            else if (s.usage == D3DDECLUSAGE_PSIZE) out_->pointSize = o_[i][0], out_->pointSizeWritten = true;
         }
     }
 }
 
-}  // namespace
+VertexShaderRunner::VertexShaderRunner(const VertexShaderProgram& program, const VsConstants& constants)
+    : machine_(std::make_unique<Machine>(program, constants)) {}
+
+VertexShaderRunner::~VertexShaderRunner() = default;
+
+void VertexShaderRunner::Run(const float (*inputs)[4], VsOutputs& outputs) { machine_->Run(inputs, outputs); }
 
 void RunVertexShader(const VertexShaderProgram& program, const float (*inputs)[4], const VsConstants& constants,
                      VsOutputs& outputs) {
-    outputs = VsOutputs();
-    // vs_3_0 texture coordinates not written stay (0, 0, 0, 1) like unwritten vs_2 ones.
-    for (auto& t : outputs.texcoords) t[3] = 1.0f;
-    Machine m(program, inputs, constants, outputs);
-    m.Run();
+    VertexShaderRunner(program, constants).Run(inputs, outputs);
 }
 
 }  // namespace d3d9

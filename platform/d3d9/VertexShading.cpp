@@ -32,6 +32,7 @@ bool ShadeVertices(const DeviceState& state, const VertexShaderProgram& program,
     std::vector<ClipVertex> shaded(distinct.size());
     float inputs[VS_INPUTS][4];
     VsOutputs outputs;
+    VertexShaderRunner runner(program, constants);
     for (size_t v = 0; v < distinct.size(); ++v) {
         for (UINT r = 0; r < VS_INPUTS; ++r) {
             inputs[r][0] = inputs[r][1] = inputs[r][2] = 0.0f;
@@ -43,7 +44,7 @@ bool ShadeVertices(const DeviceState& state, const VertexShaderProgram& program,
             if (!s.data || at + DeclTypeSize(e.Type) > s.size) return false;
             DecodeElement(e.Type, s.data + at, inputs[r]);
         }
-        RunVertexShader(program, inputs, constants, outputs);
+        runner.Run(inputs, outputs);
         ClipVertex& c = shaded[v];
         std::memcpy(c.pos, outputs.position, sizeof c.pos);
         std::memcpy(c.diffuse, outputs.colors[0], sizeof c.diffuse);
