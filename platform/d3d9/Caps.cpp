@@ -105,6 +105,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxPrimitiveCount = 0xFFFFF;
     caps.MaxVertexIndex = 0xFFFFF;
     caps.MaxStreams = MAX_STREAMS;
+    caps.MaxUserClipPlanes = MAX_USER_CLIP_PLANES;
     caps.MaxStreamStride = 1024;
     caps.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
     // Vertex shaders run on the software vertex interpreter; no vertex texture fetch.

@@ -19,6 +19,7 @@ class VertexDeclaration;
 class VertexShader;
 
 constexpr UINT MAX_STREAMS = 16;
+constexpr UINT MAX_USER_CLIP_PLANES = 6;
 
 struct StreamBinding {
     VertexBuffer* buffer = nullptr;
@@ -39,6 +40,7 @@ struct DeviceState {
     StreamBinding streams[MAX_STREAMS];
     UINT streamFrequency[MAX_STREAMS] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // SetStreamSourceFreq
     IndexBuffer* indices = nullptr;
+    float clipPlanes[MAX_USER_CLIP_PLANES][4] = {};  // SetClipPlane
     VertexDeclaration* declaration = nullptr;  // null while an FVF code describes the vertices
     VertexShader* vertexShader = nullptr;
     float vsConstantsF[VS_FLOAT_CONSTANTS][4] = {};
@@ -66,6 +68,7 @@ struct StateMask {
     bool fvf = false;  // the vertex format: the FVF code or the declaration
     std::bitset<MAX_STREAMS> streams;
     bool indices = false;
+    std::bitset<MAX_USER_CLIP_PLANES> clipPlanes;
     bool vertexShader = false;
     bool viewport = false;
     bool scissorRect = false;

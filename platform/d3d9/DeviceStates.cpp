@@ -440,8 +440,21 @@ STDMETHODIMP Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
     return D3D_OK;
 }
 
-STDMETHODIMP Device::SetClipPlane(DWORD, const float*) { return D3DERR_INVALIDCALL; }  // MaxUserClipPlanes is 0
-STDMETHODIMP Device::GetClipPlane(DWORD, float*) { return D3DERR_INVALIDCALL; }
+// User clip planes a·x + b·y + c·z + d·w ≥ 0: world space for the fixed-function stage, clip
+// space for vertex shaders; D3DRS_CLIPPLANEENABLE turns them on.
+STDMETHODIMP Device::SetClipPlane(DWORD Index, const float* pPlane) {
+    if (Index >= MAX_USER_CLIP_PLANES || !pPlane) return D3DERR_INVALIDCALL;
+    DeviceState& target = recording_ ? recording_->values : state_;
+    std::memcpy(target.clipPlanes[Index], pPlane, sizeof target.clipPlanes[Index]);
+    if (recording_) recording_->mask.clipPlanes.set(Index);
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetClipPlane(DWORD Index, float* pPlane) {
+    if (Index >= MAX_USER_CLIP_PLANES || !pPlane) return D3DERR_INVALIDCALL;
+    std::memcpy(pPlane, state_.clipPlanes[Index], sizeof state_.clipPlanes[Index]);
+    return D3D_OK;
+}
 
 STDMETHODIMP Device::SetClipStatus(const D3DCLIPSTATUS9* pClipStatus) {
     if (!pClipStatus) return D3DERR_INVALIDCALL;

@@ -112,6 +112,7 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
         mask.textures.set();
         mask.streams.set();
         mask.indices = true;
+        mask.clipPlanes.set();
         mask.viewport = true;
         mask.scissorRect = true;
         mask.material = true;
@@ -162,6 +163,8 @@ STDMETHODIMP StateBlock::Capture() {
     }
     if (mask.indices) Rebind(values.indices, now.indices);
     if (mask.vertexShader) Rebind(values.vertexShader, now.vertexShader);
+    for (UINT i = 0; i < MAX_USER_CLIP_PLANES; ++i)
+        if (mask.clipPlanes[i]) std::memcpy(values.clipPlanes[i], now.clipPlanes[i], sizeof now.clipPlanes[i]);
     if (mask.viewport) values.draw.viewport = now.draw.viewport;
     if (mask.scissorRect) values.draw.scissorRect = now.draw.scissorRect;
     if (mask.material) values.material = now.material;
@@ -218,6 +221,8 @@ STDMETHODIMP StateBlock::Apply() {
             d->SetStreamSource(i, values.streams[i].buffer, values.streams[i].offset, values.streams[i].stride);
     if (mask.indices) d->SetIndices(values.indices);
     if (mask.vertexShader) d->SetVertexShader(values.vertexShader);
+    for (UINT i = 0; i < MAX_USER_CLIP_PLANES; ++i)
+        if (mask.clipPlanes[i]) d->SetClipPlane(i, values.clipPlanes[i]);
     if (mask.viewport) d->SetViewport(&values.draw.viewport);
     if (mask.scissorRect) d->SetScissorRect(&values.draw.scissorRect);
     if (mask.material) d->SetMaterial(&values.material);

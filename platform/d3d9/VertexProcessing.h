@@ -36,9 +36,11 @@ struct ClipVertex {
 
 // Clips the primitives of vertices given in clip space (load(i) is the i-th vertex in draw
 // order) and maps them to the viewport; texFormat holds the output's D3DFVF_TEXCOUNT and
-// coordinate size bits and texBytes the bytes of its coordinate sets.
+// coordinate size bits and texBytes the bytes of its coordinate sets. User clip planes are in
+// world space when worldToClip (view · projection) is given, else in clip space (shaders).
 HRESULT ClipPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD texFormat,
-                       UINT texBytes, const std::function<ClipVertex(UINT)>& load, ProcessedPrimitives& out);
+                       UINT texBytes, const std::function<ClipVertex(UINT)>& load, ProcessedPrimitives& out,
+                       const D3DMATRIX* worldToClip = nullptr);
 
 // D3DERR_INVALIDCALL for blended positions (XYZB*, XYZW) and unknown primitive types.
 HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount,

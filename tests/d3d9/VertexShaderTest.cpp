@@ -490,6 +490,50 @@ TEST_F(VertexShaderTest, InstancingDrawsTheIndexedGeometryOncePerInstance) {
     perInstance->Release();
 }
 
+TEST_F(VertexShaderTest, UserClipPlanesCutInClipSpaceForShadersAndInWorldSpaceForFixedFunction) {
+    // Plane x ≤ 0. A shader's full-target quad keeps clip x ≤ 0: columns 0-3 of 8.
+    const float plane[4] = {-1, 0, 0, 0};
+    ASSERT_EQ(device->SetClipPlane(0, plane), D3D_OK);
+    EXPECT_EQ(device->SetClipPlane(6, plane), D3DERR_INVALIDCALL);
+    float got[4] = {};
+    ASSERT_EQ(device->GetClipPlane(0, got), D3D_OK);
+    EXPECT_EQ(got[0], -1.0f);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    Code code = Passthrough();
+    code.Def(0, 1, 1, 1, 1);
+    code.I(D3DSIO_MOV, {Dst(D3DSPR_ATTROUT, 0), Src(D3DSPR_CONST, 0)});
+    Shade(code.End());
+    UINT w, h;
+    auto row = [&]() {
+        std::vector<uint32_t> pixels = ReadBack(w, h), r(pixels.begin() + 4 * W, pixels.begin() + 5 * W);
+        return r;
+    };
+    const uint32_t white = 0xFFFFFFFF, clear = 0x00000000;
+    EXPECT_EQ(row(), (std::vector<uint32_t>{white, white, white, white, clear, clear, clear, clear}));
+
+    // Fixed function: world x from -1.5 to 0.5, a view moving it by +0.5 onto the target. The
+    // world plane keeps world x ≤ 0, clip x ≤ 0.5: columns 0-5.
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR diffuse;
+    } quad[4] = {{-1.5f, -1, 0.5f, white}, {0.5f, -1, 0.5f, white}, {0.5f, 1, 0.5f, white}, {-1.5f, 1, 0.5f, white}};
+    D3DMATRIX view = {};
+    view._11 = view._22 = view._33 = view._44 = 1;
+    view._41 = 0.5f;
+    device->SetTransform(D3DTS_VIEW, &view);
+    auto drawFixed = [&]() {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->BeginScene();
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+        device->EndScene();
+        return row();
+    };
+    EXPECT_EQ(drawFixed(), (std::vector<uint32_t>{white, white, white, white, white, white, clear, clear}));
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    EXPECT_EQ(drawFixed(), std::vector<uint32_t>(W, white));
+}
+
 TEST_F(VertexShaderTest, CapsReportTheVertexShaderModel) {
     D3DCAPS9 caps = {};
     ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
