@@ -174,11 +174,27 @@ TEST(ResourceCompilerTest, MalformedScriptsFailWithFileLineAndReason) {
         EXPECT_EQ(error.rfind("bad.rc:3:", 0), 0u) << error;
         EXPECT_NE(error.find("expression nested too deeply"), std::string::npos) << error;
     }
+    // The same in #if conditions: a definition that refers to itself (found by the fuzzer
+    // with a long run of '!') is an error; any number of '!' is evaluated in one step.
+    for (const std::string& script : {std::string("#define A !A\n#if A\n#endif\n"),
+                                      "#define A B\n#define B A\n#if !" + std::string(100000, '!') + "A\n#endif\n"}) {
+        rc::Script s;
+        std::string error;
+        EXPECT_FALSE(rc::ParseScript("bad.rc", script, Files({}), s, error));
+        EXPECT_NE(error.find("refers to itself"), std::string::npos) << error;
+    }
     rc::Script s;
     std::string error;
     EXPECT_TRUE(rc::ParseScript("ok.rc", "1 MENU\nBEGIN\n  MENUITEM \"x\", " + std::string(200, '-') + "5\nEND\n",
                                 Files({}), s, error))
         << error;
+    const std::string menu = "1 MENU\nBEGIN\n  MENUITEM \"x\", 5\nEND\n";
+    for (int nots : {2, 3, 100001}) {
+        rc::Script t;
+        ASSERT_TRUE(rc::ParseScript("ok.rc", "#if " + std::string(nots, '!') + "7\n" + menu + "#endif\n", Files({}), t, error))
+            << error;
+        EXPECT_EQ(t.menus.size(), nots % 2 ? 0u : 1u) << nots;
+    }
 }
 
 TEST(IconFileTest, DecodesPalettedImagesTopDownWithTheirMask) {

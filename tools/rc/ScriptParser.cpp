@@ -10,7 +10,6 @@ namespace rc {
 namespace {
 
 constexpr int RC_MAX_MENU_DEPTH = 16;
-constexpr int RC_MAX_EXPRESSION_NESTING = 256;  // unary operators and parentheses around one operand
 
 // ---- Parser ----
 

@@ -77,17 +77,25 @@ public:
     }
 
 private:
-    long long Evaluate(const std::string& expr, int line) {
+    // `depth` counts the definitions the condition went through, so that one that refers to
+    // itself is an error instead of endless recursion.
+    long long Evaluate(const std::string& expr, int line, int depth = 0) {
+        if (depth > RC_MAX_EXPRESSION_NESTING) Fail(line, "#if condition nests definitions too deeply (or one refers to itself)");
         std::string e = Trim(expr);
+        size_t nots = 0;
+        while (nots + 1 < e.size() && e[nots] == '!') ++nots;
+        if (nots) {
+            long long v = Evaluate(e.substr(nots), line, depth + 1) != 0;
+            return nots % 2 ? !v : v;
+        }
         if (e.rfind("defined", 0) == 0) {
             std::string name = Trim(e.substr(7));
             if (!name.empty() && name.front() == '(' && name.back() == ')') name = Trim(name.substr(1, name.size() - 2));
             return defines_.count(name) || BuiltinSymbols().count(name);
         }
-        if (e.size() > 1 && e[0] == '!') return !Evaluate(e.substr(1), line);
         if (IsIdentifier(e)) {
             auto it = defines_.find(e);
-            if (it != defines_.end()) return Evaluate(it->second, line);
+            if (it != defines_.end()) return Evaluate(it->second, line, depth + 1);
             return 0;  // undefined identifiers count as 0, as in C
         }
         char* endp = nullptr;

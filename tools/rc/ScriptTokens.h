@@ -10,6 +10,10 @@
 
 namespace rc {
 
+// Unary operators and parentheses around one operand, and definitions an #if condition goes
+// through: deeper is an error, so that no script can exhaust the stack.
+constexpr int RC_MAX_EXPRESSION_NESTING = 256;
+
 // The symbols a script may use without defining them.
 const std::map<std::string, long long>& BuiltinSymbols();
 

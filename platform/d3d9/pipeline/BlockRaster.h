@@ -40,9 +40,9 @@ void RasterizeBlocks(const Triangle& t, const RasterRect& clip, Visit&& visit) {
     for (int64_t by = by0; by <= y1; by += RASTER_BLOCK_HEIGHT) {
         uint32_t rowMask = (by >= y0 ? 0xFFu : 0u) | (by + 1 <= y1 ? 0xFF00u : 0u);
         for (int64_t bx = bx0; bx <= x1; bx += RASTER_BLOCK_WIDTH) {
-            uint32_t colMask = 0;
-            for (int col = 0; col < RASTER_BLOCK_WIDTH; ++col)
-                if (bx + col >= x0 && bx + col <= x1) colMask |= 1u << col;
+            // Columns x0 - bx .. x1 - bx of the block.
+            int64_t first = std::max<int64_t>(0, x0 - bx), last = std::min<int64_t>(RASTER_BLOCK_WIDTH - 1, x1 - bx);
+            uint32_t colMask = (0xFFu << first) & (0xFFu >> (RASTER_BLOCK_WIDTH - 1 - last));
             uint32_t clipMask = rowMask & (colMask | colMask << 8);
             int64_t px = bx * RASTER_ONE, py = by * RASTER_ONE;
             bool full = true, empty = false;

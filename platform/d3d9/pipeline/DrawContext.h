@@ -67,6 +67,7 @@ enum FastDepth : uint8_t {
 struct FastSetup {
     FastKey key;
     uint32_t texSetMask = 0xFF;  // texture coordinate sets the pixel routine reads
+    uint32_t texComponents = 0xFFFFFFFF;  // the block shader routine: bit 4 * set + component read
     bool colors = true;          // diffuse/specular are read
     uint32_t texSet = 0;         // the textured routine's coordinate set
     const SurfaceView* level = nullptr;  // the textured routine's mip level

@@ -4,6 +4,7 @@
 #include "CpuDispatch.h"
 #include "DrawContext.h"
 #include "PixelBlock.h"
+#include "ShaderWide.h"
 
 #include <algorithm>
 
@@ -188,6 +189,13 @@ void PrepareFast(DrawContext& c) {
     f = FastSetup();
     if (c.shader) {
         f.texSetMask = c.shader->program->texCoordMask;
+        // The wide form reads only the components it names; quads through the interpreter read all.
+        const WideProgram* wide = c.shader->program->wide.get();
+        f.texComponents = 0;
+        for (uint32_t set = 0; set < 8; ++set)
+            if (f.texSetMask & (1u << set)) f.texComponents |= 0xFu << (4 * set);
+        if (wide && c.shader->wideConst.size() == size_t(wide->constRowCount) * BLOCK_LANES)
+            f.texComponents &= wide->texComponents;
         f.colors = c.shader->program->colorMask != 0 || c.fog.enabled;
         if (!c.fog.enabled) {
             f.key.routine = FAST_ROUTINE_SHADER;

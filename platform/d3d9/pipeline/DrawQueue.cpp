@@ -10,10 +10,12 @@
 namespace d3d9pipe {
 namespace {
 
-// Tiles are wide and short (QUEUE_TILE_MAX_WIDTH by QUEUE_TILE_HEIGHT): many small tasks, so
-// that a worker the system preempts holds back little of the frame, with rows long enough for
-// clears to fill quickly. Both are multiples of the 8x2 block and the 2x2 quad.
+// Tiles are wide and short (QUEUE_TILE_MAX_WIDTH by tileHeight): with several workers many
+// small tasks, so that a worker the system preempts holds back little of the frame; with one
+// thread tall ones, so that each triangle's per-tile setup runs fewer times. Rows are long
+// enough for clears to fill quickly. All are multiples of the 8x2 block and the 2x2 quad.
 constexpr int32_t QUEUE_TILE_HEIGHT = 4;
+constexpr int32_t QUEUE_TILE_HEIGHT_ONE_THREAD = 64;
 constexpr int32_t QUEUE_TILE_MAX_WIDTH = 128;
 
 struct ClearCommand {
@@ -43,6 +45,7 @@ struct DrawQueue::Impl {
     std::vector<std::vector<TileEntry>> tiles;
     int32_t tilesX = 0, tilesY = 0;
     int32_t tileWidth = QUEUE_TILE_MAX_WIDTH;
+    int32_t tileHeight = QUEUE_TILE_HEIGHT;
     SurfaceView target, depthStencil;  // what the recorded commands write
     bool empty = true;
 
@@ -60,16 +63,17 @@ struct DrawQueue::Impl {
         tileWidth = int32_t(std::min<uint32_t>((w + 7) & ~7u, QUEUE_TILE_MAX_WIDTH));
         tileWidth = std::max(tileWidth, 8);
         tilesX = int32_t((w + uint32_t(tileWidth) - 1) / uint32_t(tileWidth));
-        tilesY = int32_t((std::min<uint32_t>(h, 1u << 16) + QUEUE_TILE_HEIGHT - 1) / QUEUE_TILE_HEIGHT);
+        tileHeight = WorkerCount() == 1 ? QUEUE_TILE_HEIGHT_ONE_THREAD : QUEUE_TILE_HEIGHT;
+        tilesY = int32_t((std::min<uint32_t>(h, 1u << 16) + uint32_t(tileHeight) - 1) / uint32_t(tileHeight));
         tiles.resize(size_t(tilesX) * size_t(tilesY));
         empty = false;
     }
 
     // Appends an entry to every tile the pixel box [x0, x1) x [y0, y1) touches.
     void Bin(int64_t x0, int64_t y0, int64_t x1, int64_t y1, TileEntry entry) {
-        int64_t tx0 = std::max<int64_t>(0, x0 / tileWidth), ty0 = std::max<int64_t>(0, y0 / QUEUE_TILE_HEIGHT);
+        int64_t tx0 = std::max<int64_t>(0, x0 / tileWidth), ty0 = std::max<int64_t>(0, y0 / tileHeight);
         int64_t tx1 = std::min<int64_t>(tilesX, (x1 + tileWidth - 1) / tileWidth);
-        int64_t ty1 = std::min<int64_t>(tilesY, (y1 + QUEUE_TILE_HEIGHT - 1) / QUEUE_TILE_HEIGHT);
+        int64_t ty1 = std::min<int64_t>(tilesY, (y1 + tileHeight - 1) / tileHeight);
         for (int64_t ty = ty0; ty < ty1; ++ty)
             for (int64_t tx = tx0; tx < tx1; ++tx) tiles[size_t(ty) * tilesX + size_t(tx)].push_back(entry);
     }
@@ -77,9 +81,9 @@ struct DrawQueue::Impl {
     RasterRect TileRect(uint32_t tile) const {
         RasterRect r;
         r.x0 = int32_t(tile % uint32_t(tilesX)) * tileWidth;
-        r.y0 = int32_t(tile / uint32_t(tilesX)) * QUEUE_TILE_HEIGHT;
+        r.y0 = int32_t(tile / uint32_t(tilesX)) * tileHeight;
         r.x1 = r.x0 + tileWidth;
-        r.y1 = r.y0 + QUEUE_TILE_HEIGHT;
+        r.y1 = r.y0 + tileHeight;
         return r;
     }
 

@@ -137,11 +137,15 @@ private:
                      const float* u, const float* v, float* const texel[4]);
     void Kill(const WideOp& op);
     uint32_t CompareLanes(const WideOp& op, uint32_t operand);
+    // The frame's lane bits, face and loop rows change only here, so an unchanged value skips
+    // the write (the workspace starts zeroed, matching exec 0 and loop 0).
     void SetExec(uint32_t mask) {
+        if (mask == f_.exec) return;
         f_.exec = mask;
         for (uint32_t l = 0; l < L; ++l) f_.laneBits[l] = (mask >> l) & 1u ? ~0u : 0u;
     }
     void SetLoop(int32_t value) {
+        if (value == f_.loop) return;
         f_.loop = value;
         for (float& x : f_.rows[WIDE_FRAME_LOOP]) x = float(value);
     }
@@ -326,7 +330,7 @@ void BlockMachine::Run() {
     if (!(w_.jit && Level() == ShaderDispatch::Native)) CopyInputs();
     Execute();
     std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
-    std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
+    if (p_.writesDepth) std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
 }
 
 void BlockMachine::Execute() {
@@ -336,17 +340,21 @@ void BlockMachine::Execute() {
     f_.runMask = run;
     SetExec(run);
     if (!w_.writesColor) std::memset(ws_.out.color, 0, sizeof ws_.out.color);
-    std::memcpy(ws_.out.depth, in_.depth, sizeof ws_.out.depth);
+    if (p_.writesDepth) std::memcpy(ws_.out.depth, in_.depth, sizeof ws_.out.depth);  // else not read
     out_->depthWritten = p_.writesDepth;
     out_->killMask = 0;
     for (uint32_t half = 0; half < 2; ++half)
         for (uint64_t bits = w_.zeroTemps[half]; bits; bits &= bits - 1)
             std::memset(f_.rows[WIDE_FRAME_TEMP + 64 * half + uint32_t(__builtin_ctzll(bits))], 0, sizeof f_.rows[0]);
-    std::memset(f_.rows[WIDE_FRAME_PREDICATE], 0, 4 * sizeof f_.rows[0]);
+    const bool native = w_.jit && Level() == ShaderDispatch::Native;
+    // Native code has no predicated operation or flow control: nothing reads the predicate.
+    if (!native) std::memset(f_.rows[WIDE_FRAME_PREDICATE], 0, 4 * sizeof f_.rows[0]);
     bool front = c_.cullMode == D3DCULL_CW ? !in_.frontFacing : in_.frontFacing;
-    for (float& x : f_.rows[WIDE_FRAME_FACE]) x = front ? 1.0f : -1.0f;
+    float face = front ? 1.0f : -1.0f;
+    if (f_.rows[WIDE_FRAME_FACE][0] != face)
+        for (float& x : f_.rows[WIDE_FRAME_FACE]) x = face;
     SetLoop(0);
-    if (w_.jit && Level() == ShaderDispatch::Native) {
+    if (native) {
         w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
                reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
                c_.pointTextures);
@@ -544,7 +552,7 @@ void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
         return;
     }
     thread_local std::unique_ptr<Workspace> workspace;
-    if (!workspace) workspace = std::make_unique<Workspace>();
+    if (!workspace) workspace = std::make_unique<Workspace>();  // value-initialised: every row starts at zero
     BlockMachine machine(c, in, out, *workspace);
     machine.Run();
 }

@@ -469,11 +469,15 @@ void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vec
     view->addressU = uint32_t(s.addressU);
     view->addressV = uint32_t(s.addressV);
     bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
-    view->clampPow2 = pow2 && s.addressU == D3DTADDRESS_CLAMP && s.addressV == D3DTADDRESS_CLAMP;
+    bool clamp = pow2 && s.addressU == D3DTADDRESS_CLAMP && s.addressV == D3DTADDRESS_CLAMP;
+    view->clampPow2 = !clamp ? 0 : level.width <= 128 && level.height <= 128 ? WIDE_CLAMP_SMALL : WIDE_CLAMP_POW2;
     view->sizeFloat[0] = float(level.width);
     view->sizeFloat[1] = float(level.height);
     view->last[0] = int32_t(level.width) - 1;
     view->last[1] = int32_t(level.height) - 1;
+    view->lastFloat[0] = float(view->last[0]);
+    view->lastFloat[1] = float(view->last[1]);
+    view->rowShift = pow2 ? uint32_t(__builtin_ctz(level.width)) + 4 : 0;
     out[0] = s.border.r;
     out[1] = s.border.g;
     out[2] = s.border.b;

@@ -31,7 +31,6 @@ using namespace Xbyak;
 
 constexpr int CMP_EQ_OQ = 0x00, CMP_LT_OQ = 0x11, CMP_GE_OQ = 0x1D;  // ordered, as C's ==, < and >=
 constexpr int ROUND_FLOOR = 0x09;                   // toward -inf, no precision exception
-constexpr float SAMPLE_LIMIT = float(1 << 24);       // the sampler's coordinate limit in texels
 
 class Emitter : public CodeGenerator {
 public:
@@ -62,13 +61,24 @@ private:
         default: break;
         }
     }
+    // Passes a source component to an instruction as its row in memory when it is one without
+    // a modifier, else loaded (and modified) into scratch.
+    template <class Use>
+    void WithSource(const Ymm& scratch, const WideSource& s, uint32_t c, int half, Use use) {
+        WideRow r = s.origin[c];
+        if ((r >> 24) != WIDE_AREA_ZERO && s.modifier == WIDE_MOD_NONE) {
+            use(At(r, half));
+        } else {
+            Load(scratch, s, c, half);
+            use(scratch);
+        }
+    }
     // The running sum of products from 0.0f, in the interpreter's order.
     void Dot(const Ymm& sum, const WideSource& a, const WideSource& b, uint32_t n, int half) {
         vxorps(sum, sum, sum);
         for (uint32_t i = 0; i < n; ++i) {
             Load(ymm0, a, i, half);
-            Load(ymm1, b, i, half);
-            vmulps(ymm0, ymm0, ymm1);
+            WithSource(ymm1, b, i, half, [&](const Operand& y) { vmulps(ymm0, ymm0, y); });
             vaddps(sum, sum, ymm0);
         }
     }
@@ -77,10 +87,11 @@ private:
     void Store(const WideOp& op, int half);
     void Callout(uint32_t pc);
     void Texture(const WideOp& op, uint32_t pc);
-    void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler);
+    void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler, bool small);
+    void FetchClamped(const WideOp& op, bool small);
 
     const WideProgram& w_;
-    Label sign_, abs_, one_, end_, limit_, negLimit_, edge_, intOne_;
+    Label sign_, abs_, one_, end_, edge_, bias_;
 };
 
 bool Emitter::Inline(const WideOp& op) const {
@@ -127,12 +138,15 @@ void Emitter::Arithmetic(const WideOp& op, int h) {
     case WIDE_ADD: case WIDE_SUB: case WIDE_MUL: case WIDE_MIN: case WIDE_MAX: case WIDE_SLT: case WIDE_SGE:
         eachComponent([&](uint32_t c, const Ymm& r) {
             Load(ymm0, s[0], c, h);
+            switch (op.kind) {
+            case WIDE_ADD: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vaddps(r, ymm0, y); }); return;
+            case WIDE_SUB: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vsubps(r, ymm0, y); }); return;
+            case WIDE_MUL: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vmulps(r, ymm0, y); }); return;
+            case WIDE_MIN: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vminps(r, ymm0, y); }); return;  // x < y ? x : y
+            default: break;
+            }
             Load(ymm1, s[1], c, h);
             switch (op.kind) {
-            case WIDE_ADD: vaddps(r, ymm0, ymm1); break;
-            case WIDE_SUB: vsubps(r, ymm0, ymm1); break;
-            case WIDE_MUL: vmulps(r, ymm0, ymm1); break;
-            case WIDE_MIN: vminps(r, ymm0, ymm1); break;  // x < y ? x : y
             case WIDE_MAX:                                 // x >= y ? x : y
                 vcmpps(ymm2, ymm0, ymm1, CMP_GE_OQ);
                 vblendvps(r, ymm1, ymm0, ymm2);
@@ -148,15 +162,19 @@ void Emitter::Arithmetic(const WideOp& op, int h) {
             }
         });
         break;
-    case WIDE_MAD: case WIDE_LRP: case WIDE_CMP:
+    case WIDE_MAD:
+        eachComponent([&](uint32_t c, const Ymm& r) {
+            Load(ymm0, s[0], c, h);
+            WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vmulps(ymm0, ymm0, y); });
+            WithSource(ymm2, s[2], c, h, [&](const Operand& z) { vaddps(r, ymm0, z); });
+        });
+        break;
+    case WIDE_LRP: case WIDE_CMP:
         eachComponent([&](uint32_t c, const Ymm& r) {
             Load(ymm0, s[0], c, h);
             Load(ymm1, s[1], c, h);
             Load(ymm2, s[2], c, h);
-            if (op.kind == WIDE_MAD) {
-                vmulps(ymm0, ymm0, ymm1);
-                vaddps(r, ymm0, ymm2);
-            } else if (op.kind == WIDE_LRP) {  // x * (y - z) + z
+            if (op.kind == WIDE_LRP) {  // x * (y - z) + z
                 vsubps(ymm1, ymm1, ymm2);
                 vmulps(ymm0, ymm0, ymm1);
                 vaddps(r, ymm0, ymm2);
@@ -264,47 +282,44 @@ void Emitter::Callout(uint32_t pc) {
 
 // A point-sample texel index of 8 lanes with the sampler's snap and clamp addressing, for
 // power-of-two sizes. The snap's two floors (of t * 65536 + 0.5, then of that over 65536) are
-// one floor of t + 2^-17, and with t = u * size exact in float that is floor(t), plus one where
-// the fraction t - floor(t) (exact too) reaches 1 - 2^-17. NaN reads as 0 and t is limited to
-// 2^24 texels first, as in the sampler.
-void Emitter::SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int h, uint32_t sampler) {
+// one floor of t + 2^-17 (t = u * size, exact in float), and clamping that to 0..last equals
+// the floor of t clamped to 0..last first (NaN reads as 0, as the limit of 2^24 texels does
+// nothing more then). Below 128 the float sum t + 2^-17 is exact enough that truncating it is
+// that floor; above, the floor of t gains one where its fraction (exact) reaches 1 - 2^-17.
+void Emitter::SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int h, uint32_t sampler,
+                          bool small) {
     const size_t at = sampler * sizeof(WidePointTexture);
     Load(ymm0, coord, component, h);
     vbroadcastss(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, sizeFloat) + 4 * (component & 1))]);
     vmulps(ymm0, ymm0, ymm1);
-    vcmpps(ymm2, ymm0, ymm0, CMP_EQ_OQ);
-    vandps(ymm0, ymm0, ymm2);                 // NaN reads as 0
-    vmaxps(ymm0, ymm0, ptr[rip + negLimit_]);  // t < -limit ? -limit : t
-    vminps(ymm0, ymm0, ptr[rip + limit_]);     // t > limit ? limit : t
+    vmaxps(ymm0, ymm0, ymm7);  // NaN takes the second operand, 0
+    vbroadcastss(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, lastFloat) + 4 * (component & 1))]);
+    vminps(ymm0, ymm0, ymm1);
+    if (small) {
+        vaddps(ymm0, ymm0, ptr[rip + bias_]);
+        vcvttps2dq(index, ymm0);
+        return;
+    }
     vroundps(ymm1, ymm0, ROUND_FLOOR);
     vsubps(ymm2, ymm0, ymm1);
     vcmpps(ymm2, ymm2, ptr[rip + edge_], CMP_GE_OQ);
     vcvttps2dq(index, ymm1);
     vpsubd(index, index, ymm2);  // a true comparison is -1
-    vpmaxsd(index, index, ymm7);
-    vpbroadcastd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, last) + 4 * (component & 1))]);
-    vpminsd(index, index, ymm1);
 }
 
-// A point sample of a decoded clamped texture of power-of-two size, 8 lanes at a time: texel offsets through the
-// stack, four texels per 128-bit half turned into channel rows; other samplers call back.
-void Emitter::Texture(const WideOp& op, uint32_t pc) {
+// A point sample of a decoded clamped texture of power-of-two size, 8 lanes at a time: texel
+// offsets through the stack, four texels per 128-bit half turned into channel rows. (Gathers
+// measured slower here: the cubic shader alone 1.7 to 2.8 ms.)
+void Emitter::FetchClamped(const WideOp& op, bool small) {
     const size_t at = op.sampler * sizeof(WidePointTexture);
-    Label inlineSample, done;
-    cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], 1);
-    je(inlineSample, T_NEAR);
-    Callout(pc);
-    jmp(done, T_NEAR);
-    L(inlineSample);
     mov(r10, qword[rbp + int(at + offsetof(WidePointTexture, texels))]);
     for (int h = 0; h < 2; ++h) {
-        SnapClamped(ymm12, op.source[0], 0, h, op.sampler);
-        SnapClamped(ymm13, op.source[0], 1, h, op.sampler);
-        vpbroadcastd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, last))]);
-        vpaddd(ymm1, ymm1, ptr[rip + intOne_]);  // the width
-        vpmulld(ymm13, ymm13, ymm1);
+        SnapClamped(ymm12, op.source[0], 0, h, op.sampler, small);
+        SnapClamped(ymm13, op.source[0], 1, h, op.sampler, small);
+        vpbroadcastd(ymm1, ptr[rbp + int(at + offsetof(WidePointTexture, rowShift))]);
+        vpsllvd(ymm13, ymm13, ymm1);  // row bytes
+        vpslld(ymm12, ymm12, 4);      // bytes: four floats per texel
         vpaddd(ymm13, ymm13, ymm12);
-        vpslld(ymm13, ymm13, 4);  // bytes: four floats per texel
         vmovdqu(ptr[rsp], ymm13);
         for (int l = 0; l < 8; ++l) {
             mov(eax, dword[rsp + 4 * l]);
@@ -326,6 +341,23 @@ void Emitter::Texture(const WideOp& op, uint32_t pc) {
             if (op.mask & (1u << c)) vmovaps(Ymm(int(8 + c)), Ymm(int(12 + op.texSwizzle[c])));
         Store(op, h);
     }
+}
+
+// Clamped power-of-two textures sample inline (small ones with the shorter snap); others call back.
+void Emitter::Texture(const WideOp& op, uint32_t pc) {
+    const size_t at = op.sampler * sizeof(WidePointTexture);
+    Label small, pow2, done;
+    cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], WIDE_CLAMP_SMALL);
+    je(small, T_NEAR);
+    cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], WIDE_CLAMP_POW2);
+    je(pow2, T_NEAR);
+    Callout(pc);
+    jmp(done, T_NEAR);
+    L(small);
+    FetchClamped(op, true);
+    jmp(done, T_NEAR);
+    L(pow2);
+    FetchClamped(op, false);
     L(done);
 }
 
@@ -388,11 +420,8 @@ void Emitter::Build() {
         L(label);
         for (int i = 0; i < 8; ++i) dd(bits);
     };
-    splat(limit_, SAMPLE_LIMIT);
-    splat(negLimit_, -SAMPLE_LIMIT);
     splat(edge_, 1.0f - 1.0f / 131072.0f);
-    L(intOne_);
-    for (int i = 0; i < 8; ++i) dd(1);
+    splat(bias_, 1.0f / 131072.0f);
 }
 
 }  // namespace
@@ -400,9 +429,8 @@ void Emitter::Build() {
 void CompileWideJit(WideProgram* wide, bool straightLine) {
     if (!straightLine || !__builtin_cpu_supports("avx2")) return;
     try {
-        // Each operation takes at most a few hundred bytes: 2 halves x 4 components x a few
-        // instructions of up to 10 bytes.
-        auto emitter = std::make_unique<Emitter>(*wide, 4096 + size_t(wide->opCount) * 1024);
+        // An operation takes at most about a kilobyte (a texture load's two inline forms).
+        auto emitter = std::make_unique<Emitter>(*wide, 4096 + size_t(wide->opCount) * 2048);
         emitter->Build();
         emitter->ready();
         if (!emitter->setProtectModeRE(false)) return;

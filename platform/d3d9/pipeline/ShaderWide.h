@@ -100,13 +100,19 @@ struct WideConstRow {
 // A texture whose samples do not depend on the level of detail and are point samples of one
 // level, decoded once per draw to rgba floats, texel (x, y) at 4 * (y * width + x), followed
 // by the border colour.
+constexpr uint32_t WIDE_CLAMP_POW2 = 1, WIDE_CLAMP_SMALL = 2;
+
 struct WidePointTexture {
     const float* texels = nullptr;
     uint32_t width = 0, height = 0;
     uint32_t addressU = 0, addressV = 0;  // D3DTADDRESS_*
-    uint32_t clampPow2 = 0;  // both address modes clamp, both sizes are powers of two: native code samples inline
+    // Both address modes clamp and both sizes are powers of two: native code samples inline
+    // (WIDE_CLAMP_POW2, or WIDE_CLAMP_SMALL when both sizes are at most 128 as well).
+    uint32_t clampPow2 = 0;
     float sizeFloat[2] = {};              // width and height
     int32_t last[2] = {};                 // width - 1 and height - 1
+    float lastFloat[2] = {};              // the same in float
+    uint32_t rowShift = 0;                // power-of-two sizes: log2(width) + 4, a row's bytes as a shift
     // The sampler's address rule for indices outside 0..size-1; false = border colour.
     bool (*address)(uint32_t mode, int64_t index, int64_t size, int64_t* out) = nullptr;
 };
@@ -125,6 +131,7 @@ struct WideProgram {
     uint32_t constRowCount = 0;
     uint32_t* inputRows = nullptr;  // byte offsets of the BlockAttributes rows read
     uint32_t inputRowCount = 0;
+    uint32_t texComponents = 0;  // bit 4 * set + component: the texture-coordinate rows read
     uint64_t zeroTemps[2] = {};  // temporary rows (bit = row) read before written: cleared per block
     bool writesColor = false;    // every lane's oC0 is written in full: it needs no clearing
     WideJitEntry jit = nullptr;  // native code, for programs without flow control or predication

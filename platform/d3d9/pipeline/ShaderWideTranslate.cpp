@@ -47,6 +47,7 @@ private:
     std::vector<uint32_t> inputs_;
     uint64_t written_[2] = {}, readFirst_[2] = {}, read_[2] = {};
     uint32_t colorWritten_ = 0;  // oC0 components written unpredicated
+    bool relativeInput_ = false;  // an input read with a run-time index: any row may be read
 };
 
 WideRow WideTranslator::ConstRow(uint8_t file, uint32_t index, uint32_t component) {
@@ -102,6 +103,7 @@ WideSource WideTranslator::Source(const ShaderSource& s) {
         w.modifier = MODS[s.modifier & 3];
     }
     w.direct = !w.relative && w.modifier == WIDE_MOD_NONE;
+    if (w.relative && (s.file == SHADER_FILE_INPUT || s.file == SHADER_FILE_TEXTURE)) relativeInput_ = true;
     for (uint32_t c = 0; c < 4; ++c) {
         w.origin[c] = w.relative ? ZERO_ROW : SourceRow(s.file, s.index, s.swizzle[c]);
         w.row[c] = w.origin[c];
@@ -263,6 +265,13 @@ bool WideTranslator::Run(WideProgram* wide) {
     wide->inputRowCount = uint32_t(inputs_.size());
     wide->inputRows = new uint32_t[inputs_.size() ? inputs_.size() : 1];
     for (size_t i = 0; i < inputs_.size(); ++i) wide->inputRows[i] = inputs_[i];
+    constexpr uint32_t TEX_FIRST = offsetof(BlockAttributes, tex), TEX_END = TEX_FIRST + sizeof(BlockAttributes::tex);
+    wide->texComponents = 0;
+    for (uint32_t offset : inputs_)
+        if (offset >= TEX_FIRST && offset < TEX_END) wide->texComponents |= 1u << ((offset - TEX_FIRST) / WIDE_ROW_BYTES);
+    if (relativeInput_)
+        for (uint32_t set = 0; set < 8; ++set)
+            if (p_.texCoordMask & (1u << set)) wide->texComponents |= 0xFu << (4 * set);
     wide->constRowCount = uint32_t(consts_.size());
     wide->constRows = new WideConstRow[consts_.size() ? consts_.size() : 1];
     for (size_t i = 0; i < consts_.size(); ++i) wide->constRows[i] = consts_[i];

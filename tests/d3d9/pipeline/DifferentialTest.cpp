@@ -351,6 +351,104 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
     ForceShaderDispatch(saved);
 }
 
+// Screen-aligned rectangles whose u follows the column and v the row (the tabulated path),
+// beside the same rectangles with perspective or rotated (which must sample per pixel): every
+// textured routine, both paths, every instruction set and worker count, identical bytes.
+TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
+    OwnedTexture tex(13, 7, D3DFMT_A8R8G8B8), square(16, 8, D3DFMT_A8R8G8B8), atlas(8, 16, D3DFMT_A4R4G4B4);
+    std::mt19937 rng(11);
+    for (OwnedTexture* t : {&tex, &square, &atlas})
+        for (uint32_t j = 0; j < t->level.view.height; ++j)
+            for (uint32_t i = 0; i < t->level.view.width; ++i) t->level.Set(i, j, D3DCOLOR(rng()));
+    // Rectangles with fractional corners across tile edges, uv ranges beyond 0..1 and reversed;
+    // kind 0 affine, 1 perspective (rhw per corner; every other one with u = 0, a single v
+    // and rhw changing down the rectangle, whose planes alone look separable), 2 rotated.
+    std::vector<ColorTexVertex> v;
+    std::uniform_real_distribution<float> pos(-6.0f, 190.0f), size(1.0f, 150.0f), uv(-1.5f, 2.5f), rhw(0.3f, 1.0f);
+    for (int i = 0; i < 24; ++i) {
+        int kind = i % 3;
+        float x0 = pos(rng), y0 = pos(rng) * 0.4f, w = size(rng), h = size(rng) * 0.4f;
+        float u0 = uv(rng), u1 = uv(rng), v0 = uv(rng), v1 = uv(rng), z = 0.25f + 0.02f * float(i);
+        float cx[4] = {x0, x0 + w, x0 + w, x0}, cy[4] = {y0, y0, y0 + h, y0 + h};
+        float cu[4] = {u0, u1, u1, u0}, cv[4] = {v0, v0, v1, v1};
+        float r[4] = {1, 1, 1, 1};
+        if (kind == 1)
+            for (float& q : r) q = rhw(rng);
+        if (kind == 1 && i % 2) {
+            r[1] = r[0];
+            r[3] = r[2];
+            cu[0] = cu[1] = cu[2] = cu[3] = 0.0f;
+            cv[1] = cv[2] = cv[3] = v0;
+        }
+        if (kind == 2)
+            for (int c = 0; c < 4; ++c) {
+                float dx = cx[c] - x0, dy = cy[c] - y0;
+                cx[c] = x0 + dx * 0.96f - dy * 0.28f;
+                cy[c] = y0 + dx * 0.28f + dy * 0.96f;
+            }
+        for (int c : {0, 1, 2, 0, 2, 3})
+            v.push_back({cx[c], cy[c], z, r[c], D3DCOLOR(rng()) | 0x80000000u, cu[c], cv[c]});
+    }
+    struct Case {
+        const char* routine;
+        const TextureView* texture;
+        DWORD filter, address, colorOp;
+        bool depth, blend;
+    };
+    const Case cases[] = {
+        {"textured-8888-copy", &square.view, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DTOP_SELECTARG1, false, false},
+        {"textured-8888-copy", &tex.view, D3DTEXF_POINT, D3DTADDRESS_MIRROR, D3DTOP_SELECTARG1, true, false},
+        {"textured-8888-point", &square.view, D3DTEXF_POINT, D3DTADDRESS_BORDER, D3DTOP_MODULATE, true, true},
+        {"textured-8888-linear", &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DTOP_SELECTARG1, true, false},
+        {"textured-8888-linear", &square.view, D3DTEXF_LINEAR, D3DTADDRESS_BORDER, D3DTOP_MODULATE, false, true},
+        {"textured-8888-linear", &tex.view, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR, D3DTOP_SELECTARG1, false, true},
+        {"textured-4444-linear", &atlas.view, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DTOP_MODULATE, false, true},
+        {"textured-4444-point", &atlas.view, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DTOP_MODULATE, true, true},
+    };
+    const std::vector<Variant> variants = FastVariants();
+    for (const Case& k : cases) {
+        std::vector<uint8_t> reference;
+        for (size_t run = 0; run <= variants.size(); ++run) {
+            PipelineKind kind = run == 0 ? PipelineKind::Reference : PipelineKind::Fast;
+            if (run > 0) variants[run - 1].Apply();
+            OwnedSurface rt(200, 72, D3DFMT_A8R8G8B8), ds(200, 72, D3DFMT_D24S8);
+            DrawState s = MakeState(rt);
+            s.fvf = COLOR_TEX_FVF;
+            s.depthStencil = ds.view;
+            s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+            s.textures[0] = k.texture;
+            for (DWORD f : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER}) s.samplerStates[0][f] = k.filter;
+            s.samplerStates[0][D3DSAMP_ADDRESSU] = k.address;
+            s.samplerStates[0][D3DSAMP_ADDRESSV] = k.address;
+            s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF4020;
+            s.textureStageStates[0][D3DTSS_COLOROP] = k.colorOp;
+            s.textureStageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+            s.renderStates[D3DRS_ZENABLE] = k.depth ? D3DZB_TRUE : D3DZB_FALSE;
+            s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+            if (k.blend) {
+                s.renderStates[D3DRS_ALPHABLENDENABLE] = TRUE;
+                s.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+                s.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+            }
+            EXPECT_STREQ(FastRoutineFor(s), k.routine);
+            DrawQueue queue(kind);
+            queue.Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 0.6f, 0);
+            ASSERT_EQ(queue.Draw(s, D3DPT_TRIANGLELIST, uint32_t(v.size() / 3),
+                                 reinterpret_cast<const uint8_t*>(v.data()), sizeof(ColorTexVertex)),
+                      D3D_OK);
+            queue.Flush();
+            std::vector<uint8_t> r = rt.memory;
+            r.insert(r.end(), ds.memory.begin(), ds.memory.end());
+            if (run == 0) {
+                reference = r;
+            } else {
+                EXPECT_TRUE(r == reference) << k.routine << " address " << k.address << " " << variants[run - 1].name;
+            }
+        }
+    }
+    RestoreDefaultVariant();
+}
+
 // The copying routine relies on every 8-bit value coming back unchanged through the reference
 // path's decode, clamp and 8-bit step: a 1:1 draw of a texture holding all 256 values in each
 // channel must give the texels themselves on both paths.

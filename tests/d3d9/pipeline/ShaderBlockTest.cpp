@@ -151,14 +151,15 @@ TEST(ShaderBlock, EveryProgramMatchesTheInterpreterOnPartialBlocksAtEveryDispatc
 
 TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
     // Texel boundaries and one ulp either side, far outside, infinite and NaN coordinates,
-    // through every address mode, on a 32-bit and a 16-bit texture, unprojected and projected.
+    // through every address mode, on a 32-bit and a 16-bit texture, unprojected and projected;
+    // clamped power-of-two widths up to 128 and above take native code's two inline snaps.
     DispatchGuard guard;
-    OwnedTexture argb(7, 4, D3DFMT_A8R8G8B8), small(4, 2, D3DFMT_A4R4G4B4);
+    OwnedTexture argb(7, 4, D3DFMT_A8R8G8B8), small(4, 2, D3DFMT_A4R4G4B4), edge(128, 2, D3DFMT_X8R8G8B8),
+        wide(256, 2, D3DFMT_A8R8G8B8);
     std::mt19937 rng(9);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 7; ++x) argb.level.Set(x, y, D3DCOLOR(rng()));
-    for (uint32_t y = 0; y < 2; ++y)
-        for (uint32_t x = 0; x < 4; ++x) small.level.Set(x, y, D3DCOLOR(rng()));
+    for (OwnedTexture* t : {&argb, &small, &edge, &wide})
+        for (uint32_t y = 0; y < t->level.view.height; ++y)
+            for (uint32_t x = 0; x < t->level.view.width; ++x) t->level.Set(x, y, D3DCOLOR(rng()));
     std::vector<float> coords;
     for (int k = -9; k <= 16; ++k) {
         for (float size : {7.0f, 4.0f, 2.0f}) {
@@ -173,6 +174,16 @@ TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
     // Half a sub-texel below a texel edge: rounding half up reaches the edge.
     for (float size : {4.0f, 2.0f})
         for (float k : {1.0f, 3.0f, -2.0f}) coords.push_back((65536.0f * k - 0.5f) / 65536 / size);
+    // The wide textures' last texels and edges, where a float's fraction runs out.
+    for (float size : {128.0f, 256.0f}) {
+        for (float k : {1.0f, 126.0f, 127.0f, 128.0f, 129.0f, 255.0f, 256.0f}) {
+            float c = k / size;
+            coords.insert(coords.end(), {c, std::nextafter(c, -10.0f), std::nextafter(c, 10.0f),
+                                         (65536.0f * k - 0.5f) / 65536 / size, (131072.0f * k - 1) / 131072 / size,
+                                         (131072.0f * k - 2) / 131072 / size});
+        }
+        coords.push_back(8454143.0f / 65536 / size);
+    }
     std::vector<DWORD> tokens[2] = {ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n"),
                                     ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0\n")};
     for (ShaderDispatch level : LEVELS) {
@@ -180,7 +191,7 @@ TEST(ShaderBlock, DecodedPointSamplesFollowTheSamplerRuleAtEdgesAndExtremes) {
         for (const std::vector<DWORD>& t : tokens) {
             ShaderProgramPtr p;
             ASSERT_EQ(TranslatePixelShader(t.data(), ShaderLimits(), &p, nullptr, nullptr), D3D_OK);
-            for (const TextureView* view : {&argb.view, &small.view}) {
+            for (const TextureView* view : {&argb.view, &small.view, &edge.view, &wide.view}) {
                 for (DWORD mode : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
                                    D3DTADDRESS_MIRRORONCE}) {
                     DrawState s;

@@ -65,6 +65,9 @@ inline const ShaderCase SHADER_CASES[] = {
      "ps_3_0\ndef c8, 0.5, 0, 1, 0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n"
      "mov r0, v0\nifc_lt v1.x, c8.x\n  texkill v1\n  mov r0.y, c8.z\nendif\n"
      "mov oC0, r0\nmov oDepth, v1.w\n"},
+    {"inputs read in part, and whole through the loop counter",
+     "ps_3_0\ndefi i0, 2, 1, 1, 0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_texcoord2 v2\n"
+     "mov r0, v0.x\nadd r0.yw, r0, v1.z\nloop aL, i0\n  add r0, r0, v0[aL]\nendloop\nmov oC0, r0\n"},
 };
 
 }  // namespace d3d9pipe::test
