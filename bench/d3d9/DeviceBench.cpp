@@ -1,9 +1,12 @@
 // Device-level benchmarks on the headless host: Clear of the demo's back buffer, a textured
 // 320x160 panel with point and with bilinear sampling, and a 16-tap pixel shader over
-// 320x160, each on the HAL (fast) and REF (reference) pipelines.
+// 320x160, 10,000 indexed triangles lit by a vertex shader, each on the HAL (fast) and REF
+// (reference) pipelines.
 #include <benchmark/benchmark.h>
 #include <d3d9.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "BenchWindow.h"
@@ -175,8 +178,80 @@ void BM_FontStateBlocks(benchmark::State& state) {
 
 }  // namespace
 
+// vs_2_0: dcl_position v0; dcl_normal v1; m4x4 oPos, v0, c0; dp3 r0, v1, c4; max r0, r0, c5;
+// mad oD0, r0, c6, c7 (one directional light: diffuse colour by N·L plus ambient).
+const DWORD LIT_VERTEX_SHADER[] = {
+    0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000, 0x0200001F, 0x80000003, 0x900F0001,
+    0x03000014, 0xC00F0000, 0x90E40000, 0xA0E40000, 0x03000008, 0x800F0000, 0x90E40001, 0xA0E40004,
+    0x0300000B, 0x800F0000, 0x80E40000, 0xA0E40005, 0x04000004, 0xD00F0000, 0x80E40000, 0xA0E40006,
+    0xA0E40007, 0x0000FFFF,
+};
+
+// 10,000 indexed triangles (a 100×50 grid of quads over the target, 16-bit indices) lit by a
+// vertex shader: vertex fetch, shading, clipping and rasterization of the whole mesh.
+void BM_IndexedLitTriangles(benchmark::State& state) {
+    Bench b(TypeOf(state));
+    if (!b.device) return state.SkipWithError("no device");
+    constexpr int COLUMNS = 100, ROWS = 50;
+    struct Vertex {
+        float position[3], normal[3];
+    };
+    std::vector<Vertex> vertices;
+    for (int y = 0; y <= ROWS; ++y)
+        for (int x = 0; x <= COLUMNS; ++x) {
+            const float u = float(x) / COLUMNS, v = float(y) / ROWS;
+            vertices.push_back({{2 * u - 1, 2 * v - 1, 0.5f}, {u - 0.5f, v - 0.5f, 0.7f}});
+        }
+    std::vector<uint16_t> indices;
+    for (int y = 0; y < ROWS; ++y)
+        for (int x = 0; x < COLUMNS; ++x) {
+            const uint16_t i = uint16_t(y * (COLUMNS + 1) + x), right = uint16_t(i + 1), up = uint16_t(i + COLUMNS + 1);
+            indices.insert(indices.end(), {i, right, up, right, uint16_t(up + 1), up});
+        }
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    IDirect3DVertexShader9* vs = nullptr;
+    void* p = nullptr;
+    b.device->CreateVertexBuffer(UINT(vertices.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb,
+                                 nullptr);
+    b.device->CreateIndexBuffer(UINT(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib,
+                                nullptr);
+    b.device->CreateVertexShader(LIT_VERTEX_SHADER, &vs);
+    if (!vb || !ib || !vs) return state.SkipWithError("no buffers or shader");
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, vertices.data(), vertices.size() * sizeof(Vertex));
+    vb->Unlock();
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, indices.data(), indices.size() * 2);
+    ib->Unlock();
+    const float constants[8][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0.3f, 0.5f, 0.8f, 0},
+                                   {0, 0, 0, 0}, {0.8f, 0.6f, 0.4f, 1}, {0.1f, 0.1f, 0.1f, 0}};
+    b.device->SetVertexShaderConstantF(0, &constants[0][0], 8);
+    b.device->SetTexture(0, nullptr);
+    b.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    b.device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    b.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    b.device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    b.device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    b.device->SetIndices(ib);
+    b.device->SetVertexShader(vs);
+    for (auto _ : state) {
+        b.device->BeginScene();
+        b.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(vertices.size()), 0, UINT(indices.size() / 3));
+        b.device->EndScene();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(indices.size() / 3));
+    b.device->SetVertexShader(nullptr);
+    b.device->SetIndices(nullptr);
+    b.device->SetStreamSource(0, nullptr, 0, 0);
+    vs->Release();
+    ib->Release();
+    vb->Release();
+}
+
 BENCHMARK(BM_FontStateBlocks)->ArgName("ref")->Arg(0);
 BENCHMARK(BM_Clear)->ArgName("ref")->Arg(0)->Arg(1);
 BENCHMARK(BM_PanelPoint)->ArgName("ref")->Arg(0)->Arg(1);
 BENCHMARK(BM_PanelBilinear)->ArgName("ref")->Arg(0)->Arg(1);
 BENCHMARK(BM_Shader16Tap)->ArgName("ref")->Arg(0)->Arg(1);
+BENCHMARK(BM_IndexedLitTriangles)->ArgName("ref")->Arg(0)->Arg(1);

@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "Config.h"
+#include "DeviceState.h"
+#include "VertexShaderProgram.h"
 #include "Runtime.h"
 #include "VertexLighting.h"
 #include "VertexProcessing.h"
@@ -102,9 +104,19 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxActiveLights = MAX_ACTIVE_LIGHTS;
     caps.MaxPrimitiveCount = 0xFFFFF;
     caps.MaxVertexIndex = 0xFFFFF;
-    caps.MaxStreams = 1;
+    caps.MaxStreams = MAX_STREAMS;
+    caps.MaxUserClipPlanes = MAX_USER_CLIP_PLANES;
     caps.MaxStreamStride = 1024;
     caps.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
+    // Vertex shaders run on the software vertex interpreter; no vertex texture fetch.
+    caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps.MaxVertexShaderConst = VS_FLOAT_CONSTANTS;
+    caps.VS20Caps.Caps = D3DVS20CAPS_PREDICATION;
+    caps.VS20Caps.DynamicFlowControlDepth = D3DVS20_MAX_DYNAMICFLOWCONTROLDEPTH;
+    caps.VS20Caps.NumTemps = D3DVS20_MAX_NUMTEMPS;
+    caps.VS20Caps.StaticFlowControlDepth = D3DVS20_MAX_STATICFLOWCONTROLDEPTH;
+    caps.MaxVShaderInstructionsExecuted = VS_INSTRUCTIONS_EXECUTED;
+    caps.MaxVertexShader30InstructionSlots = VS_3_0_INSTRUCTION_SLOTS;
     caps.MasterAdapterOrdinal = adapter;
     caps.NumberOfAdaptersInGroup = 1;
     caps.NumSimultaneousRTs = 1;

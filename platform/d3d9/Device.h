@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DeviceState.h"
+#include "VertexFetch.h"
 #include "host/Host.h"
 #include "pipeline/Pipeline.h"
 
@@ -206,6 +207,19 @@ private:
     d3d9pipe::DrawState& PrepareDraw();
     HRESULT DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
                          UINT available);
+    // Unsets stream 0 (and the index buffer) after a draw from user memory.
+    void UnbindUserStreams(bool indices);
+    // Checks common to every draw call: a scene, a known type, and a render target.
+    HRESULT CheckDraw(D3DPRIMITIVETYPE type) const;
+    // Views of the bound streams; false when a stream the vertex format reads is locked.
+    bool BoundStreams(StreamView (&streams)[MAX_STREAMS]) const;
+    // Fetches the vertices at the given indices, in primitive order, through the declaration or
+    // the FVF code, and draws them as a non-indexed primitive.
+    HRESULT DrawFetched(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
+                        const StreamView (&streams)[MAX_STREAMS]);
+    // The same through the vertex shader, its inputs read by the elements' usages.
+    HRESULT DrawShaded(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
+                       const StreamView (&streams)[MAX_STREAMS], const std::vector<D3DVERTEXELEMENT9>& elements);
     void PacePresent();
 
     Runtime* runtime_;
@@ -245,9 +259,6 @@ private:
     bool cursorVisible_ = false;
     int cursorX_ = 0, cursorY_ = 0;
 
-    float vsConstantsF_[256][4] = {};
-    int vsConstantsI_[16][4] = {};
-    BOOL vsConstantsB_[16] = {};
     D3DCLIPSTATUS9 clipStatus_ = {};
     float nPatchSegments_ = 0.0f;
 

@@ -3,10 +3,14 @@
 
 #include "Device.h"
 #include "FormatRules.h"
+#include "IndexBuffer.h"
 #include "PixelShader.h"
 #include "Surface.h"
 #include "Texture.h"
 #include "VertexBuffer.h"
+#include "VertexDeclaration.h"
+#include "VertexShader.h"
+#include "VertexShading.h"
 #include "VertexProcessing.h"
 
 namespace d3d9 {
@@ -110,13 +114,109 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const u
     return queue_.Draw(PrepareDraw(), type, primitiveCount, vertices, stride);
 }
 
+HRESULT Device::CheckDraw(D3DPRIMITIVETYPE type) const {
+    if (!inScene_ || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !renderTarget_) return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+bool Device::BoundStreams(StreamView (&streams)[MAX_STREAMS]) const {
+    bool read[MAX_STREAMS] = {};
+    if (state_.declaration) {
+        for (const D3DVERTEXELEMENT9& e : state_.declaration->Elements()) read[e.Stream] = true;
+    } else {
+        read[0] = true;
+    }
+    for (UINT i = 0; i < MAX_STREAMS; ++i) {
+        const StreamBinding& b = state_.streams[i];
+        streams[i] = StreamView();
+        if (!b.buffer) continue;
+        if (read[i] && b.buffer->IsLocked()) return false;
+        if (b.offset < b.buffer->Length())
+            streams[i] = {b.buffer->Data() + b.offset, b.buffer->Length() - b.offset, b.stride};
+    }
+    return true;
+}
+
+HRESULT Device::DrawShaded(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
+                           const StreamView (&streams)[MAX_STREAMS], const std::vector<D3DVERTEXELEMENT9>& elements) {
+    for (const D3DVERTEXELEMENT9& e : elements)
+        if (!streams[e.Stream].data) return D3DERR_INVALIDCALL;
+    const VsConstants constants = {state_.vsConstantsF, state_.vsConstantsI, state_.vsConstantsB};
+    ProcessedPrimitives processed;
+    if (!ShadeVertices(state_, state_.vertexShader->Program(), elements, streams, order, constants, type,
+                       primitiveCount, processed))
+        return D3DERR_INVALIDCALL;
+    if (cooperation_ != Cooperation::Operational || processed.count == 0) return D3D_OK;
+    d3d9pipe::DrawState& s = PrepareDraw();
+    const DWORD fvf = s.fvf;
+    s.fvf = processed.fvf;
+    HRESULT hr = queue_.Draw(s, processed.type, processed.count, processed.vertices.data(), processed.stride);
+    s.fvf = fvf;
+    return hr;
+}
+
+HRESULT Device::DrawFetched(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
+                            const StreamView (&streams)[MAX_STREAMS]) {
+    std::vector<uint8_t> vertices;
+    if (state_.vertexShader) {
+        // A shader replaces the fixed-function transform unless the vertices are pre-transformed.
+        std::vector<D3DVERTEXELEMENT9> fromFvf;
+        if (!state_.declaration && !ElementsOfFvf(state_.draw.fvf, fromFvf)) return D3DERR_INVALIDCALL;
+        const std::vector<D3DVERTEXELEMENT9>& elements = state_.declaration ? state_.declaration->Elements() : fromFvf;
+        bool pretransformed = false;
+        for (const D3DVERTEXELEMENT9& e : elements) pretransformed |= e.Usage == D3DDECLUSAGE_POSITIONT;
+        if (!pretransformed) return DrawShaded(type, primitiveCount, order, streams, elements);
+    }
+    if (state_.declaration) {
+        const std::vector<D3DVERTEXELEMENT9>& elements = state_.declaration->Elements();
+        FixedVertexFormat format;
+        if (!FixedFormatOf(elements, format)) return D3DERR_INVALIDCALL;
+        for (const D3DVERTEXELEMENT9& e : elements)
+            if (!streams[e.Stream].data) return D3DERR_INVALIDCALL;
+        if (!AssembleVertices(elements, format, streams, order.data(), UINT(order.size()), vertices))
+            return D3DERR_INVALIDCALL;
+        if (vertices.size() > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
+        // The fixed-function stage reads the assembled vertices by their FVF code.
+        state_.draw.fvf = format.fvf;
+        HRESULT hr = DrawVertices(type, primitiveCount, vertices.data(), format.stride, UINT(vertices.size()));
+        state_.draw.fvf = 0;
+        return hr;
+    }
+    const UINT size = FvfVertexSize(state_.draw.fvf);
+    if (size == 0 || !streams[0].data || streams[0].stride < size) return D3DERR_INVALIDCALL;
+    if (!GatherVertices(streams[0], size, order.data(), UINT(order.size()), vertices)) return D3DERR_INVALIDCALL;
+    if (vertices.size() > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
+    return DrawVertices(type, primitiveCount, vertices.data(), size, UINT(vertices.size()));
+}
+
 STDMETHODIMP Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
-    VertexBuffer* buffer = state_.stream.buffer;
-    if (!buffer || buffer->IsLocked() || state_.stream.stride == 0) return D3DERR_INVALIDCALL;
-    uint64_t start = uint64_t(state_.stream.offset) + uint64_t(StartVertex) * state_.stream.stride;
+    if (state_.declaration || state_.vertexShader) {
+        HRESULT hr = CheckDraw(PrimitiveType);
+        if (FAILED(hr) || PrimitiveCount == 0) return hr;
+        const UINT needed = VertexCountOf(PrimitiveType, PrimitiveCount);
+        if (uint64_t(StartVertex) + needed > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
+        StreamView streams[MAX_STREAMS];
+        if (!BoundStreams(streams)) return D3DERR_INVALIDCALL;
+        std::vector<uint32_t> order(needed);
+        for (UINT i = 0; i < needed; ++i) order[i] = StartVertex + i;
+        return DrawFetched(PrimitiveType, PrimitiveCount, order, streams);
+    }
+    // An FVF code reads stream 0 in place.
+    const StreamBinding& stream = state_.streams[0];
+    VertexBuffer* buffer = stream.buffer;
+    if (!buffer || buffer->IsLocked() || stream.stride == 0) return D3DERR_INVALIDCALL;
+    uint64_t start = uint64_t(stream.offset) + uint64_t(StartVertex) * stream.stride;
     if (start >= buffer->Length()) return D3DERR_INVALIDCALL;
-    return DrawVertices(PrimitiveType, PrimitiveCount, buffer->Data() + start, state_.stream.stride,
+    return DrawVertices(PrimitiveType, PrimitiveCount, buffer->Data() + start, stream.stride,
                         UINT(buffer->Length() - start));
+}
+
+void Device::UnbindUserStreams(bool indices) {
+    StreamBinding& stream = state_.streams[0];
+    Rebind<VertexBuffer>(stream.buffer, nullptr);
+    stream.offset = 0;
+    stream.stride = 0;
+    if (indices) Rebind<IndexBuffer>(state_.indices, nullptr);
 }
 
 STDMETHODIMP Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
@@ -125,24 +225,74 @@ STDMETHODIMP Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primit
     UINT needed = VertexCountOf(PrimitiveType, PrimitiveCount);
     uint64_t available = uint64_t(needed) * VertexStreamZeroStride;
     if (available > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
-    HRESULT hr = DrawVertices(PrimitiveType, PrimitiveCount, static_cast<const uint8_t*>(pVertexStreamZeroData),
-                              VertexStreamZeroStride, UINT(available));
-    // As documented: stream 0 is unset after a draw from user memory.
-    if (SUCCEEDED(hr)) {
-        Rebind<VertexBuffer>(state_.stream.buffer, nullptr);
-        state_.stream.offset = 0;
-        state_.stream.stride = 0;
+    const auto* data = static_cast<const uint8_t*>(pVertexStreamZeroData);
+    HRESULT hr;
+    if (state_.declaration || state_.vertexShader) {
+        hr = CheckDraw(PrimitiveType);
+        if (FAILED(hr) || PrimitiveCount == 0) return hr;
+        StreamView streams[MAX_STREAMS];
+        if (!BoundStreams(streams)) return D3DERR_INVALIDCALL;
+        streams[0] = {data, available, VertexStreamZeroStride};
+        std::vector<uint32_t> order(needed);
+        for (UINT i = 0; i < needed; ++i) order[i] = i;
+        hr = DrawFetched(PrimitiveType, PrimitiveCount, order, streams);
+    } else {
+        hr = DrawVertices(PrimitiveType, PrimitiveCount, data, VertexStreamZeroStride, UINT(available));
     }
+    // As documented: stream 0 is unset after a draw from user memory.
+    if (SUCCEEDED(hr)) UnbindUserStreams(false);
     return hr;
 }
 
-STDMETHODIMP Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) {
-    return D3DERR_INVALIDCALL;  // no index buffers
+STDMETHODIMP Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT, UINT,
+                                          UINT startIndex, UINT primCount) {
+    HRESULT hr = CheckDraw(PrimitiveType);
+    if (FAILED(hr)) return hr;
+    const IndexBuffer* indices = state_.indices;
+    if (!indices || indices->IsLocked()) return D3DERR_INVALIDCALL;
+    if (primCount == 0) return D3D_OK;
+    // The vertex range hint is not needed: every index is checked against its streams.
+    std::vector<uint32_t> order;
+    if (!ReadIndices(indices->Data(), indices->Length(), indices->Format(), startIndex,
+                     VertexCountOf(PrimitiveType, primCount), BaseVertexIndex, order))
+        return D3DERR_INVALIDCALL;
+    StreamView streams[MAX_STREAMS];
+    if (!BoundStreams(streams)) return D3DERR_INVALIDCALL;
+    const UINT geometry = state_.streamFrequency[0];
+    if (!(geometry & D3DSTREAMSOURCE_INDEXEDDATA) || !state_.declaration) return DrawFetched(PrimitiveType, primCount, order, streams);
+    // Instancing: the geometry once per instance, instance streams at instance / divider.
+    const UINT instances = geometry & ~D3DSTREAMSOURCE_INDEXEDDATA;
+    for (UINT instance = 0; instance < instances; ++instance) {
+        for (UINT s = 1; s < MAX_STREAMS; ++s)
+            if (state_.streamFrequency[s] & D3DSTREAMSOURCE_INSTANCEDATA)
+                streams[s].instance = instance / (state_.streamFrequency[s] & ~D3DSTREAMSOURCE_INSTANCEDATA);
+        HRESULT hr = DrawFetched(PrimitiveType, primCount, order, streams);
+        if (FAILED(hr)) return hr;
+    }
+    return D3D_OK;
 }
 
-STDMETHODIMP Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*,
-                                            UINT) {
-    return D3DERR_INVALIDCALL;
+STDMETHODIMP Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
+                                            UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
+                                            const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
+    if (!pIndexData || !pVertexStreamZeroData || VertexStreamZeroStride == 0) return D3DERR_INVALIDCALL;
+    if (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+    HRESULT hr = CheckDraw(PrimitiveType);
+    if (FAILED(hr) || PrimitiveCount == 0) return hr;
+    const UINT needed = VertexCountOf(PrimitiveType, PrimitiveCount);
+    std::vector<uint32_t> order;
+    if (!ReadIndices(static_cast<const uint8_t*>(pIndexData), uint64_t(needed) * (IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2),
+                     IndexDataFormat, 0, needed, 0, order))
+        return D3DERR_INVALIDCALL;
+    StreamView streams[MAX_STREAMS];
+    if (!BoundStreams(streams)) return D3DERR_INVALIDCALL;
+    // The user's vertices are those up to MinVertexIndex + NumVertices; an index past them is refused.
+    streams[0] = {static_cast<const uint8_t*>(pVertexStreamZeroData),
+                  (uint64_t(MinVertexIndex) + NumVertices) * VertexStreamZeroStride, VertexStreamZeroStride};
+    hr = DrawFetched(PrimitiveType, PrimitiveCount, order, streams);
+    // As documented: stream 0 and the index buffer are unset after an indexed draw from user memory.
+    if (SUCCEEDED(hr)) UnbindUserStreams(true);
+    return hr;
 }
 
 STDMETHODIMP Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) {

@@ -4,12 +4,15 @@
 #include "Config.h"
 #include "Device.h"
 #include "FormatRules.h"
+#include "IndexBuffer.h"
 #include "PixelShader.h"
 #include "Runtime.h"
 #include "StateBlock.h"
 #include "Surface.h"
 #include "Texture.h"
 #include "VertexBuffer.h"
+#include "VertexDeclaration.h"
+#include "VertexShader.h"
 #include "user32/Presentation.h"
 
 extern "C" BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
@@ -190,7 +193,10 @@ void Device::ReleaseSwapChain() {
 void Device::ClearBindings(DeviceState& state) {
     for (Texture*& t : state.textures) Rebind<Texture>(t, nullptr);
     Rebind<PixelShader>(state.pixelShader, nullptr);
-    Rebind<VertexBuffer>(state.stream.buffer, nullptr);
+    for (StreamBinding& s : state.streams) Rebind<VertexBuffer>(s.buffer, nullptr);
+    Rebind<IndexBuffer>(state.indices, nullptr);
+    Rebind<VertexDeclaration>(state.declaration, nullptr);
+    Rebind<VertexShader>(state.vertexShader, nullptr);
 }
 
 void Device::ResetStateToDefaults() {

@@ -4,6 +4,7 @@
 
 #include "Device.h"
 #include "FormatRules.h"
+#include "IndexBuffer.h"
 #include "PixelShader.h"
 #include "Surface.h"
 #include "Texture.h"
@@ -51,9 +52,15 @@ STDMETHODIMP Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3D
     return hr;
 }
 
-STDMETHODIMP Device::CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE*) {
-    if (ppIndexBuffer) *ppIndexBuffer = nullptr;
-    return D3DERR_NOTAVAILABLE;
+STDMETHODIMP Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                       IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) {
+    if (!ppIndexBuffer) return D3DERR_INVALIDCALL;
+    *ppIndexBuffer = nullptr;
+    if (pSharedHandle) return D3DERR_INVALIDCALL;
+    IndexBuffer* buffer = nullptr;
+    HRESULT hr = IndexBuffer::Create(this, Length, Usage, Format, Pool, &buffer);
+    if (SUCCEEDED(hr)) *ppIndexBuffer = buffer;
+    return hr;
 }
 
 namespace {

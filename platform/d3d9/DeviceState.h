@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "VertexShaderProgram.h"
 #include "pipeline/Pipeline.h"
 
 namespace d3d9 {
@@ -13,6 +14,12 @@ namespace d3d9 {
 class Texture;
 class PixelShader;
 class VertexBuffer;
+class IndexBuffer;
+class VertexDeclaration;
+class VertexShader;
+
+constexpr UINT MAX_STREAMS = 16;
+constexpr UINT MAX_USER_CLIP_PLANES = 6;
 
 struct StreamBinding {
     VertexBuffer* buffer = nullptr;
@@ -30,7 +37,15 @@ struct DeviceState {
     d3d9pipe::DrawState draw;  // state values; its texture, shader and target pointers are filled per draw
     Texture* textures[d3d9pipe::SAMPLER_COUNT] = {};
     PixelShader* pixelShader = nullptr;
-    StreamBinding stream;
+    StreamBinding streams[MAX_STREAMS];
+    UINT streamFrequency[MAX_STREAMS] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // SetStreamSourceFreq
+    IndexBuffer* indices = nullptr;
+    float clipPlanes[MAX_USER_CLIP_PLANES][4] = {};  // SetClipPlane
+    VertexDeclaration* declaration = nullptr;  // null while an FVF code describes the vertices
+    VertexShader* vertexShader = nullptr;
+    float vsConstantsF[VS_FLOAT_CONSTANTS][4] = {};
+    int vsConstantsI[VS_INT_CONSTANTS][4] = {};
+    BOOL vsConstantsB[VS_BOOL_CONSTANTS] = {};
     std::map<DWORD, D3DMATRIX> transforms;
     D3DMATERIAL9 material = {};
     std::map<DWORD, LightSlot> lights;
@@ -45,10 +60,16 @@ struct StateMask {
     std::bitset<d3d9pipe::PS_FLOAT_CONSTANTS> psConstantsF;
     std::bitset<d3d9pipe::PS_INT_CONSTANTS> psConstantsI;
     std::bitset<d3d9pipe::PS_BOOL_CONSTANTS> psConstantsB;
+    std::bitset<VS_FLOAT_CONSTANTS> vsConstantsF;
+    std::bitset<VS_INT_CONSTANTS> vsConstantsI;
+    std::bitset<VS_BOOL_CONSTANTS> vsConstantsB;
     std::bitset<1024> transforms;  // by D3DTRANSFORMSTATETYPE value
     bool pixelShader = false;
-    bool fvf = false;
-    bool stream = false;
+    bool fvf = false;  // the vertex format: the FVF code or the declaration
+    std::bitset<MAX_STREAMS> streams;
+    bool indices = false;
+    std::bitset<MAX_USER_CLIP_PLANES> clipPlanes;
+    bool vertexShader = false;
     bool viewport = false;
     bool scissorRect = false;
     bool material = false;

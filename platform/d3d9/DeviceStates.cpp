@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "Device.h"
+#include "IndexBuffer.h"
 #include "PixelShader.h"
 #include "StateBlock.h"
 #include "Surface.h"
 #include "Texture.h"
 #include "VertexBuffer.h"
+#include "VertexDeclaration.h"
+#include "VertexShader.h"
 #include "VertexLighting.h"
 
 namespace d3d9 {
@@ -163,10 +166,10 @@ void MarkRange(std::bitset<N>& bits, UINT start, UINT count) {
 // Applies `store` to the block being recorded (marking the registers it holds) or, when
 // nothing is recorded, to the device's own state.
 template <size_t N, class Store>
-HRESULT StoreConstants(StateBlock* recording, d3d9pipe::DrawState& live, std::bitset<N> StateMask::*mask,
+HRESULT StoreConstants(StateBlock* recording, DeviceState& live, std::bitset<N> StateMask::*mask,
                        UINT start, UINT count, Store store) {
     if (!recording) return store(live);
-    HRESULT hr = store(recording->values.draw);
+    HRESULT hr = store(recording->values);
     if (SUCCEEDED(hr)) MarkRange(recording->mask.*mask, start, count);
     return hr;
 }
@@ -174,8 +177,8 @@ HRESULT StoreConstants(StateBlock* recording, d3d9pipe::DrawState& live, std::bi
 }  // namespace
 
 STDMETHODIMP Device::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
-    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsF, StartRegister, Vector4fCount,
-                          [&](d3d9pipe::DrawState& d) { return SetConstants(d.psConstantsF, StartRegister, pConstantData, Vector4fCount); });
+    return StoreConstants(recording_, state_, &StateMask::psConstantsF, StartRegister, Vector4fCount,
+                          [&](DeviceState& d) { return SetConstants(d.draw.psConstantsF, StartRegister, pConstantData, Vector4fCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
@@ -183,8 +186,8 @@ STDMETHODIMP Device::GetPixelShaderConstantF(UINT StartRegister, float* pConstan
 }
 
 STDMETHODIMP Device::SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
-    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsI, StartRegister, Vector4iCount,
-                          [&](d3d9pipe::DrawState& d) { return SetConstants(d.psConstantsI, StartRegister, pConstantData, Vector4iCount); });
+    return StoreConstants(recording_, state_, &StateMask::psConstantsI, StartRegister, Vector4iCount,
+                          [&](DeviceState& d) { return SetConstants(d.draw.psConstantsI, StartRegister, pConstantData, Vector4iCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
@@ -192,8 +195,8 @@ STDMETHODIMP Device::GetPixelShaderConstantI(UINT StartRegister, int* pConstantD
 }
 
 STDMETHODIMP Device::SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
-    return StoreConstants(recording_, state_.draw, &StateMask::psConstantsB, StartRegister, BoolCount,
-                          [&](d3d9pipe::DrawState& d) { return SetBools(d.psConstantsB, StartRegister, pConstantData, BoolCount); });
+    return StoreConstants(recording_, state_, &StateMask::psConstantsB, StartRegister, BoolCount,
+                          [&](DeviceState& d) { return SetBools(d.draw.psConstantsB, StartRegister, pConstantData, BoolCount); });
 }
 
 STDMETHODIMP Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
@@ -201,32 +204,36 @@ STDMETHODIMP Device::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstant
 }
 
 STDMETHODIMP Device::SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
-    return SetConstants(vsConstantsF_, StartRegister, pConstantData, Vector4fCount);
+    return StoreConstants(recording_, state_, &StateMask::vsConstantsF, StartRegister, Vector4fCount,
+                          [&](DeviceState& d) { return SetConstants(d.vsConstantsF, StartRegister, pConstantData, Vector4fCount); });
 }
 STDMETHODIMP Device::GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
-    return GetConstants(vsConstantsF_, StartRegister, pConstantData, Vector4fCount);
+    return GetConstants(state_.vsConstantsF, StartRegister, pConstantData, Vector4fCount);
 }
 STDMETHODIMP Device::SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
-    return SetConstants(vsConstantsI_, StartRegister, pConstantData, Vector4iCount);
+    return StoreConstants(recording_, state_, &StateMask::vsConstantsI, StartRegister, Vector4iCount,
+                          [&](DeviceState& d) { return SetConstants(d.vsConstantsI, StartRegister, pConstantData, Vector4iCount); });
 }
 STDMETHODIMP Device::GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
-    return GetConstants(vsConstantsI_, StartRegister, pConstantData, Vector4iCount);
+    return GetConstants(state_.vsConstantsI, StartRegister, pConstantData, Vector4iCount);
 }
 STDMETHODIMP Device::SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
-    return SetBools(vsConstantsB_, StartRegister, pConstantData, BoolCount);
+    return StoreConstants(recording_, state_, &StateMask::vsConstantsB, StartRegister, BoolCount,
+                          [&](DeviceState& d) { return SetBools(d.vsConstantsB, StartRegister, pConstantData, BoolCount); });
 }
 STDMETHODIMP Device::GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
-    return GetBools(vsConstantsB_, StartRegister, pConstantData, BoolCount);
+    return GetBools(state_.vsConstantsB, StartRegister, pConstantData, BoolCount);
 }
 
 STDMETHODIMP Device::SetFVF(DWORD FVF) {
     if (FVF && FvfVertexSize(FVF) == 0) return D3DERR_INVALIDCALL;
+    // An FVF code replaces the declaration, as a declaration replaces the code.
     if (recording_) {
-        recording_->values.draw.fvf = FVF;
-        recording_->mask.fvf = true;
+        recording_->SetVertexFormat(FVF, nullptr);
         return D3D_OK;
     }
     state_.draw.fvf = FVF;
+    Rebind<VertexDeclaration>(state_.declaration, nullptr);
     return D3D_OK;
 }
 
@@ -247,33 +254,43 @@ STDMETHODIMP Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* 
     }
     StreamBinding binding{buffer, OffsetInBytes, Stride};
     if (recording_) {
-        recording_->SetStream(binding);
+        recording_->SetStream(StreamNumber, binding);
         return D3D_OK;
     }
-    Rebind(state_.stream.buffer, buffer);
-    state_.stream.offset = OffsetInBytes;
-    state_.stream.stride = Stride;
+    StreamBinding& bound = state_.streams[StreamNumber];
+    Rebind(bound.buffer, buffer);
+    bound.offset = OffsetInBytes;
+    bound.stride = Stride;
     return D3D_OK;
 }
 
 STDMETHODIMP Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
                                      UINT* pStride) {
     if (StreamNumber >= caps_.MaxStreams || !ppStreamData || !pOffsetInBytes || !pStride) return D3DERR_INVALIDCALL;
-    if (state_.stream.buffer) state_.stream.buffer->AddRef();
-    *ppStreamData = state_.stream.buffer;
-    *pOffsetInBytes = state_.stream.offset;
-    *pStride = state_.stream.stride;
+    const StreamBinding& bound = state_.streams[StreamNumber];
+    if (bound.buffer) bound.buffer->AddRef();
+    *ppStreamData = bound.buffer;
+    *pOffsetInBytes = bound.offset;
+    *pStride = bound.stride;
     return D3D_OK;
 }
 
+// Instancing: D3DSTREAMSOURCE_INDEXEDDATA | n draws the indexed geometry n times, and a stream
+// set to D3DSTREAMSOURCE_INSTANCEDATA | d advances once every d instances.
 STDMETHODIMP Device::SetStreamSourceFreq(UINT StreamNumber, UINT Setting) {
-    if (StreamNumber >= caps_.MaxStreams || Setting != 1) return D3DERR_INVALIDCALL;  // no instancing
+    if (StreamNumber >= caps_.MaxStreams) return D3DERR_INVALIDCALL;
+    const UINT kind = Setting & (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+    const UINT value = Setting & ~(D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+    if (value == 0 || kind == (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA)) return D3DERR_INVALIDCALL;
+    if (kind == 0 && value != 1) return D3DERR_INVALIDCALL;
+    if (kind == D3DSTREAMSOURCE_INSTANCEDATA && StreamNumber == 0) return D3DERR_INVALIDCALL;
+    state_.streamFrequency[StreamNumber] = Setting;
     return D3D_OK;
 }
 
 STDMETHODIMP Device::GetStreamSourceFreq(UINT StreamNumber, UINT* pSetting) {
     if (StreamNumber >= caps_.MaxStreams || !pSetting) return D3DERR_INVALIDCALL;
-    *pSetting = 1;
+    *pSetting = state_.streamFrequency[StreamNumber];
     return D3D_OK;
 }
 
@@ -423,8 +440,21 @@ STDMETHODIMP Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
     return D3D_OK;
 }
 
-STDMETHODIMP Device::SetClipPlane(DWORD, const float*) { return D3DERR_INVALIDCALL; }  // MaxUserClipPlanes is 0
-STDMETHODIMP Device::GetClipPlane(DWORD, float*) { return D3DERR_INVALIDCALL; }
+// User clip planes a·x + b·y + c·z + d·w ≥ 0: world space for the fixed-function stage, clip
+// space for vertex shaders; D3DRS_CLIPPLANEENABLE turns them on.
+STDMETHODIMP Device::SetClipPlane(DWORD Index, const float* pPlane) {
+    if (Index >= MAX_USER_CLIP_PLANES || !pPlane) return D3DERR_INVALIDCALL;
+    DeviceState& target = recording_ ? recording_->values : state_;
+    std::memcpy(target.clipPlanes[Index], pPlane, sizeof target.clipPlanes[Index]);
+    if (recording_) recording_->mask.clipPlanes.set(Index);
+    return D3D_OK;
+}
+
+STDMETHODIMP Device::GetClipPlane(DWORD Index, float* pPlane) {
+    if (Index >= MAX_USER_CLIP_PLANES || !pPlane) return D3DERR_INVALIDCALL;
+    std::memcpy(pPlane, state_.clipPlanes[Index], sizeof state_.clipPlanes[Index]);
+    return D3D_OK;
+}
 
 STDMETHODIMP Device::SetClipStatus(const D3DCLIPSTATUS9* pClipStatus) {
     if (!pClipStatus) return D3DERR_INVALIDCALL;
@@ -464,40 +494,95 @@ STDMETHODIMP Device::SetNPatchMode(float nSegments) {
 
 STDMETHODIMP_(float) Device::GetNPatchMode() { return nPatchSegments_; }
 
-// No vertex declarations, vertex shaders or index buffers: fixed FVFs and stream 0 only.
-STDMETHODIMP Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9** ppDecl) {
-    if (ppDecl) *ppDecl = nullptr;
-    return D3DERR_NOTAVAILABLE;
+STDMETHODIMP Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
+                                             IDirect3DVertexDeclaration9** ppDecl) {
+    if (!ppDecl) return D3DERR_INVALIDCALL;
+    *ppDecl = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    HRESULT hr = VertexDeclaration::Create(this, pVertexElements, caps_.MaxStreams, &declaration);
+    if (SUCCEEDED(hr)) *ppDecl = declaration;
+    return hr;
 }
 
 STDMETHODIMP Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
-    return pDecl ? D3DERR_INVALIDCALL : D3D_OK;
+    VertexDeclaration* declaration = nullptr;
+    if (pDecl) {
+        declaration = dynamic_cast<VertexDeclaration*>(pDecl);
+        if (!declaration || declaration->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    if (recording_) {
+        recording_->SetVertexFormat(0, declaration);
+        return D3D_OK;
+    }
+    Rebind(state_.declaration, declaration);
+    state_.draw.fvf = 0;
+    return D3D_OK;
 }
 
+// While an FVF code is set, the declaration returned is a new one made from the code.
 STDMETHODIMP Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
     if (!ppDecl) return D3DERR_INVALIDCALL;
     *ppDecl = nullptr;
+    if (state_.declaration) {
+        state_.declaration->AddRef();
+        *ppDecl = state_.declaration;
+        return D3D_OK;
+    }
+    if (state_.draw.fvf == 0) return D3D_OK;
+    VertexDeclaration* declaration = nullptr;
+    HRESULT hr = VertexDeclaration::FromFvf(this, state_.draw.fvf, &declaration);
+    if (SUCCEEDED(hr)) *ppDecl = declaration;
+    return hr;
+}
+
+STDMETHODIMP Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
+    if (!ppShader) return D3DERR_INVALIDCALL;
+    *ppShader = nullptr;
+    VertexShader* shader = nullptr;
+    HRESULT hr = VertexShader::Create(this, pFunction, &shader);
+    if (SUCCEEDED(hr)) *ppShader = shader;
+    return hr;
+}
+
+STDMETHODIMP Device::SetVertexShader(IDirect3DVertexShader9* pShader) {
+    VertexShader* shader = nullptr;
+    if (pShader) {
+        shader = dynamic_cast<VertexShader*>(pShader);
+        if (!shader || shader->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    if (recording_) {
+        recording_->SetVertexShader(shader);
+        return D3D_OK;
+    }
+    Rebind(state_.vertexShader, shader);
     return D3D_OK;
 }
-
-STDMETHODIMP Device::CreateVertexShader(const DWORD*, IDirect3DVertexShader9** ppShader) {
-    if (ppShader) *ppShader = nullptr;
-    return D3DERR_NOTAVAILABLE;
-}
-
-STDMETHODIMP Device::SetVertexShader(IDirect3DVertexShader9* pShader) { return pShader ? D3DERR_INVALIDCALL : D3D_OK; }
 
 STDMETHODIMP Device::GetVertexShader(IDirect3DVertexShader9** ppShader) {
     if (!ppShader) return D3DERR_INVALIDCALL;
-    *ppShader = nullptr;
+    if (state_.vertexShader) state_.vertexShader->AddRef();
+    *ppShader = state_.vertexShader;
     return D3D_OK;
 }
 
-STDMETHODIMP Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) { return pIndexData ? D3DERR_INVALIDCALL : D3D_OK; }
+STDMETHODIMP Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
+    IndexBuffer* buffer = nullptr;
+    if (pIndexData) {
+        buffer = dynamic_cast<IndexBuffer*>(pIndexData);
+        if (!buffer || buffer->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    if (recording_) {
+        recording_->SetIndices(buffer);
+        return D3D_OK;
+    }
+    Rebind(state_.indices, buffer);
+    return D3D_OK;
+}
 
 STDMETHODIMP Device::GetIndices(IDirect3DIndexBuffer9** ppIndexData) {
     if (!ppIndexData) return D3DERR_INVALIDCALL;
-    *ppIndexData = nullptr;
+    if (state_.indices) state_.indices->AddRef();
+    *ppIndexData = state_.indices;
     return D3D_OK;
 }
 

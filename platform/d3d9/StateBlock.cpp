@@ -1,18 +1,26 @@
 // State blocks: recording targets, Capture and Apply.
 #include "StateBlock.h"
 
+#include <cstring>
+
 #include "Device.h"
 #include "PixelShader.h"
 #include "Resource.h"
+#include "IndexBuffer.h"
 #include "Texture.h"
 #include "VertexBuffer.h"
+#include "VertexDeclaration.h"
+#include "VertexShader.h"
 
 namespace d3d9 {
 
 StateBlock::~StateBlock() {
     for (Texture*& t : values.textures) Rebind<Texture>(t, nullptr);
     Rebind<PixelShader>(values.pixelShader, nullptr);
-    Rebind<VertexBuffer>(values.stream.buffer, nullptr);
+    for (StreamBinding& s : values.streams) Rebind<VertexBuffer>(s.buffer, nullptr);
+    Rebind<IndexBuffer>(values.indices, nullptr);
+    Rebind<VertexDeclaration>(values.declaration, nullptr);
+    Rebind<VertexShader>(values.vertexShader, nullptr);
     OwnerDevice()->StateBlockDestroyed(this);
 }
 
@@ -44,11 +52,27 @@ void StateBlock::SetPixelShader(PixelShader* shader) {
     mask.pixelShader = true;
 }
 
-void StateBlock::SetStream(const StreamBinding& stream) {
-    Rebind(values.stream.buffer, stream.buffer);
-    values.stream.offset = stream.offset;
-    values.stream.stride = stream.stride;
-    mask.stream = true;
+void StateBlock::SetStream(UINT number, const StreamBinding& stream) {
+    Rebind(values.streams[number].buffer, stream.buffer);
+    values.streams[number].offset = stream.offset;
+    values.streams[number].stride = stream.stride;
+    mask.streams.set(number);
+}
+
+void StateBlock::SetIndices(IndexBuffer* indices) {
+    Rebind(values.indices, indices);
+    mask.indices = true;
+}
+
+void StateBlock::SetVertexShader(VertexShader* shader) {
+    Rebind(values.vertexShader, shader);
+    mask.vertexShader = true;
+}
+
+void StateBlock::SetVertexFormat(DWORD fvf, VertexDeclaration* declaration) {
+    values.draw.fvf = fvf;
+    Rebind(values.declaration, declaration);
+    mask.fvf = true;
 }
 
 void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
@@ -75,6 +99,10 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
     }
     if (vertex) {
         mask.fvf = true;
+        mask.vertexShader = true;
+        mask.vsConstantsF.set();
+        mask.vsConstantsI.set();
+        mask.vsConstantsB.set();
         for (const auto& [index, slot] : OwnerDevice()->State().lights) {
             mask.lights.insert(index);
             mask.lightEnables.insert(index);
@@ -82,7 +110,9 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
     }
     if (type == D3DSBT_ALL) {
         mask.textures.set();
-        mask.stream = true;
+        mask.streams.set();
+        mask.indices = true;
+        mask.clipPlanes.set();
         mask.viewport = true;
         mask.scissorRect = true;
         mask.material = true;
@@ -115,12 +145,26 @@ STDMETHODIMP StateBlock::Capture() {
     for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
         if (mask.psConstantsB[r]) values.draw.psConstantsB[r] = now.draw.psConstantsB[r];
     if (mask.pixelShader) Rebind(values.pixelShader, now.pixelShader);
-    if (mask.fvf) values.draw.fvf = now.draw.fvf;
-    if (mask.stream) {
-        Rebind(values.stream.buffer, now.stream.buffer);
-        values.stream.offset = now.stream.offset;
-        values.stream.stride = now.stream.stride;
+    for (DWORD r = 0; r < VS_FLOAT_CONSTANTS; ++r)
+        if (mask.vsConstantsF[r]) std::memcpy(values.vsConstantsF[r], now.vsConstantsF[r], sizeof now.vsConstantsF[r]);
+    for (DWORD r = 0; r < VS_INT_CONSTANTS; ++r)
+        if (mask.vsConstantsI[r]) std::memcpy(values.vsConstantsI[r], now.vsConstantsI[r], sizeof now.vsConstantsI[r]);
+    for (DWORD r = 0; r < VS_BOOL_CONSTANTS; ++r)
+        if (mask.vsConstantsB[r]) values.vsConstantsB[r] = now.vsConstantsB[r];
+    if (mask.fvf) {
+        values.draw.fvf = now.draw.fvf;
+        Rebind(values.declaration, now.declaration);
     }
+    for (UINT i = 0; i < MAX_STREAMS; ++i) {
+        if (!mask.streams[i]) continue;
+        Rebind(values.streams[i].buffer, now.streams[i].buffer);
+        values.streams[i].offset = now.streams[i].offset;
+        values.streams[i].stride = now.streams[i].stride;
+    }
+    if (mask.indices) Rebind(values.indices, now.indices);
+    if (mask.vertexShader) Rebind(values.vertexShader, now.vertexShader);
+    for (UINT i = 0; i < MAX_USER_CLIP_PLANES; ++i)
+        if (mask.clipPlanes[i]) std::memcpy(values.clipPlanes[i], now.clipPlanes[i], sizeof now.clipPlanes[i]);
     if (mask.viewport) values.draw.viewport = now.draw.viewport;
     if (mask.scissorRect) values.draw.scissorRect = now.draw.scissorRect;
     if (mask.material) values.material = now.material;
@@ -162,8 +206,23 @@ STDMETHODIMP StateBlock::Apply() {
     for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
         if (mask.psConstantsB[r]) d->SetPixelShaderConstantB(r, &values.draw.psConstantsB[r], 1);
     if (mask.pixelShader) d->SetPixelShader(values.pixelShader);
-    if (mask.fvf) d->SetFVF(values.draw.fvf);
-    if (mask.stream) d->SetStreamSource(0, values.stream.buffer, values.stream.offset, values.stream.stride);
+    for (DWORD r = 0; r < VS_FLOAT_CONSTANTS; ++r)
+        if (mask.vsConstantsF[r]) d->SetVertexShaderConstantF(r, values.vsConstantsF[r], 1);
+    for (DWORD r = 0; r < VS_INT_CONSTANTS; ++r)
+        if (mask.vsConstantsI[r]) d->SetVertexShaderConstantI(r, values.vsConstantsI[r], 1);
+    for (DWORD r = 0; r < VS_BOOL_CONSTANTS; ++r)
+        if (mask.vsConstantsB[r]) d->SetVertexShaderConstantB(r, &values.vsConstantsB[r], 1);
+    if (mask.fvf) {
+        if (values.declaration) d->SetVertexDeclaration(values.declaration);
+        else d->SetFVF(values.draw.fvf);
+    }
+    for (UINT i = 0; i < MAX_STREAMS; ++i)
+        if (mask.streams[i])
+            d->SetStreamSource(i, values.streams[i].buffer, values.streams[i].offset, values.streams[i].stride);
+    if (mask.indices) d->SetIndices(values.indices);
+    if (mask.vertexShader) d->SetVertexShader(values.vertexShader);
+    for (UINT i = 0; i < MAX_USER_CLIP_PLANES; ++i)
+        if (mask.clipPlanes[i]) d->SetClipPlane(i, values.clipPlanes[i]);
     if (mask.viewport) d->SetViewport(&values.draw.viewport);
     if (mask.scissorRect) d->SetScissorRect(&values.draw.scissorRect);
     if (mask.material) d->SetMaterial(&values.material);

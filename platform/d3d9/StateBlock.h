@@ -23,7 +23,10 @@ public:
     void MarkType(D3DSTATEBLOCKTYPE type);
     void SetTexture(DWORD stage, Texture* texture);
     void SetPixelShader(PixelShader* shader);
-    void SetStream(const StreamBinding& stream);
+    void SetStream(UINT number, const StreamBinding& stream);
+    void SetIndices(IndexBuffer* indices);
+    void SetVertexShader(VertexShader* shader);
+    void SetVertexFormat(DWORD fvf, VertexDeclaration* declaration);
 
     DeviceState values;
     StateMask mask;

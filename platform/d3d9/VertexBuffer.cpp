@@ -1,4 +1,4 @@
-// Vertex buffers: creation, locking with D3DLOCK_DISCARD/NOOVERWRITE, and FVF sizes.
+// Vertex buffers: creation, locking and FVF sizes.
 #include "VertexBuffer.h"
 
 #include "Device.h"
@@ -39,30 +39,22 @@ UINT FvfVertexSize(DWORD fvf) {
 HRESULT VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                              VertexBuffer** buffer) {
     *buffer = nullptr;
-    if (length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
-    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
-    const DWORD known = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_DONOTCLIP |
-                        D3DUSAGE_POINTS | D3DUSAGE_RTPATCHES | D3DUSAGE_NPATCHES;
-    if (usage & ~known) return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
     if (fvf) {
         UINT size = FvfVertexSize(fvf);
         if (size == 0 || length < size) return D3DERR_INVALIDCALL;
     }
-    bool video = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
-    if (video && !device->ReserveVideoMemory(length)) return D3DERR_OUTOFVIDEOMEMORY;
     VertexBuffer* b = new VertexBuffer(device, pool);
-    b->data_.assign(length, 0);
-    b->usage_ = usage;
+    HRESULT hr = b->memory_.Allocate(device, length, usage, pool);
+    if (FAILED(hr)) {
+        b->Release();
+        return hr;
+    }
     b->fvf_ = fvf;
-    b->videoBytes_ = video ? length : 0;
     *buffer = b;
     return D3D_OK;
 }
 
-VertexBuffer::~VertexBuffer() {
-    if (videoBytes_) OwnerDevice()->ReturnVideoMemory(videoBytes_);
-}
+VertexBuffer::~VertexBuffer() { memory_.Free(OwnerDevice()); }
 
 STDMETHODIMP VertexBuffer::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;
@@ -75,30 +67,17 @@ STDMETHODIMP VertexBuffer::QueryInterface(REFIID riid, void** object) {
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
-    if (!ppbData) return D3DERR_INVALIDCALL;
-    *ppbData = nullptr;
-    if (OffsetToLock > data_.size()) return D3DERR_INVALIDCALL;
-    if (SizeToLock && uint64_t(OffsetToLock) + SizeToLock > data_.size()) return D3DERR_INVALIDCALL;
-    // D3DLOCK_DISCARD and NOOVERWRITE need no copy: drawing is synchronous, so no earlier
-    // contents are ever still in use and the same memory can be handed out again.
-    (void)Flags;
-    ++lockCount_;
-    *ppbData = data_.data() + OffsetToLock;
-    return D3D_OK;
+STDMETHODIMP VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD) {
+    return memory_.Lock(OffsetToLock, SizeToLock, ppbData);
 }
 
-STDMETHODIMP VertexBuffer::Unlock() {
-    if (lockCount_ == 0) return D3DERR_INVALIDCALL;
-    --lockCount_;
-    return D3D_OK;
-}
+STDMETHODIMP VertexBuffer::Unlock() { return memory_.Unlock(); }
 
 STDMETHODIMP VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
     pDesc->Format = D3DFMT_VERTEXDATA;
     pDesc->Type = D3DRTYPE_VERTEXBUFFER;
-    pDesc->Usage = usage_;
+    pDesc->Usage = memory_.Usage();
     pDesc->Pool = Pool();
     pDesc->Size = Length();
     pDesc->FVF = fvf_;

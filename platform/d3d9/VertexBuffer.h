@@ -1,8 +1,7 @@
-// IDirect3DVertexBuffer9: vertex memory that DrawPrimitive reads through stream 0.
+// IDirect3DVertexBuffer9: vertex memory that draws read through the streams.
 #pragma once
 
-#include <vector>
-
+#include "BufferMemory.h"
 #include "Resource.h"
 
 namespace d3d9 {
@@ -17,18 +16,15 @@ public:
     STDMETHOD(Unlock)() override;
     STDMETHOD(GetDesc)(D3DVERTEXBUFFER_DESC* pDesc) override;
 
-    const uint8_t* Data() const { return data_.data(); }
-    UINT Length() const { return UINT(data_.size()); }
-    bool IsLocked() const { return lockCount_ > 0; }
+    const uint8_t* Data() const { return memory_.Data(); }
+    UINT Length() const { return memory_.Length(); }
+    bool IsLocked() const { return memory_.IsLocked(); }
 
 private:
     VertexBuffer(Device* device, D3DPOOL pool) : ResourceBase(device, D3DRTYPE_VERTEXBUFFER, pool, pool == D3DPOOL_DEFAULT, true) {}
 
-    std::vector<uint8_t> data_;
-    DWORD usage_ = 0;
+    BufferMemory memory_;
     DWORD fvf_ = 0;
-    uint64_t videoBytes_ = 0;
-    int lockCount_ = 0;
 };
 
 // Bytes of one vertex of a flexible vertex format; 0 for an invalid format.

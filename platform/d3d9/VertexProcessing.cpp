@@ -13,15 +13,6 @@ namespace d3d9 {
 
 namespace {
 
-constexpr int MAX_TEX_FLOATS = 32;  // eight sets of up to four coordinates
-
-struct ClipVertex {
-    float pos[4];
-    float diffuse[4];
-    float specular[4];
-    float tex[MAX_TEX_FLOATS];
-};
-
 D3DMATRIX TransformOf(const DeviceState& s, DWORD state) {
     auto it = s.transforms.find(state);
     if (it != s.transforms.end()) return it->second;
@@ -71,9 +62,51 @@ struct ClipPlane {
 // promises a primitive inside the view volume; only the eye plane stays, so that nothing
 // behind the camera wraps round through the projection.
 struct ClipPlanes {
-    ClipPlane planes[6];
+    ClipPlane planes[6 + MAX_USER_CLIP_PLANES];
     int count = 0;
 };
+
+// The inverse of m by Gauss-Jordan elimination; false when m is singular.
+bool Invert(const D3DMATRIX& m, D3DMATRIX& inverse) {
+    double a[4][8];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) a[i][j] = m.m[i][j], a[i][j + 4] = i == j ? 1.0 : 0.0;
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        if (std::fabs(a[pivot][c]) < 1e-12) return false;
+        for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[pivot][j]);
+        const double scale = 1.0 / a[c][c];
+        for (int j = 0; j < 8; ++j) a[c][j] *= scale;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c) continue;
+            const double f = a[r][c];
+            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) inverse.m[i][j] = float(a[i][j + 4]);
+    return true;
+}
+
+// The enabled user clip planes (D3DRS_CLIPPLANEENABLE) in clip space. Planes given in world
+// space (the fixed-function stage) are carried through worldToClip: a plane p with p·w ≥ 0 for
+// a world point w becomes M⁻¹·p for its clip-space point c = w·M.
+void AddUserPlanes(const DeviceState& s, const D3DMATRIX* worldToClip, ClipPlanes& p) {
+    const DWORD enabled = s.draw.renderStates[D3DRS_CLIPPLANEENABLE];
+    D3DMATRIX inverse = {};
+    if (worldToClip && !Invert(*worldToClip, inverse)) return;
+    for (UINT i = 0; i < MAX_USER_CLIP_PLANES; ++i) {
+        if (!(enabled & (1u << i))) continue;
+        const float* q = s.clipPlanes[i];
+        float c[4] = {q[0], q[1], q[2], q[3]};
+        if (worldToClip)
+            for (int r = 0; r < 4; ++r)
+                c[r] = inverse.m[r][0] * q[0] + inverse.m[r][1] * q[1] + inverse.m[r][2] * q[2] + inverse.m[r][3] * q[3];
+        p.planes[p.count++] = {c[0], c[1], c[2], c[3]};
+    }
+}
 
 constexpr float EYE_PLANE_W = 1e-6f;
 
@@ -196,10 +229,8 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
     const bool lighting = rs[D3DRS_LIGHTING] != FALSE;
     const bool hasNormal = (fvf & D3DFVF_NORMAL) != 0;
     const VertexLighting lights(state, worldView, view);
-    const bool clipping = rs[D3DRS_CLIPPING] != FALSE;
-    const ClipPlanes planes = PlanesFor(state);
 
-    auto load = [&](UINT index) {
+    auto load = [&](UINT index) -> ClipVertex {
         const uint8_t* v = vertices + size_t(index) * stride;
         float p[3];
         std::memcpy(p, v, 12);
@@ -232,8 +263,19 @@ HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT 
         return c;
     };
 
+    const D3DMATRIX viewProjection = MultiplyMatrices(view, TransformOf(state, D3DTS_PROJECTION));
+    return ClipPrimitives(state, type, primitiveCount, texTransforms.OutputFormatBits(), texBytes, load, out,
+                          &viewProjection);
+}
+
+HRESULT ClipPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD texFormat,
+                       UINT texBytes, const std::function<ClipVertex(UINT)>& load, ProcessedPrimitives& out,
+                       const D3DMATRIX* worldToClip) {
+    const bool clipping = state.draw.renderStates[D3DRS_CLIPPING] != FALSE;
+    ClipPlanes planes = PlanesFor(state);
+    if (clipping) AddUserPlanes(state, worldToClip, planes);
     out = ProcessedPrimitives();
-    out.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | texTransforms.OutputFormatBits();
+    out.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | texFormat;
     out.stride = 24 + texBytes;
     const D3DVIEWPORT9& vp = state.draw.viewport;
     auto emit = [&](const ClipVertex& c) {

@@ -92,6 +92,9 @@ extern "C" const IID IID_IDirect3DBaseTexture9;
 extern "C" const IID IID_IDirect3DTexture9;
 extern "C" const IID IID_IDirect3DSurface9;
 extern "C" const IID IID_IDirect3DVertexBuffer9;
+extern "C" const IID IID_IDirect3DIndexBuffer9;
+extern "C" const IID IID_IDirect3DVertexDeclaration9;
+extern "C" const IID IID_IDirect3DVertexShader9;
 extern "C" const IID IID_IDirect3DStateBlock9;
 extern "C" const IID IID_IDirect3DPixelShader9;
 

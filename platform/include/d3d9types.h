@@ -528,6 +528,10 @@ typedef enum _D3DDECLTYPE {
     D3DDECLTYPE_UNUSED = 17
 } D3DDECLTYPE;
 
+// SetStreamSourceFreq settings: geometry drawn this many times, or data read once per this many instances.
+#define D3DSTREAMSOURCE_INDEXEDDATA (1u << 30)
+#define D3DSTREAMSOURCE_INSTANCEDATA (2u << 30)
+
 #define D3DDECL_END() {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}
 #define MAXD3DDECLLENGTH 64
 

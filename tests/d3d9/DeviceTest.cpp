@@ -172,9 +172,10 @@ TEST_F(DeviceTest, UnsupportedCallsFailCleanly) {
     IDirect3DQuery9* query = nullptr;
     EXPECT_EQ(device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &query), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(device->DrawRectPatch(1, nullptr, nullptr), D3DERR_INVALIDCALL);
-    IDirect3DVertexShader9* vs = nullptr;
-    const DWORD vsCode[] = {D3DVS_VERSION(2, 0), D3DVS_END()};
-    EXPECT_EQ(device->CreateVertexShader(vsCode, &vs), D3DERR_NOTAVAILABLE);
+    IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
+    const DWORD vsCode[] = {D3DVS_VERSION(2, 0), D3DVS_END()};  // never writes the position
+    EXPECT_EQ(device->CreateVertexShader(vsCode, &vs), D3DERR_INVALIDCALL);
+    EXPECT_EQ(vs, nullptr);
     EXPECT_EQ(device->SetRenderState(D3DRENDERSTATETYPE(3), 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->SetSamplerState(16, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3DERR_INVALIDCALL);
 }

@@ -6,7 +6,12 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+// Clang ignores GCC's target pragma; its own form gives every function below the same target.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 
 namespace d3d9pipe {
 namespace {
@@ -19,4 +24,7 @@ namespace {
 const BlockRoutines BLOCK_ROUTINES_AVX2 = {Textured, Shader, SampleBlockLanes};
 
 }  // namespace d3d9pipe
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #endif
