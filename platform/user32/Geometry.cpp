@@ -182,6 +182,13 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
         return FALSE;
     }
     RECT r = w->rect;
+    // A window left to the window manager stays where it put it when the program asks for the
+    // provisional position it read back before that (GetWindowRect at start-up); any other
+    // position is the program's own choice from then on.
+    if (w->placedByHost && !(flags & SWP_NOMOVE)) {
+        if (x == w->defaultPosition.x && y == w->defaultPosition.y) flags |= SWP_NOMOVE;
+        else if (x != r.left || y != r.top) w->placedByHost = false;
+    }
     if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
     if (!(flags & SWP_NOSIZE)) {
         r.right = r.left + std::max(0, cx);

@@ -1,6 +1,6 @@
 // MessageBoxA: a real modal box (icon, multi-line text, buttons; Enter, Space, Esc, Tab,
-// arrows and the mouse) run in its own loop that keeps dispatching; on the headless host
-// the box is written to standard error and answered with its default button instead.
+// arrows and the mouse) run in its own loop that keeps dispatching; every box is also written
+// to standard error, and on the headless host it is answered with its default button.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -325,11 +325,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::vector<Button> buttons = ButtonsOf(type);
     int defaultAnswer = buttons[DefaultIndex(type, buttons.size())].answer;
     bool headless = std::string(host::Current().Name()) == "headless";
+    // Every box is said on standard error too, so a user at a terminal sees what went wrong.
+    std::fprintf(stderr, "filterdemo: message box \"%s\":\n%s\n", c.c_str(), t.c_str());
+    std::fflush(stderr);
     int answer;
     if (headless && !testing::InteractiveMessageBoxes()) {
-        // Nobody can see a box here: say it on standard error and take the default button.
-        std::fprintf(stderr, "filterdemo: message box \"%s\":\n%s\n", c.c_str(), t.c_str());
-        std::fflush(stderr);
+        // Nobody can see a box here: take the default button.
         answer = defaultAnswer;
     } else {
         answer = RunBox(owner, t, c, type);

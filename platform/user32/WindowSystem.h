@@ -64,6 +64,8 @@ struct Window {
     bool destroying = false;  // DestroyWindow is running
     bool needsPaint = false;
     bool needsErase = false;
+    bool placedByHost = false;  // created at CW_USEDEFAULT: the host's window manager places it
+    POINT defaultPosition{};    // the provisional position it was given then
     bool presentedByDevice = false;  // a Direct3D device has shown frames in its client area
     bool menuBarDirty = true;
     int menuHighlight = -1;  // bar item drawn highlighted by the menu loop

@@ -16,7 +16,8 @@ using namespace user32;
 
 namespace {
 
-// Position for CW_USEDEFAULT: cascade top-level windows on the first display.
+// Position for CW_USEDEFAULT until the host's window manager has placed the window (and for
+// good on a host without one): cascade top-level windows on the first display.
 POINT DefaultPosition() {
     static int next = 0;
     int step = (next++ % 8) * 32;
@@ -33,6 +34,10 @@ void CreateSurface(Window* w) {
         Window* owner = TopLevelOf(FindWindowRecord(w->owner));
         if (owner) desc.owner = owner->surface;
     }
+    // A dialog of an owner goes where the window manager puts dialogs (centred over the
+    // owner, where it is now); the position computed here holds where there is none.
+    if (w->placedByHost || ((desc.flags & host::SURFACE_DIALOG) && desc.owner != host::NO_SURFACE))
+        desc.flags |= host::SURFACE_PLACED_BY_HOST;
     w->surface = host::Current().CreateSurface(desc);
     ResizeStore(w);
     if (w->cls && w->cls->icon) {
@@ -161,6 +166,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         else {
             POINT p = DefaultPosition();
             x = p.x, y = p.y;
+            w->placedByHost = true;
+            w->defaultPosition = p;
         }
     }
     if (width == CW_USEDEFAULT) {

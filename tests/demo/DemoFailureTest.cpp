@@ -107,12 +107,13 @@ TEST_F(DemoFailureTest, MissingEffectNamesTheFileTracesAndReportsMissingMedia) {
     EXPECT_EQ(boxes[1].text, MEDIA_TEXT + EXIT_NOTE);
 
     // The trace line comes between the two boxes (the host echoes each box on standard
-    // error as it is shown).
+    // error as it is shown); before them the effect loader has said which file it missed.
     int traces = 0;
-    size_t errorBoxLine = 0, traceLine = 0, mediaBoxLine = 0;
+    size_t loaderLine = 0, errorBoxLine = 0, traceLine = 0, mediaBoxLine = 0;
     const std::vector<std::string> lines = DebugLines();
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find("CreateEffectFromFile") != std::string::npos) {
+        if (lines[i].find("D3DX: D3DXCreateEffectFromFile: cannot use 'hlsl.fx'") != std::string::npos) loaderLine = i + 1;
+        if (lines[i].find("CreateEffectFromFile hr=") != std::string::npos) {
             ++traces;
             traceLine = i + 1;
         }
@@ -120,7 +121,8 @@ TEST_F(DemoFailureTest, MissingEffectNamesTheFileTracesAndReportsMissingMedia) {
         if (lines[i].find("message box \"main\"") != std::string::npos) mediaBoxLine = i + 1;
     }
     EXPECT_EQ(traces, 1);
-    EXPECT_GT(errorBoxLine, 0u);
+    EXPECT_GT(loaderLine, 0u);
+    EXPECT_GT(errorBoxLine, loaderLine);
     EXPECT_GT(traceLine, errorBoxLine);
     EXPECT_GT(mediaBoxLine, traceLine);
 }

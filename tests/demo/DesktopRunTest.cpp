@@ -272,8 +272,9 @@ TEST_F(DesktopRunTest, NoBlankFrameReachesTheScreenAfterAResize) {
 }
 
 // A failure report is a dialog of the program's window: transient for it, of the dialog
-// type, modal, neither resizable nor maximizable, and centred on it. Enter answers it, and
-// the program, which cannot go on without its media, exits 0.
+// type, modal, neither resizable nor maximizable, and centred on it, and is written to
+// standard error too. Enter answers it, and the program, which cannot go on without its
+// media, exits 0.
 TEST_F(DesktopRunTest, AMessageBoxIsAModalDialogCentredOnItsWindow) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("filterdemo-box-" + std::to_string(getpid()));
@@ -308,7 +309,26 @@ TEST_F(DesktopRunTest, AMessageBoxIsAModalDialogCentredOnItsWindow) {
     ASSERT_TRUE(WaitFor([&] { return Tool("xdotool windowactivate --sync " + Id(box)); }, 20s));
     Tool("xdotool key Return");
     ExpectExitZero();
+    // A user at a terminal reads the box there too, after what the loader said it missed.
+    const std::string said = demo->Errors();
+    size_t loader = said.find("D3DX: D3DXCreateTextureFromFile: cannot use 'src.bmp' (no such file)");
+    size_t echoed = said.find("filterdemo: message box \"main\":\nCould not load required media.");
+    EXPECT_NE(loader, std::string::npos) << said;
+    EXPECT_NE(echoed, std::string::npos) << said;
+    EXPECT_LT(loader, echoed) << said;
     fs::remove_all(folder);
+}
+
+// The window, created at the default position, is placed by the window manager: it does not
+// ask for a position, and it is not where the program's provisional default would put it
+// (its client area at 52,71, as without a window manager).
+TEST_F(DesktopRunTest, TheWindowManagerPlacesTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(x.AsksForPosition(window));
+    Box b = Area();
+    EXPECT_GT(std::abs(b.x - 52) + std::abs(b.y - 71), 40) << "the window is at " << b.x << "," << b.y;
+    Save("placed");
+    Finish();
 }
 
 }  // namespace

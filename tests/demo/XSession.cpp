@@ -106,6 +106,14 @@ XWindow XSession::TransientFor(XWindow w) {
     return XGetTransientForHint(display_, w, &owner) ? owner : 0;
 }
 
+bool XSession::AsksForPosition(XWindow w) {
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    bool asks = hints && XGetWMNormalHints(display_, w, hints, &supplied) && (hints->flags & (USPosition | PPosition));
+    if (hints) XFree(hints);
+    return asks;
+}
+
 bool XSession::Geometry(XWindow w, Box& box) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(display_, w, &a)) return false;

@@ -44,6 +44,7 @@ public:
     std::vector<long> Cardinals(XWindow w, const char* property);  // 32-bit items of any type
     std::vector<std::string> AtomNames(XWindow w, const char* property);
     XWindow TransientFor(XWindow w);  // 0 when not transient
+    bool AsksForPosition(XWindow w);   // its size hints say the program or the user chose where it goes
     // Where the window's own area (inside the window manager's frame) is on the screen.
     bool Geometry(XWindow w, Box& box);
     bool Viewable(XWindow w);

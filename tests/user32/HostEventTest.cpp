@@ -153,3 +153,42 @@ TEST_F(HostEventTest, KeysBecomeKeyAndSystemKeyMessagesWithCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the host reports is applied without being handed back to it: a window manager's move
+// (the first half of a maximize) leaves the host's size alone. A window created at
+// CW_USEDEFAULT stays where the window manager put it when the program asks again for the
+// provisional position it read before; another position is the program's own choice.
+TEST_F(HostEventTest, HostChangesAreNotHandedBackAndTheDefaultPositionIsTheWindowManagers) {
+    HWND w = CreateWindowExA(0, "Test Window", "placed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                             300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    Pump();
+    host::SurfaceId s = user32::HostSurfaceOf(w);
+    RECT provisional;
+    GetWindowRect(w, &provisional);
+    const host::Rect before = headless->Surface(s)->desc.clientRect;
+    headless->SetClientRect(s, {before.x, before.y, before.width + 80, before.height + 40});  // the host resized it
+    host::Event moved = Ev(host::EventType::Moved, s);
+    moved.x = 400, moved.y = 300;
+    headless->QueueEvent(moved);
+    Pump();
+    const host::Rect after = headless->Surface(s)->desc.clientRect;
+    EXPECT_EQ(after.width, before.width + 80) << "the move was handed back with the old size";
+    RECT placed;
+    GetWindowRect(w, &placed);
+    EXPECT_EQ(placed.left - provisional.left, 400 - before.x);
+
+    SetWindowPos(w, nullptr, provisional.left, provisional.top, 300, 200, SWP_NOZORDER);
+    RECT kept;
+    GetWindowRect(w, &kept);
+    EXPECT_EQ(kept.left, placed.left);
+    EXPECT_EQ(kept.top, placed.top);
+    SetWindowPos(w, nullptr, 30, 40, 300, 200, SWP_NOZORDER);
+    GetWindowRect(w, &kept);
+    EXPECT_EQ(kept.left, 30);
+    EXPECT_EQ(kept.top, 40);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Effect.h"
+#include "core/DebugOutput.h"
 #include "core/FileRead.h"
 #include "hlslc/Hlslc.h"
 
@@ -85,6 +86,7 @@ HRESULT CreateFromSource(LPDIRECT3DDEVICE9 device, const std::string& source, co
     };
     hlslc::Result r = hlslc::CompileEffect(source, options);
     if (!r.ok) {
+        d3dx::DebugFailureText("D3DXCreateEffect", hlslc::PrintableText(r.messages));
         SetErrors(r.messages, errors);
         return E_FAIL;
     }
@@ -93,6 +95,7 @@ HRESULT CreateFromSource(LPDIRECT3DDEVICE9 device, const std::string& source, co
     HRESULT hr = fx->Create(&createError);
     if (FAILED(hr)) {
         fx->Release();
+        d3dx::DebugFailureText("D3DXCreateEffect", hlslc::PrintableText(fileName + ": " + createError));
         SetErrors(r.messages + fileName + ": " + createError, errors);
         return hr;
     }
@@ -121,6 +124,8 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, L
     *ppEffect = nullptr;
     std::string source, reason;
     if (!ReadSource(pSrcFile, &source, &reason)) {
+        d3dx::DebugFileFailure("D3DXCreateEffectFromFile", pSrcFile,
+                               reason.empty() ? "no such file, or it cannot be opened" : reason);
         SetErrors(std::string(pSrcFile) + ": error X1507: " + OpenFailure(pSrcFile, reason) + "\n", ppCompilationErrors);
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }

@@ -2,6 +2,7 @@
 // build the mip chain and fill a new texture, which is handed out only when complete.
 #include <d3dx9tex.h>
 
+#include "core/DebugOutput.h"
 #include "texture/DeviceQuery.h"
 #include "texture/ImageDecode.h"
 #include "texture/ImageFile.h"
@@ -204,10 +205,19 @@ extern "C" HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice
     if (!pDevice || !pSrcFile || !ppTexture) return D3DERR_INVALIDCALL;
     std::vector<uint8_t> bytes;
     HRESULT hr = ReadImageFile(pSrcFile, bytes);
-    if (FAILED(hr)) return hr;
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), UINT(bytes.size()), Width, Height, MipLevels,
-                                               Usage, Format, Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette,
-                                               ppTexture);
+    if (FAILED(hr)) {
+        DebugFileFailure("D3DXCreateTextureFromFile", pSrcFile,
+                         hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? "no such file"
+                         : hr == E_ACCESSDENIED                         ? "it cannot be read as a file"
+                         : hr == D3DXERR_INVALIDDATA                    ? "it is empty or too large for an image"
+                                                                        : "it could not be read");
+        return hr;
+    }
+    hr = D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), UINT(bytes.size()), Width, Height, MipLevels, Usage,
+                                             Format, Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette, ppTexture);
+    if (hr == D3DXERR_INVALIDDATA)
+        DebugFileFailure("D3DXCreateTextureFromFile", pSrcFile, "it is not an image the loader can read");
+    return hr;
 }
 
 extern "C" HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,

@@ -94,7 +94,9 @@ public:
     }
 
     SurfaceId CreateSurface(const SurfaceDesc& desc) override {
-        Uint32 flags = SDL_WINDOW_HIDDEN;
+        // High-DPI aware: on a scaled display (Wayland at 2x) the window's pixels are the
+        // display's, and Present fills them; sizes and positions stay in the display's points.
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (desc.flags & SURFACE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
         if (desc.flags & SURFACE_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (desc.flags & SURFACE_POPUP) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
@@ -116,6 +118,7 @@ public:
         if (desc.owner != NO_SURFACE && !(desc.flags & SURFACE_POPUP))
             if (SDL_Window* owner = Find(desc.owner)) SDL_SetWindowModalFor(window, owner);
         if (desc.flags & SURFACE_DIALOG) x11::MakeDialog(window);
+        if (desc.flags & SURFACE_PLACED_BY_HOST) x11::LeavePlacementToWindowManager(window);
         if (!(desc.flags & SURFACE_HIDDEN)) SDL_ShowWindow(window);
         return id;
     }
@@ -206,8 +209,15 @@ public:
         }
     }
 
+    // Only a change reaches SDL: on X11 it also moves the window back to where SDL last knew
+    // it, which undoes the window manager's placement when that has not come in yet.
     void SetMinimumSize(SurfaceId id, int width, int height) override {
-        if (SDL_Window* w = Find(id)) SDL_SetWindowMinimumSize(w, std::max(1, width), std::max(1, height));
+        SDL_Window* w = Find(id);
+        if (!w) return;
+        width = std::max(1, width), height = std::max(1, height);
+        int cw = 0, ch = 0;
+        SDL_GetWindowMinimumSize(w, &cw, &ch);
+        if (cw != width || ch != height) SDL_SetWindowMinimumSize(w, width, height);
     }
 
     void Present(SurfaceId id, int width, int height, int pitchBytes, const uint32_t* bgra) override {
@@ -216,6 +226,8 @@ public:
         SDL_Surface* target = SDL_GetWindowSurface(w);
         SDL_Surface* source = WrapPixels(width, height, pitchBytes, bgra, SDL_PIXELFORMAT_RGB888);
         if (target && source) {
+            // A window surface at a higher pixel density than the window's points takes each
+            // pixel as a block of whole pixels (nearest, so it stays sharp at 2x).
             if (target->w == width && target->h == height) SDL_BlitSurface(source, nullptr, target, nullptr);
             else SDL_BlitScaled(source, nullptr, target, nullptr);
             SDL_UpdateWindowSurface(w);
@@ -451,6 +463,9 @@ std::unique_ptr<Backend> CreateSdlBackend() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Where SDL itself scales a window's pixels to the display's density, nearest texels keep
+    // them sharp.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||

@@ -4,6 +4,7 @@
 #include "sdl/SdlX11.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <set>
 
@@ -93,6 +94,20 @@ void MakeDialog(SDL_Window* window) {
     Atom motif = atom("_MOTIF_WM_HINTS");
     XChangeProperty(d, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
     XFlush(d);
+}
+
+void LeavePlacementToWindowManager(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    ::Window id = IdOf(window);
+    if (!d || !id) return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    if (XGetWMNormalHints(d, id, hints, &supplied)) {
+        hints->flags &= ~(USPosition | PPosition);
+        XSetWMNormalHints(d, id, hints);
+    }
+    XFree(hints);
 }
 
 void Watch(SDL_Window* window) {

@@ -16,6 +16,10 @@ bool PointerPosition(SDL_Window* window, int& x, int& y);
 // resizing.
 void MakeDialog(SDL_Window* window);
 
+// Before a window is first shown: SDL always tells the window manager that the position was
+// chosen; this takes that back, so the window manager places the window as it places others.
+void LeavePlacementToWindowManager(SDL_Window* window);
+
 // Windows destroyed by another program. Once Watch() has seen a window on X11, an X error
 // about a window of ours (a request that raced with its destruction) no longer ends the
 // process, as Xlib's default handler would, but marks the window gone; so does its

@@ -620,11 +620,23 @@ TEST_F(EffectRenderTest, FileEffectsReadIncludesBesideThem) {
     fx->Release();
 
     write("common.fxh", "float4 Colour() {\n  return float4(0.5, 0.5, 0.5, 1) * missing;\n}\n");
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(D3DXCreateEffectFromFileA(device, (dir + "/main.fx").c_str(), nullptr, nullptr, 0, nullptr, &fx, &err), E_FAIL);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(err, nullptr);
     std::string text(static_cast<const char*>(err->GetBufferPointer()));
     EXPECT_EQ(text, dir + "/common.fxh(2,37): error X3004: undeclared identifier 'missing'\n");
+    // The compiler's messages are also said on the debug output (standard error).
+    EXPECT_EQ(said, "D3DX: D3DXCreateEffect failed:\n" + text);
     err->Release();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(D3DXCreateEffectFromFileA(device, (dir + "/absent.fx").c_str(), nullptr, nullptr, 0, nullptr, &fx, &err),
+              HRESULT(0x80070002));
+    const std::string missing = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(missing.find("D3DX: D3DXCreateEffectFromFile: cannot use '" + dir + "/absent.fx' (no such file"),
+              std::string::npos) << missing;
+    EXPECT_NE(missing.find("the working directory is /"), std::string::npos) << missing;
+    if (err) err->Release();
     std::remove((dir + "/main.fx").c_str());
     std::remove((dir + "/common.fxh").c_str());
     rmdir(dir.c_str());

@@ -90,11 +90,22 @@ TEST_F(DeviceLoad, FailuresLeaveNoObjectOnTheDevice) {
     IDirect3DTexture9* texture = nullptr;
     std::string missing = ProcessTempDir() + "device_missing.bmp";
     std::remove(missing.c_str());
+    // Each failure is also said on the debug output (standard error): the file, why, and
+    // the working directory a relative name is looked up in.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(D3DXCreateTextureFromFileA(device, missing.c_str(), &texture), HRESULT(0x80070002));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "D3DX: D3DXCreateTextureFromFile: cannot use '" + missing +
+                        "' (no such file); the working directory is " + cwd + "\n");
     fixtures::Bytes truncated = WriteBmp(BmpLayout{}, {0});
     truncated.resize(40);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(D3DXCreateTextureFromFileA(device, SaveTemp("device_cut.bmp", truncated).c_str(), &texture),
               D3DXERR_INVALIDDATA);
+    said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("device_cut.bmp' (it is not an image the loader can read)"), std::string::npos) << said;
     d3d9::testing::SetVideoMemoryBudget(64);
     EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(device, Bmp24("device_budget.bmp", 64, 64).c_str(), &texture)));
     EXPECT_EQ(texture, nullptr);

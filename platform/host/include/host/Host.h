@@ -47,6 +47,7 @@ enum SurfaceFlags : uint32_t {
     SURFACE_POPUP = 1u << 2,       // a transient box (message box, menu) above its owner
     SURFACE_HIDDEN = 1u << 3,      // created hidden
     SURFACE_DIALOG = 1u << 4,      // a box or dialog of its owner: above it, modal for it, no minimize/maximize
+    SURFACE_PLACED_BY_HOST = 1u << 5,  // the window manager chooses where it goes; the given position is provisional
 };
 
 struct SurfaceDesc {
