@@ -8,6 +8,10 @@
 
 #include <windows.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "enumeration/DeviceEnumerator.h"
 #include "settings/DisplaySettings.h"
 
@@ -74,7 +78,8 @@ private:
     bool ListHasSelection(int id) const;
     UINT ListSize(int id) const;
     void ListReset(int id);
-    bool ListHasText(int id, const char* text) const;  // case-sensitive, items under 200 characters
+    // Case-sensitive; items of 200 or more characters never match.
+    bool ListHasText(int id, const char* text) const;
 
     // A refill clears the list, appends its entries with these two (selecting, and so
     // notifying, the entry that restores the current setting), and ends with
@@ -86,6 +91,11 @@ private:
     // A refill from a list of 4-byte values, each shown by its name.
     void FillNamedValues(int id, const GrowArray* values, const char* (*name)(UINT), DWORD current);
     void NotifySelectionChange(int id);
+
+    // The texts under 200 characters that each list holds, kept as items are added and the
+    // list is reset, so that a refill unique by text does not read back every item for
+    // every candidate (an adapter with thousands of modes would stall the dialog).
+    std::map<int, std::set<std::string>> listTexts;
 };
 
 // The dialog procedure: forwards every message to SettingsDialog::instance.

@@ -21,6 +21,7 @@ void SettingsDialog::ListAppend(int id, LPARAM data, const char* text) {
     const LRESULT index = SendDlgItemMessageA(window, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     if (index < 0) return;  // CB_ERR or CB_ERRSPACE: nothing was added
     SendDlgItemMessageA(window, id, CB_SETITEMDATA, static_cast<WPARAM>(index), data);
+    if (strlen(text) < LIST_ITEM_TEXT_CAPACITY) listTexts[id].insert(text);
 }
 
 void SettingsDialog::ListSelectValue(int id, LPARAM data) {
@@ -53,19 +54,14 @@ UINT SettingsDialog::ListSize(int id) const {
     return count > 0 ? static_cast<UINT>(count) : 0;
 }
 
-void SettingsDialog::ListReset(int id) { SendDlgItemMessageA(window, id, CB_RESETCONTENT, 0, 0); }
+void SettingsDialog::ListReset(int id) {
+    SendDlgItemMessageA(window, id, CB_RESETCONTENT, 0, 0);
+    listTexts[id].clear();
+}
 
 bool SettingsDialog::ListHasText(int id, const char* text) const {
-    char strItem[LIST_ITEM_TEXT_CAPACITY];
-    const UINT count = ListSize(id);
-    for (UINT i = 0; i < count; i++) {
-        const LRESULT length = SendDlgItemMessageA(window, id, CB_GETLBTEXTLEN, i, 0);
-        if (length < 0 || length >= LIST_ITEM_TEXT_CAPACITY) continue;
-        if (SendDlgItemMessageA(window, id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(strItem)) < 0) continue;
-        strItem[LIST_ITEM_TEXT_CAPACITY - 1] = '\0';
-        if (strcmp(strItem, text) == 0) return true;
-    }
-    return false;
+    const auto list = listTexts.find(id);
+    return list != listTexts.end() && list->second.count(text) > 0;
 }
 
 void SettingsDialog::ListAppendRestoring(int id, LPARAM data, const char* text, bool restore) {
