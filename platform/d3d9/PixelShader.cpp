@@ -1,7 +1,6 @@
 // Pixel shaders: creation through the pipeline's validating translator.
 #include "PixelShader.h"
-
-#include <cstring>
+#include "ShaderFunction.h"
 
 #include "Device.h"
 #include "Resource.h"
@@ -43,16 +42,7 @@ STDMETHODIMP PixelShader::GetDevice(IDirect3DDevice9** ppDevice) {
 }
 
 STDMETHODIMP PixelShader::GetFunction(void* pData, UINT* pSizeOfData) {
-    if (!pSizeOfData) return D3DERR_INVALIDCALL;
-    UINT size = UINT(tokens_.size() * sizeof(DWORD));
-    if (!pData) {
-        *pSizeOfData = size;
-        return D3D_OK;
-    }
-    if (*pSizeOfData < size) return D3DERR_MOREDATA;
-    std::memcpy(pData, tokens_.data(), size);
-    *pSizeOfData = size;
-    return D3D_OK;
+    return CopyShaderFunction(tokens_, pData, pSizeOfData);
 }
 
 }  // namespace d3d9

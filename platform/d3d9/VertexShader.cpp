@@ -1,7 +1,6 @@
 // Vertex shaders: creation through the validator, and the bytecode handed back.
 #include "VertexShader.h"
-
-#include <cstring>
+#include "ShaderFunction.h"
 
 #include "Device.h"
 #include "Resource.h"
@@ -40,16 +39,7 @@ STDMETHODIMP VertexShader::GetDevice(IDirect3DDevice9** ppDevice) {
 }
 
 STDMETHODIMP VertexShader::GetFunction(void* pData, UINT* pSizeOfData) {
-    if (!pSizeOfData) return D3DERR_INVALIDCALL;
-    const UINT size = UINT(tokens_.size() * sizeof(DWORD));
-    if (!pData) {
-        *pSizeOfData = size;
-        return D3D_OK;
-    }
-    if (*pSizeOfData < size) return D3DERR_MOREDATA;
-    std::memcpy(pData, tokens_.data(), size);
-    *pSizeOfData = size;
-    return D3D_OK;
+    return CopyShaderFunction(tokens_, pData, pSizeOfData);
 }
 
 }  // namespace d3d9

@@ -20,13 +20,8 @@ struct BlockEdge {
 // bit row * 8 + column of the mask is the pixel (x + column, y + row).
 template <class Visit>
 void RasterizeBlocks(const Triangle& t, const RasterRect& clip, Visit&& visit) {
-    int64_t minX = std::min({t.fx[0], t.fx[1], t.fx[2]}), maxX = std::max({t.fx[0], t.fx[1], t.fx[2]});
-    int64_t minY = std::min({t.fy[0], t.fy[1], t.fy[2]}), maxY = std::max({t.fy[0], t.fy[1], t.fy[2]});
-    int64_t x0 = std::max<int64_t>(clip.x0, (minX + RASTER_ONE - 1) >> RASTER_SUBPIXEL_BITS);
-    int64_t x1 = std::min<int64_t>(clip.x1 - 1, maxX >> RASTER_SUBPIXEL_BITS);
-    int64_t y0 = std::max<int64_t>(clip.y0, (minY + RASTER_ONE - 1) >> RASTER_SUBPIXEL_BITS);
-    int64_t y1 = std::min<int64_t>(clip.y1 - 1, maxY >> RASTER_SUBPIXEL_BITS);
-    if (x0 > x1 || y0 > y1) return;
+    int64_t x0, x1, y0, y1;
+    if (!PixelBounds(t, clip, x0, x1, y0, y1)) return;
     BlockEdge e[3];
     for (int i = 0; i < 3; ++i) {
         int from = (i + 1) % 3, to = (i + 2) % 3;

@@ -80,17 +80,24 @@ inline bool Inside(const Triangle& t, const int64_t w[3]) {
     return true;
 }
 
+// The pixels whose centres (at integer coordinates) lie in the triangle's bounding box and
+// inside clip, as inclusive ranges; false when there are none.
+inline bool PixelBounds(const Triangle& t, const RasterRect& clip, int64_t& x0, int64_t& x1, int64_t& y0,
+                        int64_t& y1) {
+    int64_t minX = std::min({t.fx[0], t.fx[1], t.fx[2]}), maxX = std::max({t.fx[0], t.fx[1], t.fx[2]});
+    int64_t minY = std::min({t.fy[0], t.fy[1], t.fy[2]}), maxY = std::max({t.fy[0], t.fy[1], t.fy[2]});
+    x0 = std::max<int64_t>(clip.x0, (minX + RASTER_ONE - 1) >> RASTER_SUBPIXEL_BITS);
+    x1 = std::min<int64_t>(clip.x1 - 1, maxX >> RASTER_SUBPIXEL_BITS);
+    y0 = std::max<int64_t>(clip.y0, (minY + RASTER_ONE - 1) >> RASTER_SUBPIXEL_BITS);
+    y1 = std::min<int64_t>(clip.y1 - 1, maxY >> RASTER_SUBPIXEL_BITS);
+    return x0 <= x1 && y0 <= y1;
+}
+
 // Visits every quad with at least one covered pixel inside clip.
 template <class Visit>
 void RasterizeTriangle(const Triangle& t, const RasterRect& clip, Visit&& visit) {
-    int64_t minX = std::min({t.fx[0], t.fx[1], t.fx[2]}), maxX = std::max({t.fx[0], t.fx[1], t.fx[2]});
-    int64_t minY = std::min({t.fy[0], t.fy[1], t.fy[2]}), maxY = std::max({t.fy[0], t.fy[1], t.fy[2]});
-    // Pixel centres lie at integer coordinates.
-    int64_t x0 = std::max<int64_t>(clip.x0, (minX + RASTER_ONE - 1) >> RASTER_SUBPIXEL_BITS);
-    int64_t x1 = std::min<int64_t>(clip.x1 - 1, maxX >> RASTER_SUBPIXEL_BITS);
-    int64_t y0 = std::max<int64_t>(clip.y0, (minY + RASTER_ONE - 1) >> RASTER_SUBPIXEL_BITS);
-    int64_t y1 = std::min<int64_t>(clip.y1 - 1, maxY >> RASTER_SUBPIXEL_BITS);
-    if (x0 > x1 || y0 > y1) return;
+    int64_t x0, x1, y0, y1;
+    if (!PixelBounds(t, clip, x0, x1, y0, y1)) return;
     x0 &= ~int64_t(1);
     y0 &= ~int64_t(1);
     Quad q;
