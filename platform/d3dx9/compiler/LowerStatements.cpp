@@ -145,7 +145,10 @@ void Lowerer::Exec(const Stmt& s) {
         }
         (s.kind == Stmt::Break ? f.loops.back().first : f.loops.back().second) = Lit(1);
         return;
-    case Stmt::Discard: st.killed = Lit(1); return;
+    case Stmt::Discard:
+        if (Vertex()) diag.Error(s.loc, DIAG_CANNOT_MAP, "discard is not available in vertex shaders");
+        st.killed = Lit(1);
+        return;
     case Stmt::Switch: ExecSwitch(s); return;
     case Stmt::Case: return;  // run by ExecSwitch
     }
