@@ -55,6 +55,8 @@ OpInfo Info(IrOp op) {
     case OP_SGE: return {13, 1, 0};
     case OP_SLT: return {12, 1, 0};
     case OP_LDREL: return {1, 2, 0};  // mova and mov
+    case OP_REP: return {38, 3, 0};
+    case OP_ENDREP: return {39, 2, 0};
     }
     return {0, 1, 0};
 }
@@ -88,6 +90,19 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
             if (in.dst.file == RF_TEMP && in.op != OP_TEXKILL) ++defs[in.dst.index], defAt[in.dst.index] = static_cast<int>(k);
         }
         for (const OutputWrite& o : ir.outputs) uses[o.value.index] += 2;
+        // A product moves to its sum only within one stretch between loop boundaries, and only
+        // when its operands are not written again (loop registers are).
+        std::vector<int> region(insts.size(), 0);
+        for (size_t k = 0, r = 0; k < insts.size(); ++k) {
+            if (insts[k].op == OP_REP || insts[k].op == OP_ENDREP) ++r;
+            region[k] = static_cast<int>(r);
+        }
+        auto movable = [&](const Inst& mul, size_t m, size_t k) {
+            if (region[m] != region[k]) return false;
+            for (int s = 0; s < mul.srcCount; ++s)
+                if (mul.src[s].reg.file == RF_TEMP && defs[mul.src[s].reg.index] > 1) return false;
+            return true;
+        };
         std::vector<bool> removed(insts.size(), false);
         for (size_t k = 0; k < insts.size(); ++k) {
             Inst& add = insts[k];
@@ -98,7 +113,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
                 int m = defAt[p.reg.index];
                 if (m < 0 || removed[m]) continue;
                 const Inst& mul = insts[m];
-                if (mul.op != OP_MUL || mul.saturate) continue;
+                if (mul.op != OP_MUL || mul.saturate || !movable(mul, size_t(m), k)) continue;
                 bool lanes = true;
                 for (int i = 0; i < 4; ++i)
                     if ((add.mask & (1 << i)) && (p.swizzle[i] != i || !(mul.mask & (1 << i)))) lanes = false;
@@ -126,13 +141,19 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     std::vector<bool> liveVreg(ir.vregCount, false);
     for (const OutputWrite& o : ir.outputs) liveVreg[o.value.index] = true;
     std::vector<bool> keep(insts.size(), false);
-    for (size_t k = insts.size(); k-- > 0;) {
-        const Inst& in = insts[k];
-        bool live = in.op == OP_TEXKILL || (in.dst.file == RF_TEMP && liveVreg[in.dst.index]);
-        if (!live) continue;
-        keep[k] = true;
-        for (int s = 0; s < in.srcCount; ++s)
-            if (in.src[s].reg.file == RF_TEMP) liveVreg[in.src[s].reg.index] = true;
+    // Repeated until nothing changes: in a loop, a value read early in the body may be
+    // written late in it, for the next pass.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = insts.size(); k-- > 0;) {
+            const Inst& in = insts[k];
+            bool live = in.op == OP_TEXKILL || in.op == OP_REP || in.op == OP_ENDREP ||
+                        (in.dst.file == RF_TEMP && liveVreg[in.dst.index]);
+            if (!live || keep[k]) continue;
+            keep[k] = changed = true;
+            for (int s = 0; s < in.srcCount; ++s)
+                if (in.src[s].reg.file == RF_TEMP) liveVreg[in.src[s].reg.index] = true;
+        }
     }
     std::vector<Inst> kept;
     for (size_t k = 0; k < insts.size(); ++k)
@@ -200,6 +221,18 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         }
     }
     for (const OutputWrite& o : ir.outputs) lastUse[o.value.index] = static_cast<int>(insts.size());
+    // A temporary that enters a loop lives to its end: later passes read it again.
+    {
+        std::vector<int> open;
+        for (size_t k = 0; k < insts.size(); ++k) {
+            if (insts[k].op == OP_REP) open.push_back(static_cast<int>(k));
+            if (insts[k].op != OP_ENDREP || open.empty()) continue;
+            const int start = open.back(), end = static_cast<int>(k);
+            open.pop_back();
+            for (int v = 0; v < ir.vregCount; ++v)
+                if (firstDef[v] >= 0 && firstDef[v] < start && lastUse[v] >= start && lastUse[v] < end) lastUse[v] = end;
+        }
+    }
     // Scalars share registers lane by lane: a one-lane temporary written by a
     // component-wise or dot instruction and read only by arithmetic can live in any lane.
     std::vector<int> width(ir.vregCount, 0);
@@ -328,6 +361,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         case RF_COLOROUT: return RegBits(REG_COLOROUT, r.index);
         case RF_DEPTHOUT: return RegBits(REG_DEPTHOUT, 0);
         case RF_VSOUT: return VertexOutputBits(ir, r.index);
+        case RF_INTCONST: return RegBits(REG_CONSTINT, r.index);
         }
         return 0;
     };
@@ -367,6 +401,15 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
             t.push_back(dstToken(in.src[0].reg, 0xF, false));
             continue;
         }
+        if (in.op == OP_REP) {
+            t.push_back(info.opcode | (1u << 24));
+            t.push_back(srcToken(in.src[0]));
+            continue;
+        }
+        if (in.op == OP_ENDREP) {
+            t.push_back(info.opcode);
+            continue;
+        }
         if (in.op == OP_LDREL) {
             EmitRelativeLoad(dstToken(in.dst, in.mask, in.saturate), srcToken(in.src[0]), srcToken(in.src[1]), t);
             continue;
@@ -392,6 +435,11 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     out.temps = static_cast<uint32_t>(temps);
     for (const UniformBinding& u : ir.uniforms)
         out.constants.push_back({u.param, static_cast<uint32_t>(u.base), static_cast<uint32_t>(u.count), u.rowMajor, u.layout});
+    for (auto& [param, reg] : ir.intUniforms) {
+        ConstantBinding b{param, static_cast<uint32_t>(reg), 1, false, {}};
+        b.registerSet = REGISTER_SET_INT4;
+        out.constants.push_back(b);
+    }
     out.listing = "// " + entryName + ": " + std::to_string(arith) + " arithmetic, " + std::to_string(tex) + " texture slots, " +
                   std::to_string(temps) + " temporaries\n" + Disassemble(t.data(), t.size());
     return true;

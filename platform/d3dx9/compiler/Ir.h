@@ -19,6 +19,7 @@ enum RegFile : uint8_t {
     RF_COLOROUT,
     RF_DEPTHOUT,
     RF_VSOUT,    // index into ShaderIR::vertexOutputs
+    RF_INTCONST, // integer constant register i#
 };
 
 struct RegRef {
@@ -35,6 +36,7 @@ enum IrOp : uint8_t {
     OP_TEXGRAD,  // texldd: coordinate, sampler, then the coordinate's x and y gradients
     OP_SGE, OP_SLT,  // vertex shaders' comparisons: 1 where a >= b (a < b), else 0
     OP_LDREL,  // vertex shaders: src[1] is the constant register read at offset round(src[0].x) (mova + mov)
+    OP_REP, OP_ENDREP,  // rep i# (src[0]) ... endrep: the instructions between run i#.x times
 };
 
 struct Src {
@@ -106,6 +108,7 @@ struct ShaderIR {
     std::vector<std::array<float, 4>> literals;
     std::vector<UniformBinding> uniforms;
     std::vector<std::pair<int, int>> samplers;  // (SamplerKey, sampler register)
+    std::vector<std::pair<int, int>> intUniforms;  // (parameter, i# register) of loop counts
     int vregCount = 0;
     Location entryLoc;
 };

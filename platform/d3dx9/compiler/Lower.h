@@ -172,6 +172,9 @@ private:
     void ExecIf(const Stmt& s);
     bool ConditionIsScalar(const Value& c, const Stmt& s);
     void ExecLoop(const Stmt& s);
+    // Vertex shaders: a loop counted by a uniform int, run by rep (LowerLoops.cpp).
+    void RepLoop(const Stmt& s);
+    bool RepCount(const Stmt& s, int* param);
     void ExecSwitch(const Stmt& s);
     void ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc);
     void Declare(const VarDecl& d, bool isParamStatic);

@@ -533,6 +533,13 @@ void Effect::UploadConstants(const hlslc::Shader& shader) {
     for (const hlslc::ConstantBinding& c : shader.constants) {
         const hlslc::Parameter& p = fx.parameters[c.param];
         const std::vector<float>& v = values[c.param];
+        if (c.registerSet == hlslc::REGISTER_SET_INT4) {
+            // A loop count: rep reads x; loop would read start 0 and step 1 from y and z.
+            const int count[4] = {v.empty() ? 0 : static_cast<int>(v[0]), 0, 1, 0};
+            if (vertex) device->SetVertexShaderConstantI(c.registerIndex, count, 1);
+            else device->SetPixelShaderConstantI(c.registerIndex, count, 1);
+            continue;
+        }
         std::vector<float> regs(static_cast<size_t>(c.registerCount) * 4, 0.0f);
         if (!c.layout.empty()) {  // a struct: each component has its register and lane
             for (size_t k = 0; k < c.layout.size() && k < v.size(); ++k)

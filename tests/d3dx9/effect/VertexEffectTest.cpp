@@ -207,6 +207,45 @@ TEST_F(VertexEffectTest, UniformArraysIndexedAtRunTimeAndLoops) {
     }
 }
 
+// A loop counted by a uniform int runs as rep with the count in an integer register: the sum
+// follows the count set on the effect, including none; carried values swap correctly, a
+// break taken in some pass stops the later ones, and loops nest.
+TEST_F(VertexEffectTest, LoopsCountedByAUniformRunAsRep) {
+    const std::string globals =
+        "float4 colors[4] = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}, {0.5, 0.5, 0.5, 4}};\n"
+        "int count = 4;\nint inner = 2;\n";
+    struct Case {
+        const char* body;
+        Float4 want[5];  // for count = 0 .. 4
+    } cases[] = {
+        {"float w = 1; for (int i = 0; i < count; i++) { o.v += colors[i] * w; w *= 2; }",
+         {{0, 0, 0, 0}, {1, 0, 0, 1}, {1, 2, 0, 5}, {1, 2, 4, 17}, {5, 6, 8, 49}}},
+        // x and y trade places each pass; z counts the passes.
+        {"float2 ab = float2(1, 2); for (int i = 0; i < count; i++) { ab = ab.yx; o.v.z += 1; } o.v.xy = ab;",
+         {{1, 2, 0, 0}, {2, 1, 1, 0}, {1, 2, 2, 0}, {2, 1, 3, 0}, {1, 2, 4, 0}}},
+        {"for (int i = 0; i < count; i++) { if (colors[i].z > 0.5) break; o.v += colors[i]; }",
+         {{0, 0, 0, 0}, {1, 0, 0, 1}, {1, 1, 0, 3}, {1, 1, 0, 3}, {1, 1, 0, 3}}},
+        {"for (int i = 0; i < count; i++) for (int j = 0; j < inner; j++) o.v += colors[j] * (i + 1);",
+         {{0, 0, 0, 0}, {1, 1, 0, 3}, {3, 3, 0, 9}, {6, 6, 0, 18}, {10, 10, 0, 30}}},
+    };
+    for (const char* vs : VERTEX_TARGETS)
+        for (const Case& c : cases) {
+            const std::string src = globals +
+                                    "struct Out { float4 p : POSITION; float4 v : TEXCOORD0; };\n"
+                                    "Out VS(float3 p : POSITION) { Out o; o.p = float4(p.xy * 2 - 1, 0.5, 1); o.v = 0;\n" +
+                                    std::string(c.body) + "\n  return o; }\nfloat4 PS(float4 v : TEXCOORD0) : COLOR { return v; }\n";
+            ID3DXEffect* fx = CompileVertex(src, vs);
+            if (!fx) continue;
+            EXPECT_TRUE(HasOpcode(VertexCode(fx), D3DSIO_REP)) << vs << ": " << c.body;
+            for (int count = 0; count <= 4; ++count) {
+                ASSERT_EQ(fx->SetInt("count", count), D3D_OK);
+                DrawSquare(fx);
+                ExpectNear(ReadFloat(1, 1), c.want[count], std::string(vs) + ": " + c.body + " count " + std::to_string(count));
+            }
+            fx->Release();
+        }
+}
+
 // Every shader form the compiler emits for vertex targets is taken by the device's validator
 // (a refusal fails the effect's creation).
 TEST_F(VertexEffectTest, EmittedVertexShadersPassTheDeviceValidator) {
@@ -221,6 +260,7 @@ TEST_F(VertexEffectTest, EmittedVertexShadersPassTheDeviceValidator) {
         "o.v = float4(step(0.5, t.x), smoothstep(0, 1, t.y), fmod(t.x, 0.3), sign(k.w));",
         "o.v = float4(t.yx, k.zx) * saturate(k.x) + lerp(float4(t, t), k, 0.25) + lit(k.x, k.y, k.z);",
         "o.v = float4(exp(t.x), log(t.y + 1), floor(k.x), round(k.y)) + (float)(n % 3);",
+        "for (int i = 0; i < n; i++) { o.v += arr[i] * t.x; if (o.v.x > 4) break; }",
     };
     for (const char* vs : {"vs_2_0", "vs_2_a", "vs_3_0"})
         for (const char* body : bodies) {

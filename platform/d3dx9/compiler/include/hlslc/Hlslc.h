@@ -98,7 +98,10 @@ struct Parameter {
     uint32_t ValueCount() const { return rows * columns * (elements ? elements : 1); }
 };
 
-// One uniform parameter placed in float constant registers by a shader.
+// Register sets, as D3DXREGISTER_SET numbers them.
+constexpr uint32_t REGISTER_SET_BOOL = 0, REGISTER_SET_INT4 = 1, REGISTER_SET_FLOAT4 = 2;
+
+// One uniform parameter placed in constant registers by a shader.
 struct ConstantBinding {
     int param = -1;
     uint32_t registerIndex = 0;
@@ -106,6 +109,7 @@ struct ConstantBinding {
     bool rowMajor = false;  // matrix rows (else columns) in consecutive registers
     // Structs: for each value component, its register (from registerIndex) * 4 + lane.
     std::vector<uint16_t> layout;
+    uint32_t registerSet = REGISTER_SET_FLOAT4;  // float (c#) or, for loop counts, integer (i#) registers
 };
 
 struct SamplerBinding {
