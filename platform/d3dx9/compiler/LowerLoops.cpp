@@ -83,11 +83,15 @@ void Lowerer::RepLoop(const Stmt& s) {
         ir.intUniforms.push_back({param, reg});
     }
     const std::vector<StmtPtr>& body = s.body[0]->kind == Stmt::Block ? s.body[0]->body : s.body;
+    const std::string counter = s.expr->op == "<" ? s.expr->kids[0]->op : s.expr->kids[1]->op;
+    bool counterWritten = false;  // rep's count cannot follow a counter the body changes
     auto runBody = [&] {
         ++flowDepth;
+        const std::vector<Comp> before = FindVar(counter)->val.c;
         st.frames.back().scopes.emplace_back();
         ExecBlock(body);
         st.frames.back().scopes.pop_back();
+        counterWritten = counterWritten || FindVar(counter)->val.c != before;
         st.frames.back().loops.back().second = Lit(0);
         Eval(*s.step);
         --flowDepth;
@@ -208,6 +212,10 @@ void Lowerer::RepLoop(const Stmt& s) {
     rep.loc = s.loc;
     Emit(rep);
     runBody();
+    if (counterWritten) {
+        diag.Error(s.loc, DIAG_UNROLL, "'" + counter + "' counts a loop run by rep and cannot be changed in its body");
+        return;
+    }
     std::vector<Comp*> after;
     StateComps(st, after);
     std::vector<Comp> values, unchanged;
