@@ -359,6 +359,9 @@ TEST_F(VertexEffectTest, VertexIllegalConstructsAreRefusedWithClearErrors) {
          "'i' counts a loop run by rep and cannot be changed in its body"},
         {"vs_3_0", "int count; float4 VS(float4 p : POSITION) : POSITION { for (int i = 1; i < count; i++) p.x += 1; return p; }",
          "for (int i = 0; i < count; i++) with count a uniform int"},
+        {"vs_2_0", "int n; float4 VS(float4 p : POSITION) : POSITION { for (int a = 0; a < n; a++) for (int b = 0; b < n; b++)"
+                   " for (int c = 0; c < n; c++) for (int d = 0; d < n; d++) for (int e = 0; e < n; e++) p.x += 1; return p; }",
+         "loops counted by a uniform nest at most 4 deep"},
     };
     for (const Case& c : cases) {
         const std::string src = std::string(c.source) + "\nfloat4 PS() : COLOR { return 1; }\n";
