@@ -11,7 +11,7 @@
 
 namespace d3d9 {
 
-class Texture;
+class BaseTexture;
 class PixelShader;
 class VertexBuffer;
 class IndexBuffer;
@@ -35,7 +35,7 @@ struct LightSlot {
 
 struct DeviceState {
     d3d9pipe::DrawState draw;  // state values; its texture, shader and target pointers are filled per draw
-    Texture* textures[d3d9pipe::SAMPLER_COUNT] = {};
+    BaseTexture* textures[d3d9pipe::SAMPLER_COUNT] = {};
     PixelShader* pixelShader = nullptr;
     StreamBinding streams[MAX_STREAMS];
     UINT streamFrequency[MAX_STREAMS] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // SetStreamSourceFreq

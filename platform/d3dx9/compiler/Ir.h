@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Diagnostics.h"
@@ -92,6 +93,9 @@ struct ShaderIR {
     std::vector<std::array<float, 4>> literals;
     std::vector<UniformBinding> uniforms;
     std::vector<std::pair<int, int>> samplers;  // (SamplerKey, sampler register)
+    // What each sampler is sampled as, from the first tex* call on it: 3 (tex3D, a volume) or 6
+    // (texCUBE); any other is declared 2-D.
+    std::map<int, int> samplerDim;  // SamplerKey -> 1, 2, 3 or 6
     int vregCount = 0;
     Location entryLoc;
 };

@@ -405,9 +405,10 @@ std::vector<Comp> Lowerer::Normalize3(const std::vector<Comp>& a, const Location
     return Result(r, 3);
 }
 
-std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, const Location& loc,
-                                   const std::vector<Comp>* ddx, const std::vector<Comp>* ddy) {
+std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, int dim,
+                                   const Location& loc, const std::vector<Comp>* ddx, const std::vector<Comp>* ddy) {
     int reg = SamplerRegister(samplerParam, loc);
+    if (samplerParam >= 0) ir.samplerDim.emplace(samplerParam, dim);
     std::vector<Comp> p(4, Lit(0));
     for (size_t i = 0; i < coord.size() && i < 4; ++i) p[i] = coord[i];
     uint8_t m = static_cast<uint8_t>((1 << std::min<size_t>(coord.size(), 4)) - 1);
