@@ -390,7 +390,10 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     std::sort(samplers.begin(), samplers.end(), [](auto& a, auto& b) { return a.second < b.second; });
     for (auto& [key, reg] : samplers) {
         t.push_back(31u | (2u << 24));
-        t.push_back(0x80000000u | (2u << 27));  // D3DSTT_2D
+        // D3DSTT_2D, D3DSTT_CUBE or D3DSTT_VOLUME by what the sampler is sampled as.
+        auto dim = ir.samplerDim.find(key);
+        uint32_t type = dim == ir.samplerDim.end() ? 2u : dim->second == 6 ? 3u : dim->second == 3 ? 4u : 2u;
+        t.push_back(0x80000000u | (type << 27));
         t.push_back(0x80000000u | RegBits(REG_SAMPLER, reg) | 0x000F0000u);
         out.samplers.push_back({SamplerParam(key), static_cast<uint32_t>(reg)});
     }
