@@ -58,6 +58,8 @@ d3d9pipe::DrawState& Device::PrepareDraw() {
         s.textures[i] = state_.textures[i] ? state_.textures[i]->View() : nullptr;
     s.pixelShader = state_.pixelShader ? state_.pixelShader->Program() : nullptr;
     s.renderTarget = renderTarget_ ? renderTarget_->View() : d3d9pipe::SurfaceView();
+    for (UINT i = 0; i + 1 < d3d9pipe::MAX_RENDER_TARGETS; ++i)
+        s.extraTargets[i] = extraTargets_[i] ? extraTargets_[i]->View() : d3d9pipe::SurfaceView();
     s.depthStencil = depthStencil_ ? depthStencil_->View() : d3d9pipe::SurfaceView();
     return s;
 }

@@ -165,8 +165,21 @@ STDMETHODIMP Runtime::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3D
             if ((Usage & D3DUSAGE_AUTOGENMIPMAP) && RType == D3DRTYPE_TEXTURE) return D3DOK_NOAUTOGEN;
             return D3D_OK;
         }
+        case D3DRTYPE_CUBETEXTURE: {
+            if (Usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_NOTAVAILABLE;
+            bool target = Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING);
+            if (target ? !IsRenderTargetFormat(CheckFormat) : !IsTextureFormat(CheckFormat)) return D3DERR_NOTAVAILABLE;
+            return (Usage & D3DUSAGE_AUTOGENMIPMAP) ? D3DOK_NOAUTOGEN : D3D_OK;
+        }
+        case D3DRTYPE_VOLUMETEXTURE:
+        case D3DRTYPE_VOLUME:
+            // Volumes are sampled, never rendered to.
+            if (Usage & (D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING))
+                return D3DERR_NOTAVAILABLE;
+            if (!IsTextureFormat(CheckFormat)) return D3DERR_NOTAVAILABLE;
+            return (Usage & D3DUSAGE_AUTOGENMIPMAP) && RType == D3DRTYPE_VOLUMETEXTURE ? D3DOK_NOAUTOGEN : D3D_OK;
         case D3DRTYPE_VERTEXBUFFER: return CheckFormat == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
-        default: return D3DERR_NOTAVAILABLE;  // volumes, cube maps and index buffers
+        default: return D3DERR_NOTAVAILABLE;  // index buffers
     }
 }
 

@@ -2,13 +2,13 @@
 // address and filter a texture alike.
 #include "VertexTextures.h"
 
-#include "Texture.h"
+#include "BaseTexture.h"
 
 namespace d3d9 {
 
 VertexTextures::VertexTextures(const DeviceState& state) {
     for (UINT i = 0; i < VS_SAMPLERS; ++i) {
-        const Texture* t = state.textures[VERTEX_SAMPLER_SLOT + i];
+        const BaseTexture* t = state.textures[VERTEX_SAMPLER_SLOT + i];
         views_[i] = t ? t->View() : nullptr;
         states_[i] = state.SamplerStates(VERTEX_SAMPLER_SLOT + i);
     }
