@@ -113,6 +113,9 @@ TEST_F(RuntimeTest, ChecksFollowTheFormatRules) {
                                          D3DFMT_L8),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_CUBETEXTURE, D3DFMT_A8R8G8B8),
+              D3D_OK);
+    EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
+                                         D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
               D3DERR_INVALIDCALL);  // not a display format

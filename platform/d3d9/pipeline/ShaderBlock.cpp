@@ -3,6 +3,7 @@
 // dispatch level the CPU supports.
 #include "BlockSampler.h"
 #include "PixelBlock.h"
+#include "ShaderTaps.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -355,6 +356,7 @@ void BlockMachine::Execute() {
         for (float& x : f_.rows[WIDE_FRAME_FACE]) x = face;
     SetLoop(0);
     if (native) {
+        if (w_.tapCount) BlockTaps(in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), f_.taps);
         w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
                reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
                c_.pointTextures);

@@ -89,6 +89,8 @@ private:
     void Texture(const WideOp& op, uint32_t pc);
     void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler, bool small);
     void FetchClamped(const WideOp& op, bool small);
+    void FetchTabled(const WideOp& op, int at);
+    void TexelRows(const WideOp& op, int h);
 
     const WideProgram& w_;
     Label sign_, abs_, one_, end_, edge_, bias_;
@@ -307,9 +309,24 @@ void Emitter::SnapClamped(const Ymm& index, const WideSource& coord, uint32_t co
     vpsubd(index, index, ymm2);  // a true comparison is -1
 }
 
+// Four rgba texels per 128-bit half of ymm0..ymm3 (lanes 0-3 low, 4-7 high) turned into the
+// channel rows of one half, swizzled and written.
+void Emitter::TexelRows(const WideOp& op, int h) {
+    vunpcklps(ymm4, ymm0, ymm1);  // r0 r1 g0 g1 (each 128-bit half)
+    vunpckhps(ymm5, ymm0, ymm1);  // b0 b1 a0 a1
+    vunpcklps(ymm6, ymm2, ymm3);
+    vunpckhps(ymm0, ymm2, ymm3);
+    vunpcklpd(ymm12, ymm4, ymm6);  // r
+    vunpckhpd(ymm13, ymm4, ymm6);  // g
+    vunpcklpd(ymm14, ymm5, ymm0);  // b
+    vunpckhpd(ymm15, ymm5, ymm0);  // a
+    for (uint32_t c = 0; c < 4; ++c)
+        if (op.mask & (1u << c)) vmovaps(Ymm(int(8 + c)), Ymm(int(12 + op.texSwizzle[c])));
+    Store(op, h);
+}
+
 // A point sample of a decoded clamped texture of power-of-two size, 8 lanes at a time: texel
-// offsets through the stack, four texels per 128-bit half turned into channel rows. (Gathers
-// measured slower here: the cubic shader alone 1.7 to 2.8 ms.)
+// offsets through the stack. (Gathers measured slower here: the cubic shader alone 1.7 to 2.8 ms.)
 void Emitter::FetchClamped(const WideOp& op, bool small) {
     const size_t at = op.sampler * sizeof(WidePointTexture);
     mov(r10, qword[rbp + int(at + offsetof(WidePointTexture, texels))]);
@@ -329,17 +346,29 @@ void Emitter::FetchClamped(const WideOp& op, bool small) {
                 vinsertf128(Ymm(l - 4), Ymm(l - 4), ptr[r10 + rax], 1);
             }
         }
-        vunpcklps(ymm4, ymm0, ymm1);  // r0 r1 g0 g1 (each 128-bit half)
-        vunpckhps(ymm5, ymm0, ymm1);  // b0 b1 a0 a1
-        vunpcklps(ymm6, ymm2, ymm3);
-        vunpckhps(ymm0, ymm2, ymm3);
-        vunpcklpd(ymm12, ymm4, ymm6);  // r
-        vunpckhpd(ymm13, ymm4, ymm6);  // g
-        vunpcklpd(ymm14, ymm5, ymm0);  // b
-        vunpckhpd(ymm15, ymm5, ymm0);  // a
-        for (uint32_t c = 0; c < 4; ++c)
-            if (op.mask & (1u << c)) vmovaps(Ymm(int(8 + c)), Ymm(int(12 + op.texSwizzle[c])));
-        Store(op, h);
+        TexelRows(op, h);
+    }
+}
+
+// A tap from its block's tables (rax: the column offsets from the block's first column): lane
+// 4q + corner reads column 2q + (corner & 1) of the block in texel row row0 or row1.
+void Emitter::FetchTabled(const WideOp& op, int at) {
+    mov(r10, qword[rbx + at + int(offsetof(WideTapBlock, row0))]);
+    mov(r11, qword[rbx + at + int(offsetof(WideTapBlock, row1))]);
+    for (int h = 0; h < 2; ++h) {
+        mov(ecx, dword[rax + 16 * h]);
+        mov(edx, dword[rax + 16 * h + 4]);
+        mov(esi, dword[rax + 16 * h + 8]);
+        mov(edi, dword[rax + 16 * h + 12]);
+        vmovups(xmm0, ptr[r10 + rcx]);
+        vmovups(xmm1, ptr[r10 + rdx]);
+        vmovups(xmm2, ptr[r11 + rcx]);
+        vmovups(xmm3, ptr[r11 + rdx]);
+        vinsertf128(ymm0, ymm0, ptr[r10 + rsi], 1);
+        vinsertf128(ymm1, ymm1, ptr[r10 + rdi], 1);
+        vinsertf128(ymm2, ymm2, ptr[r11 + rsi], 1);
+        vinsertf128(ymm3, ymm3, ptr[r11 + rdi], 1);
+        TexelRows(op, h);
     }
 }
 
@@ -347,6 +376,16 @@ void Emitter::FetchClamped(const WideOp& op, bool small) {
 void Emitter::Texture(const WideOp& op, uint32_t pc) {
     const size_t at = op.sampler * sizeof(WidePointTexture);
     Label small, pow2, done;
+    if (op.tap >= 0) {  // tables when the triangle has them for this tap
+        const int tap = int(offsetof(WideFrame, taps) + size_t(op.tap) * sizeof(WideTapBlock));
+        Label perLane;
+        mov(rax, qword[rbx + tap + int(offsetof(WideTapBlock, col))]);
+        test(rax, rax);
+        jz(perLane, T_NEAR);
+        FetchTabled(op, tap);
+        jmp(done, T_NEAR);
+        L(perLane);
+    }
     cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], WIDE_CLAMP_SMALL);
     je(small, T_NEAR);
     cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], WIDE_CLAMP_POW2);

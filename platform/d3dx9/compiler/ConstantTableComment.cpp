@@ -12,7 +12,7 @@ const char* const HLSLC_CREATOR = "hlslc shader compiler 4.09.00.1126";
 
 namespace {
 
-constexpr uint16_t SET_FLOAT4 = 2, SET_SAMPLER = 3;
+constexpr uint16_t SET_SAMPLER = 3;
 constexpr uint16_t CLASS_SCALAR = 0, CLASS_VECTOR = 1, CLASS_ROWS = 2, CLASS_COLUMNS = 3, CLASS_OBJECT = 4,
                    CLASS_STRUCT = 5;
 constexpr uint32_t HEADER_BYTES = 28, ENTRY_BYTES = 20, TYPE_BYTES = 16, MEMBER_BYTES = 8;
@@ -120,7 +120,7 @@ void AddConstantTable(Shader& shader, const Effect& fx, const EffectScope& scope
     std::vector<Entry> entries;
     for (const ConstantBinding& b : shader.constants)
         if (const VarDecl* d = GlobalOf(scope, b.param))
-            entries.push_back({d, SET_FLOAT4, uint16_t(b.registerIndex), uint16_t(b.registerCount), &b});
+            entries.push_back({d, uint16_t(b.registerSet), uint16_t(b.registerIndex), uint16_t(b.registerCount), &b});
     std::map<int, std::pair<uint32_t, uint32_t>> samplerRange;  // param -> first, last register
     for (const SamplerBinding& s : shader.samplers) {
         auto it = samplerRange.find(s.param);
@@ -148,7 +148,7 @@ void AddConstantTable(Shader& shader, const Effect& fx, const EffectScope& scope
         blob.Put16(at + 6, e.index);
         blob.Put16(at + 8, e.count);
         blob.Put32(at + 12, w.TypeInfo(d.type, rowMajor));
-        // Defaults in the registers the shader reads, four floats each.
+        // Defaults in the registers the shader reads, four floats (or ints) each.
         if (e.binding && d.init && e.binding->param < int(fx.parameters.size())) {
             const std::vector<float>& value = fx.parameters[size_t(e.binding->param)].value;
             std::vector<uint16_t> layout =
@@ -157,7 +157,10 @@ void AddConstantTable(Shader& shader, const Effect& fx, const EffectScope& scope
             for (size_t c = 0; c < layout.size() && c < value.size(); ++c)
                 if (layout[c] / 4 < e.count) regs[layout[c]] = value[c];
             uint32_t def = blob.Reserve(regs.size() * 4);
-            if (!regs.empty()) std::memcpy(&blob.bytes[def], regs.data(), regs.size() * 4);
+            for (size_t r = 0; r < regs.size(); ++r) {
+                if (e.set == REGISTER_SET_INT4) blob.Put32(def + uint32_t(4 * r), uint32_t(int32_t(regs[r])));
+                else std::memcpy(&blob.bytes[def + 4 * r], &regs[r], 4);
+            }
             blob.Put32(at + 16, def);
         }
     }

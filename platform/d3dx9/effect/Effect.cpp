@@ -9,6 +9,13 @@
 
 namespace d3dx9fx {
 
+namespace {
+
+// Vertex shader sampler s# is the device's sampler D3DVERTEXTEXTURESAMPLER0 + #.
+DWORD VertexSamplerStage(uint32_t sampler) { return D3DVERTEXTEXTURESAMPLER0 + sampler; }
+
+}  // namespace
+
 Effect::Effect(IDirect3DDevice9* dev, hlslc::Effect compiled) : device(dev), fx(std::move(compiled)) {
     device->AddRef();
     for (const hlslc::Parameter& p : fx.parameters) {
@@ -21,13 +28,19 @@ Effect::Effect(IDirect3DDevice9* dev, hlslc::Effect compiled) : device(dev), fx(
 
 HRESULT Effect::Create(std::string* error) {
     for (size_t k = 0; k < fx.shaders.size(); ++k) {
+        const DWORD* tokens = reinterpret_cast<const DWORD*>(fx.shaders[k].tokens.data());
+        const bool vertex = (fx.shaders[k].version >> 16) == 0xFFFE;
         IDirect3DPixelShader9* ps = nullptr;
-        HRESULT hr = device->CreatePixelShader(reinterpret_cast<const DWORD*>(fx.shaders[k].tokens.data()), &ps);
+        IDirect3DVertexShader9* vs = nullptr;
+        HRESULT hr = vertex ? device->CreateVertexShader(tokens, &vs) : device->CreatePixelShader(tokens, &ps);
         if (FAILED(hr)) {
-            if (error) *error = "error: the device rejected compiled pixel shader " + std::to_string(k) + "\n" + fx.shaders[k].listing;
+            if (error)
+                *error = std::string("error: the device rejected compiled ") + (vertex ? "vertex" : "pixel") + " shader " +
+                         std::to_string(k) + "\n" + fx.shaders[k].listing;
             return hr;
         }
         shaders.push_back(ps);
+        vertexShaders.push_back(vs);
     }
     return S_OK;
 }
@@ -37,6 +50,8 @@ Effect::~Effect() {
     for (IDirect3DBaseTexture9* t : textures)
         if (t) t->Release();
     for (IDirect3DPixelShader9* s : shaders)
+        if (s) s->Release();
+    for (IDirect3DVertexShader9* s : vertexShaders)
         if (s) s->Release();
     device->Release();
 }
@@ -137,9 +152,11 @@ STDMETHODIMP Effect::GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* d) {
     d->Annotations = 0;
     d->pVertexShaderFunction = nullptr;
     d->pPixelShaderFunction = nullptr;
-    for (const hlslc::StateAssignment& a : fx.techniques[t].passes[p].states)
-        if (a.kind == hlslc::SK_PIXEL_SHADER && a.value != UINT32_MAX)
-            d->pPixelShaderFunction = reinterpret_cast<const DWORD*>(fx.shaders[a.value].tokens.data());
+    for (const hlslc::StateAssignment& a : fx.techniques[t].passes[p].states) {
+        if (a.kind != hlslc::SK_PIXEL_SHADER && a.kind != hlslc::SK_VERTEX_SHADER) continue;
+        const DWORD* tokens = a.value == UINT32_MAX ? nullptr : reinterpret_cast<const DWORD*>(fx.shaders[a.value].tokens.data());
+        (a.kind == hlslc::SK_PIXEL_SHADER ? d->pPixelShaderFunction : d->pVertexShaderFunction) = tokens;
+    }
     return S_OK;
 }
 
@@ -432,19 +449,24 @@ STDMETHODIMP_(BOOL) Effect::IsParameterUsed(D3DXHANDLE h) {
     int i = ParamIndex(h);
     if (i < 0 || technique < 0) return FALSE;
     for (const hlslc::Pass& p : fx.techniques[technique].passes)
-        for (const hlslc::StateAssignment& a : p.states) {
-            if (a.param == i) return TRUE;
-            if (a.kind != hlslc::SK_PIXEL_SHADER || a.value == UINT32_MAX) continue;
-            const hlslc::Shader& s = fx.shaders[a.value];
-            for (const hlslc::ConstantBinding& c : s.constants)
-                if (c.param == i) return TRUE;
-            for (const hlslc::SamplerBinding& b : s.samplers) {
-                if (b.param == i) return TRUE;
-                for (const hlslc::StateAssignment& ss : fx.parameters[b.param].samplerStates)
-                    if (ss.param == i) return TRUE;
-            }
-        }
+        for (const hlslc::StateAssignment& a : p.states)
+            if (UsesParameter(a, i)) return TRUE;
     return FALSE;
+}
+
+// Whether a pass state names the parameter, or sets a shader that reads it.
+bool Effect::UsesParameter(const hlslc::StateAssignment& a, int i) const {
+    if (a.param == i) return true;
+    if ((a.kind != hlslc::SK_PIXEL_SHADER && a.kind != hlslc::SK_VERTEX_SHADER) || a.value == UINT32_MAX) return false;
+    const hlslc::Shader& s = fx.shaders[a.value];
+    for (const hlslc::ConstantBinding& c : s.constants)
+        if (c.param == i) return true;
+    for (const hlslc::SamplerBinding& b : s.samplers) {
+        if (b.param == i) return true;
+        for (const hlslc::StateAssignment& ss : fx.parameters[b.param].samplerStates)
+            if (ss.param == i) return true;
+    }
+    return false;
 }
 
 // Records, in a state block, every state the technique's passes may set, so that
@@ -468,6 +490,9 @@ void Effect::RecordStates(int t, DWORD flags) {
             case hlslc::SK_SAMPLER_BIND: samplerStates(a.param, a.index); break;
             case hlslc::SK_VERTEX_SHADER:
                 if (shaders) device->SetVertexShader(nullptr);
+                if (a.value != UINT32_MAX)
+                    for (const hlslc::SamplerBinding& b : fx.shaders[a.value].samplers)
+                        samplerStates(b.param, VertexSamplerStage(b.samplerIndex));
                 break;
             case hlslc::SK_PIXEL_SHADER:
                 if (shaders) device->SetPixelShader(nullptr);
@@ -500,14 +525,26 @@ void Effect::ApplySampler(int param, DWORD stage) {
 }
 
 void Effect::UploadConstants(const hlslc::Shader& shader) {
+    const bool vertex = (shader.version >> 16) == 0xFFFE;
+    auto upload = [&](UINT reg, const float* data, UINT count) {
+        if (vertex) device->SetVertexShaderConstantF(reg, data, count);
+        else device->SetPixelShaderConstantF(reg, data, count);
+    };
     for (const hlslc::ConstantBinding& c : shader.constants) {
         const hlslc::Parameter& p = fx.parameters[c.param];
         const std::vector<float>& v = values[c.param];
+        if (c.registerSet == hlslc::REGISTER_SET_INT4) {
+            // A loop count: rep reads x; loop would read start 0 and step 1 from y and z.
+            const int count[4] = {v.empty() ? 0 : static_cast<int>(v[0]), 0, 1, 0};
+            if (vertex) device->SetVertexShaderConstantI(c.registerIndex, count, 1);
+            else device->SetPixelShaderConstantI(c.registerIndex, count, 1);
+            continue;
+        }
         std::vector<float> regs(static_cast<size_t>(c.registerCount) * 4, 0.0f);
         if (!c.layout.empty()) {  // a struct: each component has its register and lane
             for (size_t k = 0; k < c.layout.size() && k < v.size(); ++k)
                 if (c.layout[k] < regs.size()) regs[c.layout[k]] = v[k];
-            device->SetPixelShaderConstantF(c.registerIndex, regs.data(), c.registerCount);
+            upload(c.registerIndex, regs.data(), c.registerCount);
             continue;
         }
         bool matrix = p.cls == hlslc::PC_MATRIX_ROWS || p.cls == hlslc::PC_MATRIX_COLUMNS;
@@ -521,7 +558,7 @@ void Effect::UploadConstants(const hlslc::Shader& shader) {
                     uint32_t lane = matrix ? (c.rowMajor ? col : r) : col;
                     if (reg < c.registerCount && src < v.size()) regs[reg * 4 + lane] = v[src];
                 }
-        device->SetPixelShaderConstantF(c.registerIndex, regs.data(), c.registerCount);
+        upload(c.registerIndex, regs.data(), c.registerCount);
     }
 }
 
@@ -534,7 +571,16 @@ STDMETHODIMP Effect::Pass(UINT n) {
             if (a.param >= 0) device->SetTexture(a.index, textures[a.param]);
             break;
         case hlslc::SK_SAMPLER_BIND: ApplySampler(a.param, a.index); break;
-        case hlslc::SK_VERTEX_SHADER: device->SetVertexShader(nullptr); break;
+        case hlslc::SK_VERTEX_SHADER:
+            if (a.value == UINT32_MAX) {
+                device->SetVertexShader(nullptr);
+                break;
+            }
+            device->SetVertexShader(vertexShaders[a.value]);
+            UploadConstants(fx.shaders[a.value]);
+            for (const hlslc::SamplerBinding& b : fx.shaders[a.value].samplers)
+                ApplySampler(b.param, VertexSamplerStage(b.samplerIndex));
+            break;
         case hlslc::SK_PIXEL_SHADER:
             if (a.value == UINT32_MAX) {
                 device->SetPixelShader(nullptr);

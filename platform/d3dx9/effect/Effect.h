@@ -13,7 +13,7 @@ namespace d3dx9fx {
 
 class Effect final : public ID3DXEffect {
 public:
-    // Takes the compiled effect; Create makes the device objects (pixel shaders).
+    // Takes the compiled effect; Create makes the device objects (pixel and vertex shaders).
     Effect(IDirect3DDevice9* device, hlslc::Effect compiled);
     HRESULT Create(std::string* error);
 
@@ -97,6 +97,7 @@ private:
     HRESULT GetFloats(D3DXHANDLE h, float* values, UINT count);
     void ApplySampler(int param, DWORD stage);
     void UploadConstants(const hlslc::Shader& shader);
+    bool UsesParameter(const hlslc::StateAssignment& a, int param) const;
     void RecordStates(int technique, DWORD flags);
 
     ULONG refs = 1;
@@ -105,7 +106,8 @@ private:
     std::vector<std::vector<float>> values;
     std::vector<IDirect3DBaseTexture9*> textures;
     std::vector<std::string> strings;
-    std::vector<IDirect3DPixelShader9*> shaders;
+    std::vector<IDirect3DPixelShader9*> shaders;         // per compiled shader; null for vertex shaders
+    std::vector<IDirect3DVertexShader9*> vertexShaders;  // per compiled shader; null for pixel shaders
     int technique = -1;
     bool begun = false;
     IDirect3DStateBlock9* saved = nullptr;

@@ -19,9 +19,38 @@ std::string CompilerTarget(const std::string& profile) {
     return profile;
 }
 
-// D3DXSHADER_PARTIALPRECISION: every instruction that writes a register does so at partial
-// precision (the compiler's instructions all write one, texkill aside).
+// Instructions without a destination token: declarations, definitions, flow control, texkill.
+bool WritesRegister(uint32_t op) {
+    switch (op) {
+    case D3DSIO_NOP:
+    case D3DSIO_CALL:
+    case D3DSIO_CALLNZ:
+    case D3DSIO_LOOP:
+    case D3DSIO_RET:
+    case D3DSIO_ENDLOOP:
+    case D3DSIO_LABEL:
+    case D3DSIO_DCL:
+    case D3DSIO_REP:
+    case D3DSIO_ENDREP:
+    case D3DSIO_IF:
+    case D3DSIO_IFC:
+    case D3DSIO_ELSE:
+    case D3DSIO_ENDIF:
+    case D3DSIO_BREAK:
+    case D3DSIO_BREAKC:
+    case D3DSIO_BREAKP:
+    case D3DSIO_DEFB:
+    case D3DSIO_DEFI:
+    case D3DSIO_DEF:
+    case D3DSIO_TEXKILL: return false;
+    default: return true;
+    }
+}
+
+// D3DXSHADER_PARTIALPRECISION: every pixel shader instruction that writes a register does so
+// at partial precision (vertex shaders have no such modifier).
 void MarkPartialPrecision(std::vector<uint32_t>& tokens) {
+    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u) return;
     for (size_t i = 1; i < tokens.size();) {
         uint32_t t = tokens[i];
         uint32_t op = t & D3DSI_OPCODE_MASK;
@@ -31,9 +60,7 @@ void MarkPartialPrecision(std::vector<uint32_t>& tokens) {
             continue;
         }
         size_t len = (t & D3DSI_INSTLENGTH_MASK) >> D3DSI_INSTLENGTH_SHIFT;
-        bool writes = op != D3DSIO_DCL && op != D3DSIO_DEF && op != D3DSIO_DEFI && op != D3DSIO_DEFB &&
-                      op != D3DSIO_TEXKILL && len > 0 && i + 1 < tokens.size();
-        if (writes) tokens[i + 1] |= D3DSPDM_PARTIALPRECISION;
+        if (WritesRegister(op) && len > 0 && i + 1 < tokens.size()) tokens[i + 1] |= D3DSPDM_PARTIALPRECISION;
         i += 1 + len;
     }
 }

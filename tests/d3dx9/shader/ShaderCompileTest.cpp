@@ -166,6 +166,41 @@ TEST_F(ShaderCompileTest, ProfilesAndFlags) {
     }
 }
 
+// Vertex profiles: bytecode the runtime takes, a table of the vertex stage, and (through
+// CompileShaderCode) a disassembly that assembles back, relative addressing included.
+TEST_F(ShaderCompileTest, VertexProfilesCompileWithTheirTable) {
+    const std::string src =
+        "float4x4 wvp; float4 k[4];\n"
+        "struct Out { float4 p : POSITION; float2 t : TEXCOORD0; };\n"
+        "Out main(float4 p : POSITION, float2 t : TEXCOORD0) {\n"
+        "  Out o; o.p = mul(p, wvp); o.t = t + k[int(t.x)].xy; return o; }\n";
+    for (const char* profile : {"vs_2_0", "vs_3_0"}) {
+        std::string errors;
+        std::vector<DWORD> code = CompileShaderCode(src, profile, &errors);
+        ASSERT_FALSE(code.empty()) << profile << "\n" << errors;
+        IDirect3DVertexShader9* shader = nullptr;
+        EXPECT_EQ(device->CreateVertexShader(code.data(), &shader), D3D_OK) << profile;
+        if (shader) shader->Release();
+        ID3DXConstantTable* table = nullptr;
+        ASSERT_EQ(D3DXGetShaderConstantTable(code.data(), &table), D3D_OK);
+        D3DXCONSTANTTABLE_DESC desc;
+        ASSERT_EQ(table->GetDesc(&desc), D3D_OK);
+        EXPECT_EQ(desc.Version & 0xFFFF0000u, 0xFFFE0000u);
+        D3DXCONSTANT_DESC d;
+        UINT count = 1;
+        ASSERT_EQ(table->GetConstantDesc("wvp", &d, &count), D3D_OK);
+        EXPECT_EQ(d.RegisterCount, 4u);
+        // The table writes the vertex stage's registers.
+        D3DXVECTOR4 v(1, 2, 3, 4);
+        ASSERT_EQ(table->SetVector(device, "k[3]", &v), D3D_OK);
+        ASSERT_EQ(table->GetConstantDesc("k", &d, &count), D3D_OK);
+        float got[4] = {};
+        ASSERT_EQ(device->GetVertexShaderConstantF(d.RegisterIndex + 3, got, 1), D3D_OK);
+        EXPECT_EQ(got[2], 3.0f);
+        table->Release();
+    }
+}
+
 TEST(ShaderQueries, VersionSizeCommentsAndSemantics) {
     std::vector<DWORD> code = CompileShaderCode(
         "sampler2D s; float4 main(float2 t : TEXCOORD1, float4 c : COLOR0) : COLOR { return tex2D(s, t) * c; }",
