@@ -1,8 +1,10 @@
 // Cube and volume textures on the device: creation rules, levels and faces with their surfaces
 // and volumes, box locking, UpdateTexture, and drawing from them through the texture stage.
 #include <cstring>
+#include <vector>
 
 #include "D3D9Fixture.h"
+#include "pipeline/ShaderAssembler.h"
 
 namespace d3d9test {
 namespace {
@@ -184,6 +186,89 @@ TEST_F(CubeVolumeTest, LockingARecordedDrawsVolumeShowsItTheOldTexels) {
     EXPECT_EQ(ReadBack(w, h)[0] & 0xFFFFFF, 0x00FF00u);
     device->SetTexture(0, nullptr);
     volume->Release();
+}
+
+// Directions sweeping across four cube faces and a volume read at interpolated (u, v, w) with
+// mips, trilinear filtering and perspective, through a ps_3_0 shader: the HAL and REF devices
+// write the same bytes.
+TEST_F(CubeVolumeTest, HalAndRefSampleCubesAndVolumesByteForByte) {
+    constexpr UINT SIZE = 48;
+    std::vector<uint32_t> images[2];
+    int k = 0;
+    for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+        IDirect3DDevice9* d = nullptr;
+        ASSERT_EQ(Create(Windowed(SIZE, SIZE), type, &d), D3D_OK);
+        IDirect3DCubeTexture9* cube = nullptr;
+        ASSERT_EQ(d->CreateCubeTexture(8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+        for (UINT level = 0; level < cube->GetLevelCount(); ++level)
+            for (UINT face = 0; face < 6; ++face) {
+                D3DLOCKED_RECT r;
+                cube->LockRect(D3DCUBEMAP_FACES(face), level, &r, nullptr, 0);
+                for (UINT y = 0; y < (8u >> level); ++y)
+                    for (UINT x = 0; x < (8u >> level); ++x)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.pBits) + y * r.Pitch)[x] =
+                            D3DCOLOR_ARGB(0xFF, face * 40 + level * 9, x * 31, y * 29);
+                cube->UnlockRect(D3DCUBEMAP_FACES(face), level);
+            }
+        IDirect3DVolumeTexture9* volume = nullptr;
+        ASSERT_EQ(d->CreateVolumeTexture(8, 8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+        for (UINT level = 0; level < volume->GetLevelCount(); ++level) {
+            D3DLOCKED_BOX b;
+            volume->LockBox(level, &b, nullptr, 0);
+            UINT n = 8u >> level;
+            for (UINT z = 0; z < n; ++z)
+                for (UINT y = 0; y < n; ++y)
+                    for (UINT x = 0; x < n; ++x)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(b.pBits) + z * b.SlicePitch + y * b.RowPitch)[x] =
+                            D3DCOLOR_ARGB(0xFF, x * 33 + level * 5, y * 27, z * 35);
+            volume->UnlockBox(level);
+        }
+        std::vector<DWORD> code = d3d9pipe::test::ShaderAssembler::Assemble(R"(ps_3_0
+dcl_texcoord0 v0.xyz
+dcl_cube s0
+dcl_volume s1
+texld r0, v0, s0
+texld r1, v0, s1
+lrp oC0, c0.x, r0, r1
+)");
+        IDirect3DPixelShader9* ps = nullptr;
+        ASSERT_EQ(d->CreatePixelShader(code.data(), &ps), D3D_OK);
+        d->SetPixelShader(ps);
+        const float half[4] = {0.5f, 0, 0, 0};
+        d->SetPixelShaderConstantF(0, half, 1);
+        d->SetTexture(0, cube);
+        d->SetTexture(1, volume);
+        for (DWORD s = 0; s < 2; ++s) {
+            d->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+            d->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+            d->SetSamplerState(s, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        }
+        d->SetSamplerState(1, D3DSAMP_ADDRESSW, D3DTADDRESS_MIRROR);
+        Vertex3 quad[4] = {{-0.5f, -0.5f, 0, 1, -1.5f, -1.2f, 1.0f}, {SIZE - 0.5f, -0.5f, 0, 0.25f, 1.4f, -1.0f, 0.2f},
+                           {SIZE - 0.5f, SIZE - 0.5f, 0, 0.5f, 1.1f, 1.3f, -0.6f},
+                           {-0.5f, SIZE - 0.5f, 0, 1, -1.2f, 0.9f, 1.7f}};
+        d->SetFVF(FVF3);
+        d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        d->BeginScene();
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
+        d->EndScene();
+        UINT w, h;
+        images[k++] = ReadBack(d, w, h);
+        d->SetPixelShader(nullptr);
+        d->SetTexture(0, nullptr);
+        d->SetTexture(1, nullptr);
+        ps->Release();
+        cube->Release();
+        volume->Release();
+        EXPECT_EQ(d->Release(), 0u);
+    }
+    size_t differing = 0, distinct = 0;
+    for (size_t i = 0; i < images[0].size(); ++i) {
+        differing += images[0][i] != images[1][i];
+        distinct += i > 0 && images[1][i] != images[1][i - 1];
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(distinct, images[1].size() / 2);  // the scene varies from pixel to pixel
 }
 
 }  // namespace
