@@ -162,6 +162,29 @@ TEST_F(CubeVolumeTest, UpdateTextureCopiesEveryFaceAndEverySlice) {
     for (IUnknown* o : std::initializer_list<IUnknown*>{from, to, vFrom, vTo}) o->Release();
 }
 
+TEST_F(CubeVolumeTest, ACubeFaceIsARenderTargetAndIsSampledAfterwards) {
+    CreateWindowed(4, 4);
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *back = nullptr, *face = nullptr;
+    device->GetRenderTarget(0, &back);
+    for (UINT f = 0; f < 6; ++f) {
+        ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACES(f), 0, &face), D3D_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, face), D3D_OK);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | (f + 1) * 0x101010u, 1.0f, 0);
+        face->Release();
+    }
+    device->SetRenderTarget(0, back);
+    back->Release();
+    device->SetTexture(0, cube);
+    DrawCoordinate(device, 0.3f, 2.0f, -0.4f);  // +Y
+    UINT w, h;
+    EXPECT_EQ(ReadBack(w, h)[5] & 0xFFFFFF, 3 * 0x101010u);
+    device->SetTexture(0, nullptr);
+    cube->Release();
+}
+
 // The HAL device records draws until the scene ends: locking a volume it samples runs them first.
 TEST_F(CubeVolumeTest, LockingARecordedDrawsVolumeShowsItTheOldTexels) {
     CreateWindowed(4, 4);
