@@ -38,6 +38,7 @@ private:
     size_t pos = 0;
     bool panic = false;
     int depth = 0;
+    bool inAnnotations = false;
     std::map<std::string, Type> typedefs;
     std::map<std::string, double> constants;  // constant scalars with literal values, by name
     std::map<std::string, std::vector<double>> constantArrays;  // constant arrays of literal scalars
@@ -195,7 +196,8 @@ private:
                                              "string",    "struct",    "sampler_state"};
         for (const char* o : others)
             if (s == o) return true;
-        if (Lower(s) == "string" || Lower(s) == "texture") return true;
+        const std::string lower = Lower(s);
+        if (lower == "string" || lower == "texture" || lower == "pixelshader" || lower == "vertexshader") return true;
         if (s == "unsigned") {  // when a type follows
             size_t at = static_cast<size_t>(&tok - toks.data());
             return at + 1 < toks.size() && &tok >= toks.data() && IsTypeName(toks[at + 1]);
@@ -263,6 +265,10 @@ private:
         }
         if (lower == "texture") {
             t = Type::Scalar(Type::Texture);
+            return true;
+        }
+        if (lower == "pixelshader" || lower == "vertexshader") {
+            t = Type::Scalar(lower == "pixelshader" ? Type::PixelShader : Type::VertexShader);
             return true;
         }
         if (s == "SamplerState") {
@@ -501,24 +507,37 @@ private:
                 return;
             }
         }
-        if (Is("<")) SkipAnnotations();
+        if (Is("<") && !inAnnotations) Annotations(d.annotations);
     }
 
-    void SkipAnnotations() {
-        int nest = 0;
-        while (!AtEnd()) {
-            if (Is("<")) ++nest;
-            if (Is(">")) {
-                --nest;
-                if (nest == 0) {
-                    ++pos;
-                    return;
-                }
+    // < type name = value; ... >: typed constants attached to a parameter, function,
+    // technique or pass. Values are literal expressions, strings or brace lists.
+    void Annotations(std::vector<VarDecl>& out) {
+        Expect("<");
+        inAnnotations = true;  // annotations do not nest
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{inAnnotations};
+        while (!panic && !Is(">") && !AtEnd()) {
+            VarDecl a;
+            while (IsModifier(Peek())) ApplyModifier(a, Peek().text), ++pos;
+            if (!ParseType(a.type)) return;
+            a.loc = Peek().loc;
+            if (!ExpectIdent(a.name)) return;
+            while (Is("[")) {  // dimensions only; an annotation has no semantic nor annotations
+                size_t before = pos;
+                ParseArrayAndSemantic(a);
+                if (panic || pos == before) return;
             }
-            if (Is("{") || Is("}")) break;
-            ++pos;
+            if (!Expect("=")) return;
+            a.init = Initializer();
+            if (!a.init || !Expect(";")) return;
+            for (const VarDecl& other : out)
+                if (other.name == a.name) diag.Error(a.loc, DIAG_REDEFINITION, "redefinition of '" + a.name + "'");
+            out.push_back(std::move(a));
         }
-        SyntaxError();
+        Expect(">");
     }
 
     // ---- top level ----
@@ -667,6 +686,8 @@ private:
             fn->semantic = Peek().text;
             ++pos;
         }
+        if (Is("<")) Annotations(fn->annotations);
+        if (panic) return;
         if (Accept(";")) {
             prog.functions.push_back(std::move(fn));
             return;
@@ -762,8 +783,8 @@ private:
             t.name = Peek().text;
             ++pos;
         }
-        if (Is("<")) SkipAnnotations();
-        if (!Expect("{")) return;
+        if (Is("<")) Annotations(t.annotations);
+        if (panic || !Expect("{")) return;
         while (!Is("}") && !AtEnd()) {
             if (!Is("pass")) {
                 SyntaxError();
@@ -777,7 +798,7 @@ private:
                 p.name = Peek().text;
                 ++pos;
             }
-            if (Is("<")) SkipAnnotations();
+            if (Is("<")) Annotations(p.annotations);
             if (panic) return;
             StateBlock(p.states);
             if (panic) {
@@ -945,6 +966,7 @@ private:
     }
 
     ExprPtr Initializer() {
+        if (Is("compile")) return StateValue();  // a shader object's value
         if (Is("{")) {
             auto list = std::make_unique<Expr>(Expr::InitList, Peek().loc);
             ++pos;
