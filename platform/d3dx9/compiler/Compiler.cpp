@@ -126,7 +126,14 @@ private:
         p.annotations = MakeAnnotations(d.annotations);
         const Type& t = d.type;
         if (d.init && t.base == Type::String) {
-            if (d.init->kind == Expr::StringLit) p.text = d.init->op;
+            // A string, or a brace list of them for an array (whose elements keep no text here).
+            const Expr* first = d.init.get();
+            bool literals = true;
+            if (first->kind == Expr::InitList) {
+                for (const ExprPtr& k : first->kids) literals = literals && k && k->kind == Expr::StringLit;
+                first = first->kids.empty() ? nullptr : first->kids[0].get();
+            }
+            if (literals && first && first->kind == Expr::StringLit) p.text = first->op;
             else diag.Error(d.init->loc, DIAG_CANNOT_CONVERT, "cannot convert to 'string': expected a string literal");
         }
         if (d.init && !t.IsObject()) {

@@ -197,7 +197,14 @@ private:
         for (const char* o : others)
             if (s == o) return true;
         const std::string lower = Lower(s);
-        if (lower == "string" || lower == "texture" || lower == "pixelshader" || lower == "vertexshader") return true;
+        if (lower == "string" || lower == "texture") return true;
+        // PixelShader and VertexShader, in either of their two keyword spellings, are types;
+        // other letter cases are types only where a name follows (else they name a variable).
+        if (lower == "pixelshader" || lower == "vertexshader") {
+            if (s == "PixelShader" || s == "pixelshader" || s == "VertexShader" || s == "vertexshader") return true;
+            size_t at = static_cast<size_t>(&tok - toks.data());
+            return &tok >= toks.data() && at + 1 < toks.size() && toks[at + 1].kind == TokenKind::Ident;
+        }
         if (s == "unsigned") {  // when a type follows
             size_t at = static_cast<size_t>(&tok - toks.data());
             return at + 1 < toks.size() && &tok >= toks.data() && IsTypeName(toks[at + 1]);
@@ -430,6 +437,43 @@ private:
         }
     }
 
+    // Components of an initializer made of literals, constructors and brace lists; -1 when
+    // it holds anything else (whose size only the lowering knows).
+    static int LiteralComponents(const Expr& e) {
+        switch (e.kind) {
+        case Expr::Number:
+        case Expr::BoolLit:
+        case Expr::StringLit: return 1;
+        case Expr::Unary:
+            return (e.op == "-" || e.op == "+") && e.kids.size() == 1 ? LiteralComponents(*e.kids[0]) : -1;
+        case Expr::Constructor: return e.type.Components();
+        case Expr::InitList: {
+            int n = 0;
+            for (const ExprPtr& k : e.kids) {
+                int c = k ? LiteralComponents(*k) : -1;
+                if (c < 0) return -1;
+                n += c;
+            }
+            return n;
+        }
+        default: return -1;
+        }
+    }
+
+    // "a[] = {...}" at global scope or in an annotation: as many outer elements as the
+    // initializer fills (locals are sized by the lowering, which knows every expression).
+    void SizeFromInitializer(VarDecl& d) {
+        if (!d.unsized || !d.init || d.init->kind != Expr::InitList) return;
+        const int per = d.type.ElementComponents() * d.type.InnerElements(), have = LiteralComponents(*d.init);
+        if (have < 0) return;
+        if (per <= 0 || have == 0 || have % per != 0) {
+            diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "'" + d.name + "': the initializer does not fill whole array elements");
+            return;
+        }
+        d.type.arraySize = have / d.type.ElementComponents();
+        d.unsized = false;
+    }
+
     // Remembers a constant scalar with a literal initializer, for later array dimensions; an
     // array sized by its initializer must have one.
     void NoteConstant(const VarDecl& d) {
@@ -520,22 +564,36 @@ private:
             ~Reset() { flag = false; }
         } reset{inAnnotations};
         while (!panic && !Is(">") && !AtEnd()) {
-            VarDecl a;
-            while (IsModifier(Peek())) ApplyModifier(a, Peek().text), ++pos;
-            if (!ParseType(a.type)) return;
-            a.loc = Peek().loc;
-            if (!ExpectIdent(a.name)) return;
-            while (Is("[")) {  // dimensions only; an annotation has no semantic nor annotations
-                size_t before = pos;
-                ParseArrayAndSemantic(a);
-                if (panic || pos == before) return;
+            VarDecl proto;
+            bool rowMajor = Accept("row_major"), columnMajor = !rowMajor && Accept("column_major");
+            if (IsModifier(Peek()) || Is("struct")) {
+                diag.Error(Peek().loc, DIAG_SYNTAX, "'" + Peek().text + "' is not allowed in an annotation");
+                panic = true;
+                return;
             }
-            if (!Expect("=")) return;
-            a.init = Initializer();
-            if (!a.init || !Expect(";")) return;
-            for (const VarDecl& other : out)
-                if (other.name == a.name) diag.Error(a.loc, DIAG_REDEFINITION, "redefinition of '" + a.name + "'");
-            out.push_back(std::move(a));
+            if (!ParseType(proto.type)) return;
+            for (;;) {
+                VarDecl a;
+                a.type = proto.type;
+                a.rowMajor = rowMajor;
+                a.columnMajor = columnMajor;
+                a.loc = Peek().loc;
+                if (!ExpectIdent(a.name)) return;
+                while (Is("[")) {  // dimensions only; an annotation has no semantic nor annotations
+                    size_t before = pos;
+                    ParseArrayAndSemantic(a);
+                    if (panic || pos == before) return;
+                }
+                if (!Expect("=")) return;
+                a.init = Initializer();
+                if (!a.init) return;
+                SizeFromInitializer(a);
+                for (const VarDecl& other : out)
+                    if (other.name == a.name) diag.Error(a.loc, DIAG_REDEFINITION, "redefinition of '" + a.name + "'");
+                out.push_back(std::move(a));
+                if (!Accept(",")) break;
+            }
+            if (!Expect(";")) return;
         }
         Expect(">");
     }
@@ -556,7 +614,8 @@ private:
             // A typedef may take a spelling of string or texture in another letter case.
             std::string lower = Lower(Peek().text);
             bool respelled = Peek().kind == TokenKind::Ident && (lower == "string" || lower == "texture") &&
-                             Peek().text != "string" && Peek().text != "texture" && Peek().text != "Texture";
+                             Peek().text != "string" && Peek().text != "String" && Peek().text != "texture" &&
+                             Peek().text != "Texture";
             if (respelled) name = Peek().text, ++pos;
             else if (!ExpectIdent(name)) return;
             VarDecl d;
@@ -625,6 +684,7 @@ private:
                     StateBlock(d.samplerStates);
                 } else {
                     d.init = Initializer();
+                    if (d.init) SizeFromInitializer(d);
                 }
             } else if (Is("{") && d.type.base == Type::Sampler) {
                 d.hasSamplerState = true;  // sampler s { ... } shorthand
@@ -955,6 +1015,8 @@ private:
             d.loc = Peek().loc;
             if (!ExpectIdent(d.name)) return nullptr;
             ParseArrayAndSemantic(d);
+            if (!d.annotations.empty())  // an empty < > is accepted
+                diag.Error(d.annotations[0].loc, DIAG_SYNTAX, "'" + d.name + "': local variables cannot have annotations");
             if (Accept("=")) d.init = Initializer();
             if (panic) return nullptr;
             NoteConstant(d);
@@ -1186,8 +1248,8 @@ private:
         }
         if (t.kind == TokenKind::String) {
             auto s = std::make_unique<Expr>(Expr::StringLit, loc);
-            s->op = t.text.substr(1, t.text.size() - 2);
-            ++pos;
+            for (; Peek().kind == TokenKind::String; ++pos)  // adjacent literals join
+                s->op += Peek().text.substr(1, Peek().text.size() - 2);
             return s;
         }
         if (Is("true") || Is("false")) {

@@ -43,8 +43,9 @@ protected:
 const char* const ANNOTATED = R"(
 float4 tint : DIFFUSE < string UIName = "Tint"; int steps = 3; float2 range = {0.5, 2}; bool on = true;
                         float scale[2] = {4, 5}; > = {0.25, 0.5, 0.75, 1};
-float4 Shade() : COLOR < string Role = "shade"; > { return tint; }
-technique Fancy < string Quality = "high"; int Level = 2; > {
+static const int TWO = 2;
+float4 Shade() : COLOR < string Role = "sh" "ade"; > { float4 c < > = tint; return c; }
+technique Fancy < string Quality = "high"; int Level = TWO, Depth = 3; row_major float2x2 m = {1, 2, 3, 4}; > {
     pass First < float Weight = 0.5; > { PixelShader = compile ps_2_0 Shade(); }
 }
 )";
@@ -84,10 +85,16 @@ TEST_F(EffectQueryTest, AnnotationsOfParametersTechniquesPassesAndFunctions) {
     D3DXHANDLE tech = fx->GetTechniqueByName("Fancy");
     D3DXTECHNIQUE_DESC td;
     ASSERT_EQ(fx->GetTechniqueDesc(tech, &td), D3D_OK);
-    EXPECT_EQ(td.Annotations, 2u);
+    EXPECT_EQ(td.Annotations, 4u);
     INT level = 0;
     EXPECT_EQ(fx->GetInt(fx->GetAnnotationByName(tech, "Level"), &level), D3D_OK);
     EXPECT_EQ(level, 2);
+    EXPECT_EQ(fx->GetInt(fx->GetAnnotationByName(tech, "Depth"), &level), D3D_OK);
+    EXPECT_EQ(level, 3);
+    D3DXMATRIX m;
+    EXPECT_EQ(fx->GetMatrix(fx->GetAnnotationByName(tech, "m"), &m), D3D_OK);
+    EXPECT_EQ(m._12, 2.0f);
+    EXPECT_EQ(m._21, 3.0f);
     D3DXHANDLE pass = fx->GetPassByName(tech, "First");
     D3DXPASS_DESC passDesc;
     ASSERT_EQ(fx->GetPassDesc(pass, &passDesc), D3D_OK);
@@ -115,6 +122,11 @@ TEST_F(EffectQueryTest, MalformedAnnotationsAreErrors) {
         "float4 c < int n = 3; int n = 4; > = 1;",  // the same name twice
         "float4 c < sampler s = 0; > = 1;",       // an object that is not a string
         "float4 c < int a[2] < int b = 1; > = {1, 2}; > = 1;",  // annotations do not nest
+        "float4 c < static int n = 1; > = 1;",    // no storage modifiers
+        "float4 c < struct S { int a; } s = {1}; > = 1;",  // no type declarations
+        "float4 c < int a = 1; int b = a; > = 1;",  // no references to other annotations
+        "float4 c < int n; > = 1;",               // no initializer
+        "float4 c = 1; float4 G() : COLOR { float v < int a = 1; > = 0; return v; }",  // not on locals
     };
     for (const char* decl : CASES) {
         std::string errors;
@@ -249,7 +261,8 @@ float4 Red() : COLOR { return float4(1, 0, 0, 1); }
 float4 Level() : COLOR { return level; }
 float4 Blue() : COLOR { return float4(0, 0, 1, 1); }
 PixelShader single = compile ps_2_0 Blue();
-pixelshader choices[3] = { compile ps_2_0 Red(), compile ps_2_0 Level(), NULL };
+pixeLshadeR choices[3] = { compile ps_2_0 Red(), compile ps_2_0 Level(), NULL };  // any case before a name
+float4 vertexShadeR;  // but not a keyword spelling: a variable
 technique Picked { pass P { PixelShader = (choices[which]); } }
 technique Single { pass P { PixelShader = <single>; } }
 technique Fixed { pass P { PixelShader = choices[1]; } }
@@ -302,6 +315,7 @@ TEST_F(EffectQueryTest, ShaderVariableMistakesAreErrors) {
         "PixelShader one = compile ps_2_0 Missing();",            // no such function
         "PixelShader three[3] = { compile ps_2_0 F() };",         // too few initializers
         "PixelShader bad = compile vs_2_0 F();",                  // a vertex target
+        "float4 pixelshader;",                                     // a keyword as a name
     };
     for (const char* tail : CASES) {
         std::string errors;
