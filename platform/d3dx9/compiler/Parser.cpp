@@ -605,6 +605,10 @@ private:
             Technique();
             return;
         }
+        if (Is("technique10") || Is("technique11") || Is("fxgroup")) {
+            SkipLaterEffectBlock();
+            return;
+        }
         if (Is("typedef")) {
             ++pos;
             while (IsModifier(Peek())) ++pos;
@@ -812,6 +816,27 @@ private:
             Expect(">");
             return ref;
         }
+        if (Is("CompileShader") && Is("(", 1)) {  // CompileShader(target, f(args)): compile target f(args)
+            pos += 2;
+            auto c = std::make_unique<Expr>(Expr::Compile, loc);
+            if (Peek().kind != TokenKind::Ident) {
+                SyntaxError();
+                return nullptr;
+            }
+            c->op = Peek().text;
+            ++pos;
+            if (!Expect(",")) return nullptr;
+            ExprPtr call = Postfix();
+            if (!call) return nullptr;
+            if (call->kind != Expr::Call) {
+                diag.Error(call->loc, DIAG_SYNTAX, "syntax error: CompileShader expects a function call");
+                panic = true;
+                return nullptr;
+            }
+            c->kids.push_back(std::move(call));
+            if (!Expect(")") || !Sized(*c)) return nullptr;
+            return c;
+        }
         if (Is("compile")) {
             ++pos;
             auto c = std::make_unique<Expr>(Expr::Compile, loc);
@@ -833,6 +858,18 @@ private:
             return c;
         }
         return Expression();
+    }
+
+    // technique10, technique11 and fxgroup blocks belong to later runtimes' effects: their
+    // contents are skipped (braces balanced), as these targets' compiler does.
+    void SkipLaterEffectBlock() {
+        ++pos;
+        if (Peek().kind == TokenKind::Ident) ++pos;  // its name
+        std::vector<VarDecl> annotations;
+        if (Is("<")) Annotations(annotations);
+        if (panic || !Expect("{")) return;
+        for (int nest = 1; !AtEnd() && nest > 0; ++pos) nest += Is("{") ? 1 : Is("}") ? -1 : 0;
+        if (AtEnd() && !panic) SyntaxError();
     }
 
     void Technique() {
@@ -1028,7 +1065,7 @@ private:
     }
 
     ExprPtr Initializer() {
-        if (Is("compile")) return StateValue();  // a shader object's value
+        if (Is("compile") || (Is("CompileShader") && Is("(", 1))) return StateValue();  // a shader object's value
         if (Is("{")) {
             auto list = std::make_unique<Expr>(Expr::InitList, Peek().loc);
             ++pos;

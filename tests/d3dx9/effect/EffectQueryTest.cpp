@@ -252,6 +252,26 @@ technique B { pass P0 { PixelShader = compile ps_2_0 Green(); } pass P1 { PixelS
     fx->Release();
 }
 
+TEST_F(EffectQueryTest, LaterRuntimesTechniquesAndGroupsAreSkipped) {
+    ID3DXEffect* fx = Create(R"(
+fxgroup g { technique10 { pass { Unknown = a + b; } } technique11 t { pass { x = y; } } }
+technique10 Ten < int a = 1; > { pass { SetPixelShader(CompileShader(ps_4_0, F())); } }
+float4 F() : COLOR { return 0.5; }
+PixelShader ps = CompileShader(ps_2_0, F());
+technique Nine { pass P { PixelShader = (ps); } }
+)");
+    ASSERT_NE(fx, nullptr);
+    D3DXEFFECT_DESC d;
+    ASSERT_EQ(fx->GetDesc(&d), D3D_OK);
+    EXPECT_EQ(d.Techniques, 1u);
+    EXPECT_STREQ(fx->GetTechnique(0), "Nine");
+    EXPECT_EQ(DrawAndRead(fx), (Float4{0.5f, 0.5f, 0.5f, 0.5f}));
+    fx->Release();
+    std::string errors;
+    EXPECT_EQ(Create("technique10 T { pass {", &errors), nullptr);
+    EXPECT_NE(errors.find("unexpected end of file"), std::string::npos) << errors;
+}
+
 // ---- shader objects ----
 
 const char* const SHADER_OBJECTS = R"(
