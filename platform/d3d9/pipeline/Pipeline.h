@@ -61,6 +61,11 @@ struct TextureView {
     SurfaceView levels[MAX_MIP_LEVELS];  // level 0 is the largest
 };
 
+// Samples a texture at an explicit level of detail (log2 of texels per pixel) by the sampler
+// states, with the pixel stage's addressing and filters: the vertex stage's texldl. A view that
+// cannot be sampled reads (0, 0, 0, 1).
+Color4 SampleTextureLod(const TextureView* texture, const DWORD* samplerStates, float u, float v, float lod);
+
 // ---- Pixel shaders ----
 
 // A validated, translated pixel shader. Opaque to the API side.
@@ -93,6 +98,7 @@ constexpr uint32_t SAMPLER_STATE_COUNT = 14;
 constexpr uint32_t PS_FLOAT_CONSTANTS = 224;
 constexpr uint32_t PS_INT_CONSTANTS = 16;
 constexpr uint32_t PS_BOOL_CONSTANTS = 16;
+constexpr float MAX_POINT_SIZE = 64.0f;  // pixels; larger points are clamped to it
 
 // Everything a draw reads, as a plain snapshot of the device state.
 struct DrawState {

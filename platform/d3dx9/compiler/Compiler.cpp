@@ -18,7 +18,8 @@ namespace {
 bool TargetVersion(const std::string& target, uint32_t* version, bool* vertex) {
     *vertex = target.compare(0, 3, "vs_") == 0;
     static const std::pair<const char*, uint32_t> targets[] = {
-        {"ps_2_0", 0xFFFF0200}, {"ps_3_0", 0xFFFF0300}, {"vs_1_1", 0xFFFE0101}, {"vs_2_0", 0xFFFE0200}, {"vs_3_0", 0xFFFE0300}};
+        {"ps_2_0", 0xFFFF0200}, {"ps_3_0", 0xFFFF0300}, {"vs_1_1", 0xFFFE0101}, {"vs_2_0", 0xFFFE0200},
+        {"vs_2_a", 0xFFFE0201}, {"vs_3_0", 0xFFFE0300}};
     for (auto& t : targets)
         if (target == t.first) {
             *version = t.second;
@@ -77,11 +78,11 @@ public:
             diag.Error(at, DIAG_BAD_TARGET, "unrecognized compiler target '" + target + "'");
             return -1;
         }
-        if (vertex) {
-            diag.Error(at, DIAG_BAD_TARGET, "'" + target + "': vertex shader targets are not supported; this effect runtime runs pixel shaders only");
+        if (vertex && version < 0xFFFE0200) {
+            diag.Error(at, DIAG_BAD_TARGET, "'" + target + "': vertex shaders before vs_2_0 are not supported");
             return -1;
         }
-        if (version > options.maxPixelShaderVersion) {
+        if (vertex ? version > options.maxVertexShaderVersion : version > options.maxPixelShaderVersion) {
             diag.Error(at, DIAG_BAD_TARGET, "'" + target + "' is not supported by this device");
             return -1;
         }

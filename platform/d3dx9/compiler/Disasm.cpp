@@ -1,5 +1,5 @@
-// Disassembly of Direct3D 9 pixel shader bytecode into the assembler's text form, for
-// debugging listings. Tolerates malformed input: it stops at the first bad token.
+// Disassembly of Direct3D 9 pixel and vertex shader bytecode into the assembler's text form,
+// for debugging listings. Tolerates malformed input: it stops at the first bad token.
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +36,9 @@ const char* OpName(uint32_t op) {
     case 35: return "abs";
     case 36: return "nrm";
     case 37: return "sincos";
+    case 38: return "rep";
+    case 39: return "endrep";
+    case 46: return "mova";
     case 65: return "texkill";
     case 66: return "texld";
     case 80: return "cnd";
@@ -49,10 +52,28 @@ const char* OpName(uint32_t op) {
     }
 }
 
-std::string RegName(uint32_t tok, bool ps3) {
+// Vertex shader register files that pixel shaders number differently or lack.
+const char* VertexPrefix(uint32_t type, uint32_t num, bool three) {
+    switch (type) {
+    case 3: return "a";
+    case 4: return num == 0 ? "oPos" : num == 1 ? "oFog" : "oPts";
+    case 5: return "oD";
+    case 6: return three ? "o" : "oT";
+    default: return nullptr;
+    }
+}
+
+const char* const USAGE_NAMES[] = {"position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
+                                   "binormal", "tessfactor", "positiont", "color", "fog", "depth", "sample"};
+
+std::string RegName(uint32_t tok, bool ps3, bool vertex = false) {
     uint32_t type = ((tok >> 28) & 7) | ((tok >> 8) & 0x18);
     uint32_t num = tok & 0x7FF;
     const char* prefix;
+    if (vertex && VertexPrefix(type, num, ps3)) {
+        if (type == 4) return VertexPrefix(type, num, ps3);
+        return VertexPrefix(type, num, ps3) + std::to_string(num);
+    }
     switch (type) {
     case 0: prefix = "r"; break;
     case 1: prefix = "v"; break;
@@ -91,9 +112,12 @@ std::string Swizzle(uint32_t tok) {
     return s;
 }
 
-std::string Source(uint32_t tok, bool ps3) {
+std::string Source(uint32_t tok, bool ps3, bool vertex, const uint32_t* address) {
     uint32_t mod = (tok >> 24) & 0xF;
-    std::string r = RegName(tok, ps3) + Swizzle(tok);
+    std::string r = RegName(tok, ps3, vertex) + Swizzle(tok);
+    if (address)  // c[a0.x + n]
+        r = RegName(tok, ps3, vertex).substr(0, 1) + "[" + RegName(*address, ps3, vertex) + Swizzle(*address) + " + " +
+            std::to_string(tok & 0x7FF) + "]" + Swizzle(tok);
     switch (mod) {
     case 1: return "-" + r;
     case 11: return "|" + r + "|";
@@ -109,9 +133,10 @@ std::string Disassemble(const uint32_t* tokens, size_t count) {
     std::string out;
     if (!tokens || count == 0) return "// empty\n";
     uint32_t version = tokens[0];
-    if ((version & 0xFFFF0000u) != 0xFFFF0000u) return "// not a pixel shader\n";
-    bool ps3 = ((version >> 8) & 0xFF) >= 3;
-    out += "ps_" + std::to_string((version >> 8) & 0xFF) + "_" + std::to_string(version & 0xFF) + "\n";
+    const bool vertex = (version & 0xFFFF0000u) == 0xFFFE0000u;
+    if ((version & 0xFFFF0000u) != 0xFFFF0000u && !vertex) return "// not a shader\n";
+    bool ps3 = ((version >> 8) & 0xFF) >= 3;  // (or vs_3_0)
+    out += std::string(vertex ? "vs_" : "ps_") + std::to_string((version >> 8) & 0xFF) + "_" + std::to_string(version & 0xFF) + "\n";
     size_t i = 1;
     while (i < count) {
         uint32_t tok = tokens[i];
@@ -136,23 +161,25 @@ std::string Disassemble(const uint32_t* tokens, size_t count) {
             if (type == 10) {
                 uint32_t tt = (p[0] >> 27) & 0xF;
                 name += tt == 2 ? "_2d" : tt == 3 ? "_cube" : tt == 4 ? "_volume" : "";
-            } else if (ps3 && type != 17) {  // vPos and vFace have no usage
-                uint32_t usage = p[0] & 0xF, index = (p[0] >> 16) & 0xF;
-                name += usage == 5 ? "_texcoord" : usage == 10 ? "_color" : "_usage" + std::to_string(usage);
+            } else if ((ps3 || vertex) && type != 17) {  // vPos and vFace have no usage
+                uint32_t usage = p[0] & 0x1F, index = (p[0] >> 16) & 0xF;
+                name += usage < 14 ? std::string("_") + USAGE_NAMES[usage] : "_usage" + std::to_string(usage);
                 name += std::to_string(index);
             }
-            out += name + " " + RegName(p[1], ps3) + Mask(p[1]) + "\n";
+            out += name + " " + RegName(p[1], ps3, vertex) + Mask(p[1]) + "\n";
         } else {
             const char* n = OpName(op);
             std::string line = n ? n : "op" + std::to_string(op);
             if (op == 66 && ((tok >> 16) & 3) == 1) line = "texldp";
             if (op == 66 && ((tok >> 16) & 3) == 2) line = "texldb";
             for (uint32_t k = 0; k < len; ++k) {
-                if (k == 0) {
+                if (k == 0 && op != 38) {  // rep has a source only
                     if ((p[0] >> 20) & 1) line += "_sat";
-                    line += " " + RegName(p[0], ps3) + Mask(p[0]);
+                    line += " " + RegName(p[0], ps3, vertex) + Mask(p[0]);
                 } else {
-                    line += ", " + Source(p[k], ps3);
+                    const bool relative = vertex && (p[k] & (1u << 13)) && k + 1 < len;
+                    line += std::string(k == 0 ? " " : ", ") + Source(p[k], ps3, vertex, relative ? &p[k + 1] : nullptr);
+                    if (relative) ++k;
                 }
             }
             out += line + "\n";

@@ -65,6 +65,8 @@ HRESULT CreateFromSource(LPDIRECT3DDEVICE9 device, const std::string& source, co
     std::memset(&caps, 0, sizeof caps);
     if (SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.PixelShaderVersion >= D3DPS_VERSION(2, 0))
         options.maxPixelShaderVersion = caps.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? D3DPS_VERSION(3, 0) : D3DPS_VERSION(2, 0);
+    if (caps.VertexShaderVersion >= D3DVS_VERSION(2, 0))
+        options.maxVertexShaderVersion = caps.VertexShaderVersion >= D3DVS_VERSION(3, 0) ? D3DVS_VERSION(3, 0) : D3DVS_VERSION(2, 1);
     // Includes: through the caller's handler, else from disk relative to the including file.
     options.include = [include](const std::string& includer, const std::string& name, std::string* contents,
                                 std::string* resolved) {

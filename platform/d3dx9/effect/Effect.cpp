@@ -11,6 +11,13 @@
 
 namespace d3dx9fx {
 
+namespace {
+
+// Vertex shader sampler s# is the device's sampler D3DVERTEXTEXTURESAMPLER0 + #.
+DWORD VertexSamplerStage(uint32_t sampler) { return D3DVERTEXTEXTURESAMPLER0 + sampler; }
+
+}  // namespace
+
 Effect::Effect(IDirect3DDevice9* dev, hlslc::Effect compiled) : device(dev), fx(std::move(compiled)) {
     device->AddRef();
     MakeHandles();
@@ -19,21 +26,29 @@ Effect::Effect(IDirect3DDevice9* dev, hlslc::Effect compiled) : device(dev), fx(
 
 HRESULT Effect::Create(std::string* error) {
     for (size_t k = 0; k < fx.shaders.size(); ++k) {
+        const DWORD* tokens = reinterpret_cast<const DWORD*>(fx.shaders[k].tokens.data());
+        const bool vertex = (fx.shaders[k].version >> 16) == 0xFFFE;
         IDirect3DPixelShader9* ps = nullptr;
-        HRESULT hr = device->CreatePixelShader(reinterpret_cast<const DWORD*>(fx.shaders[k].tokens.data()), &ps);
+        IDirect3DVertexShader9* vs = nullptr;
+        HRESULT hr = vertex ? device->CreateVertexShader(tokens, &vs) : device->CreatePixelShader(tokens, &ps);
         if (FAILED(hr)) {
-            if (error) *error = "error: the device rejected compiled pixel shader " + std::to_string(k) + "\n" + fx.shaders[k].listing;
+            if (error)
+                *error = std::string("error: the device rejected compiled ") + (vertex ? "vertex" : "pixel") + " shader " +
+                         std::to_string(k) + "\n" + fx.shaders[k].listing;
             return hr;
         }
         shaders.push_back(ps);
+        vertexShaders.push_back(vs);
     }
     for (size_t i = 0; i < fx.parameters.size(); ++i) {
-        if (fx.parameters[i].type != hlslc::PT_PIXELSHADER) continue;
+        const hlslc::Parameter& p = fx.parameters[i];
+        if (p.type != hlslc::PT_PIXELSHADER && p.type != hlslc::PT_VERTEXSHADER) continue;
         auto& slots = shaderParams[static_cast<int>(i)];
-        for (uint32_t k : fx.parameters[i].shaders) {
-            IDirect3DPixelShader9* ps = k < shaders.size() ? shaders[k] : nullptr;
-            if (ps) ps->AddRef();
-            slots.push_back({ps, ps ? k : UINT32_MAX});
+        for (uint32_t k : p.shaders) {
+            IUnknown* object = nullptr;
+            if (k < shaders.size()) object = shaders[k] ? static_cast<IUnknown*>(shaders[k]) : vertexShaders[k];
+            if (object) object->AddRef();
+            slots.push_back({object, object ? k : UINT32_MAX});
         }
     }
     return S_OK;
@@ -44,9 +59,11 @@ Effect::~Effect() {
     handles.clear();  // the stores release their textures
     for (IDirect3DPixelShader9* s : shaders)
         if (s) s->Release();
+    for (IDirect3DVertexShader9* s : vertexShaders)
+        if (s) s->Release();
     for (auto& param : shaderParams)
-        for (auto& slot : param.second)
-            if (slot.first) slot.first->Release();
+        for (ShaderSlot& slot : param.second)
+            if (slot.shader) slot.shader->Release();
     if (pool) pool->Release();
     device->Release();
 }
@@ -313,34 +330,51 @@ STDMETHODIMP Effect::GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* t) {
     return S_OK;
 }
 
-// The shader slot a handle names: a pixel shader parameter or one element of an array.
-static Effect::ShaderSlot* SlotNamed(std::map<int, std::vector<Effect::ShaderSlot>>& params, const ParamRef* r) {
-    if (!r || r->root < 0 || r->desc->type != hlslc::PT_PIXELSHADER || r->desc->elements) return nullptr;
+// The shader slot a handle names: a shader parameter of the type, or one element of an array.
+static Effect::ShaderSlot* SlotNamed(std::map<int, std::vector<Effect::ShaderSlot>>& params, const ParamRef* r,
+                                     hlslc::ParamType type) {
+    if (!r || r->root < 0 || r->desc->type != type || r->desc->elements) return nullptr;
     auto it = params.find(r->root);
     return it == params.end() || r->offset >= it->second.size() ? nullptr : &it->second[r->offset];
 }
 
+// Puts `object` (referenced) in the slot; the compiled shader's constants and samplers apply
+// while it is the one set.
+template <typename T>
+static void FillSlot(Effect::ShaderSlot& slot, T* object, const std::vector<T*>& compiled) {
+    if (object) object->AddRef();
+    if (slot.shader) slot.shader->Release();
+    slot = {object, UINT32_MAX};
+    for (size_t k = 0; k < compiled.size(); ++k)
+        if (object && compiled[k] == object) slot.compiled = static_cast<uint32_t>(k);
+}
+
 STDMETHODIMP Effect::SetPixelShader(D3DXHANDLE h, LPDIRECT3DPIXELSHADER9 ps) {
-    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h));
+    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_PIXELSHADER);
     if (!slot) return D3DERR_INVALIDCALL;
-    if (ps) ps->AddRef();
-    if (slot->first) slot->first->Release();
-    // The compiled shader's constants and samplers apply while it is the one set.
-    uint32_t compiled = UINT32_MAX;
-    for (size_t k = 0; k < shaders.size(); ++k)
-        if (ps && shaders[k] == ps) compiled = static_cast<uint32_t>(k);
-    *slot = {ps, compiled};
+    FillSlot(*slot, ps, shaders);
     return S_OK;
 }
 STDMETHODIMP Effect::GetPixelShader(D3DXHANDLE h, LPDIRECT3DPIXELSHADER9* ps) {
-    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h));
+    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_PIXELSHADER);
     if (!slot || !ps) return D3DERR_INVALIDCALL;
-    *ps = slot->first;
+    *ps = static_cast<IDirect3DPixelShader9*>(slot->shader);
     if (*ps) (*ps)->AddRef();
     return S_OK;
 }
-STDMETHODIMP Effect::SetVertexShader(D3DXHANDLE, LPDIRECT3DVERTEXSHADER9) { return D3DERR_INVALIDCALL; }
-STDMETHODIMP Effect::GetVertexShader(D3DXHANDLE, LPDIRECT3DVERTEXSHADER9*) { return D3DERR_INVALIDCALL; }
+STDMETHODIMP Effect::SetVertexShader(D3DXHANDLE h, LPDIRECT3DVERTEXSHADER9 vs) {
+    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_VERTEXSHADER);
+    if (!slot) return D3DERR_INVALIDCALL;
+    FillSlot(*slot, vs, vertexShaders);
+    return S_OK;
+}
+STDMETHODIMP Effect::GetVertexShader(D3DXHANDLE h, LPDIRECT3DVERTEXSHADER9* vs) {
+    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_VERTEXSHADER);
+    if (!slot || !vs) return D3DERR_INVALIDCALL;
+    *vs = static_cast<IDirect3DVertexShader9*>(slot->shader);
+    if (*vs) (*vs)->AddRef();
+    return S_OK;
+}
 
 // ---- techniques and passes ----
 
@@ -385,7 +419,7 @@ const Effect::ShaderSlot* Effect::SlotOf(const hlslc::StateAssignment& a) const 
 uint32_t Effect::ShaderOf(const hlslc::StateAssignment& a) const {
     if (a.param < 0) return a.value;
     const ShaderSlot* slot = SlotOf(a);
-    return slot ? slot->second : UINT32_MAX;
+    return slot ? slot->compiled : UINT32_MAX;
 }
 
 // Every compiled shader a shader state may apply: all elements when a selector picks one.
@@ -397,8 +431,8 @@ std::vector<uint32_t> Effect::ShadersOf(const hlslc::StateAssignment& a) const {
     std::vector<uint32_t> out;
     auto it = shaderParams.find(a.param);
     if (it != shaderParams.end())
-        for (const auto& slot : it->second)
-            if (slot.second != UINT32_MAX) out.push_back(slot.second);
+        for (const ShaderSlot& slot : it->second)
+            if (slot.compiled != UINT32_MAX) out.push_back(slot.compiled);
     return out;
 }
 
@@ -406,21 +440,26 @@ STDMETHODIMP_(BOOL) Effect::IsParameterUsed(D3DXHANDLE h) {
     int i = ParamIndex(h);
     if (i < 0 || technique < 0) return FALSE;
     for (const hlslc::Pass& p : fx.techniques[technique].passes)
-        for (const hlslc::StateAssignment& a : p.states) {
-            if (a.param == i || a.selector == i) return TRUE;
-            if (a.kind != hlslc::SK_PIXEL_SHADER) continue;
-            for (uint32_t k : ShadersOf(a)) {
-                const hlslc::Shader& s = fx.shaders[k];
-                for (const hlslc::ConstantBinding& c : s.constants)
-                    if (c.param == i) return TRUE;
-                for (const hlslc::SamplerBinding& b : s.samplers) {
-                    if (b.param == i) return TRUE;
-                    for (const hlslc::StateAssignment& ss : fx.parameters[b.param].samplerStates)
-                        if (ss.param == i) return TRUE;
-                }
-            }
-        }
+        for (const hlslc::StateAssignment& a : p.states)
+            if (UsesParameter(a, i)) return TRUE;
     return FALSE;
+}
+
+// Whether the state names parameter i, or a shader it may apply reads it.
+bool Effect::UsesParameter(const hlslc::StateAssignment& a, int i) const {
+    if (a.param == i || a.selector == i) return true;
+    if (a.kind != hlslc::SK_PIXEL_SHADER && a.kind != hlslc::SK_VERTEX_SHADER) return false;
+    for (uint32_t k : ShadersOf(a)) {
+        const hlslc::Shader& s = fx.shaders[k];
+        for (const hlslc::ConstantBinding& c : s.constants)
+            if (c.param == i) return true;
+        for (const hlslc::SamplerBinding& b : s.samplers) {
+            if (b.param == i) return true;
+            for (const hlslc::StateAssignment& ss : fx.parameters[b.param].samplerStates)
+                if (ss.param == i) return true;
+        }
+    }
+    return false;
 }
 
 // Records, in a state block, every state the technique's passes may set, so that
@@ -444,6 +483,9 @@ void Effect::RecordStates(int t, DWORD flags) {
             case hlslc::SK_SAMPLER_BIND: samplerStates(a.param, a.index); break;
             case hlslc::SK_VERTEX_SHADER:
                 if (shaders) device->SetVertexShader(nullptr);
+                for (uint32_t k : ShadersOf(a))
+                    for (const hlslc::SamplerBinding& b : fx.shaders[k].samplers)
+                        samplerStates(b.param, VertexSamplerStage(b.samplerIndex));
                 break;
             case hlslc::SK_PIXEL_SHADER:
                 if (shaders) device->SetPixelShader(nullptr);
@@ -476,14 +518,26 @@ void Effect::ApplySampler(int param, DWORD stage) {
 }
 
 void Effect::UploadConstants(const hlslc::Shader& shader) {
+    const bool vertex = (shader.version >> 16) == 0xFFFE;
+    auto upload = [&](UINT reg, const float* data, UINT count) {
+        if (vertex) device->SetVertexShaderConstantF(reg, data, count);
+        else device->SetPixelShaderConstantF(reg, data, count);
+    };
     for (const hlslc::ConstantBinding& c : shader.constants) {
         const hlslc::Parameter& p = fx.parameters[c.param];
         const std::vector<float>& v = Values(c.param);
+        if (c.registerSet == hlslc::REGISTER_SET_INT4) {
+            // A loop count: rep reads x; loop would read start 0 and step 1 from y and z.
+            const int count[4] = {v.empty() ? 0 : static_cast<int>(v[0]), 0, 1, 0};
+            if (vertex) device->SetVertexShaderConstantI(c.registerIndex, count, 1);
+            else device->SetPixelShaderConstantI(c.registerIndex, count, 1);
+            continue;
+        }
         std::vector<float> regs(static_cast<size_t>(c.registerCount) * 4, 0.0f);
         if (!c.layout.empty()) {  // a struct: each component has its register and lane
             for (size_t k = 0; k < c.layout.size() && k < v.size(); ++k)
                 if (c.layout[k] < regs.size()) regs[c.layout[k]] = v[k];
-            device->SetPixelShaderConstantF(c.registerIndex, regs.data(), c.registerCount);
+            upload(c.registerIndex, regs.data(), c.registerCount);
             continue;
         }
         bool matrix = p.cls == hlslc::PC_MATRIX_ROWS || p.cls == hlslc::PC_MATRIX_COLUMNS;
@@ -497,7 +551,7 @@ void Effect::UploadConstants(const hlslc::Shader& shader) {
                     uint32_t lane = matrix ? (c.rowMajor ? col : r) : col;
                     if (reg < c.registerCount && src < v.size()) regs[reg * 4 + lane] = v[src];
                 }
-        device->SetPixelShaderConstantF(c.registerIndex, regs.data(), c.registerCount);
+        upload(c.registerIndex, regs.data(), c.registerCount);
     }
 }
 
@@ -510,18 +564,21 @@ STDMETHODIMP Effect::Pass(UINT n) {
             if (a.param >= 0) device->SetTexture(a.index, TextureOf(a.param));
             break;
         case hlslc::SK_SAMPLER_BIND: ApplySampler(a.param, a.index); break;
-        case hlslc::SK_VERTEX_SHADER: device->SetVertexShader(nullptr); break;
+        case hlslc::SK_VERTEX_SHADER:
         case hlslc::SK_PIXEL_SHADER: {
-            uint32_t k = ShaderOf(a);
-            IDirect3DPixelShader9* ps = k == UINT32_MAX ? nullptr : shaders[k];
+            const bool vertex = a.kind == hlslc::SK_VERTEX_SHADER;
+            const uint32_t k = ShaderOf(a);
+            IUnknown* object = k == UINT32_MAX ? nullptr : vertex ? static_cast<IUnknown*>(vertexShaders[k]) : shaders[k];
             if (a.param >= 0) {  // the shader set on the parameter, which may be the application's
                 const ShaderSlot* slot = SlotOf(a);
-                ps = slot ? slot->first : nullptr;
+                object = slot ? slot->shader : nullptr;
             }
-            device->SetPixelShader(ps);
+            if (vertex) device->SetVertexShader(static_cast<IDirect3DVertexShader9*>(object));
+            else device->SetPixelShader(static_cast<IDirect3DPixelShader9*>(object));
             if (k == UINT32_MAX) break;
             UploadConstants(fx.shaders[k]);
-            for (const hlslc::SamplerBinding& b : fx.shaders[k].samplers) ApplySampler(b.param, b.samplerIndex);
+            for (const hlslc::SamplerBinding& b : fx.shaders[k].samplers)
+                ApplySampler(b.param, vertex ? VertexSamplerStage(b.samplerIndex) : b.samplerIndex);
             break;
         }
         default: break;

@@ -29,7 +29,7 @@ struct ParamRef {
 
 class Effect final : public ID3DXEffect {
 public:
-    // Takes the compiled effect; Create makes the device objects (pixel shaders).
+    // Takes the compiled effect; Create makes the device objects (pixel and vertex shaders).
     Effect(IDirect3DDevice9* device, hlslc::Effect compiled);
     HRESULT Create(std::string* error);
 
@@ -108,9 +108,13 @@ public:
     // Parameters declared shared take their stores from the pool (null: none).
     void UsePool(EffectPool* pool);
 
-    // A shader parameter's element: the shader set on it (null = NULL) and, while it is the
-    // compiled one, its index in the compiled effect's shaders (for constants and samplers).
-    using ShaderSlot = std::pair<IDirect3DPixelShader9*, uint32_t>;
+    // A shader parameter's element: the pixel or vertex shader set on it (null = NULL) and,
+    // while it is the compiled one, its index in the compiled shaders (for constants and
+    // samplers).
+    struct ShaderSlot {
+        IUnknown* shader = nullptr;  // referenced
+        uint32_t compiled = UINT32_MAX;
+    };
 
 private:
     ~Effect();
@@ -134,6 +138,7 @@ private:
     std::vector<uint32_t> ShadersOf(const hlslc::StateAssignment& a) const;
     void ApplySampler(int param, DWORD stage);
     void UploadConstants(const hlslc::Shader& shader);
+    bool UsesParameter(const hlslc::StateAssignment& a, int param) const;
     void RecordStates(int technique, DWORD flags);
 
     ULONG refs = 1;
@@ -143,8 +148,9 @@ private:
     std::deque<ParamRef> handles;            // stable addresses; handles point into them
     std::vector<ParamRef*> roots;            // per top-level parameter
     std::map<const void*, std::vector<const ParamRef*>> annotations;  // by owner description
-    std::vector<IDirect3DPixelShader9*> shaders;
-    std::map<int, std::vector<ShaderSlot>> shaderParams;  // per pixel shader parameter, per element
+    std::vector<IDirect3DPixelShader9*> shaders;         // per compiled shader; null for vertex shaders
+    std::vector<IDirect3DVertexShader9*> vertexShaders;  // per compiled shader; null for pixel shaders
+    std::map<int, std::vector<ShaderSlot>> shaderParams;  // per shader parameter, per element
     int technique = -1;
     bool begun = false;
     IDirect3DStateBlock9* saved = nullptr;

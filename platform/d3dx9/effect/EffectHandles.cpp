@@ -238,8 +238,10 @@ STDMETHODIMP Effect::GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* d) {
     d->pVertexShaderFunction = nullptr;
     d->pPixelShaderFunction = nullptr;
     for (const hlslc::StateAssignment& a : pass.states) {
-        uint32_t s = a.kind == hlslc::SK_PIXEL_SHADER ? ShaderOf(a) : UINT32_MAX;
-        if (s != UINT32_MAX) d->pPixelShaderFunction = reinterpret_cast<const DWORD*>(fx.shaders[s].tokens.data());
+        if (a.kind != hlslc::SK_PIXEL_SHADER && a.kind != hlslc::SK_VERTEX_SHADER) continue;
+        const uint32_t s = ShaderOf(a);
+        const DWORD* tokens = s == UINT32_MAX ? nullptr : reinterpret_cast<const DWORD*>(fx.shaders[s].tokens.data());
+        (a.kind == hlslc::SK_PIXEL_SHADER ? d->pPixelShaderFunction : d->pVertexShaderFunction) = tokens;
     }
     return S_OK;
 }

@@ -39,7 +39,7 @@ TEST(CompilerErrors, ReportLineColumnAndNumber) {
         {"const lvalue", "float4 Main() : COLOR {\n  const float k = 1;\n  k = 2;\n  return k;\n}" + Technique(), "t.fx(3,3): error X3025: l-value specifies const object"},
         {"entry point", "float4 Main() : COLOR { return 1; }\ntechnique T { pass P { PixelShader = compile ps_2_0 Other(); } }", "t.fx(2,53): error X3501: 'Other': entrypoint not found"},
         {"ddx on ps_2_0", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  return ddx(t.x);\n}" + Technique(), "t.fx(2,10): error X4532: cannot map expression to pixel shader instruction set"},
-        {"vertex target", "float4 Main() : COLOR { return 1; }\ntechnique T { pass P { VertexShader = compile vs_2_0 Main(); } }", "t.fx(2,39): error X3539"},
+        {"vertex shader without position", "float4 Main() : COLOR { return 1; }\ntechnique T { pass P { VertexShader = compile vs_2_0 Main(); } }", "t.fx(1,8): error X4576: 'Main': a vertex shader must write a POSITION output"},
         {"texcoord8 on ps_2_0", "float4 Main(float2 t : TEXCOORD8) : COLOR { return t.x; }" + Technique(), "t.fx(1,20): error X4502: invalid input semantic 'TEXCOORD8'"},
         {"undeclared sampler", "float4 Main(float2 t : TEXCOORD0) : COLOR {\n  return tex2D(image, t);\n}" + Technique(), "t.fx(2,16): error X3004: undeclared identifier 'image'"},
         {"undeclared pass texture", "float4 Main() : COLOR { return 1; }\ntechnique T { pass P { Texture[0] = <none>; PixelShader = compile ps_2_0 Main(); } }", "t.fx(2,38): error X3004: undeclared identifier 'none'"},

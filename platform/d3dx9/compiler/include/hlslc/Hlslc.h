@@ -1,5 +1,5 @@
-// The HLSL effect compiler's public interface: effect source in, Direct3D 9 pixel shader
-// bytecode, parameter/technique tables and diagnostics out. Needs no device.
+// The HLSL effect compiler's public interface: effect source in, Direct3D 9 pixel and
+// vertex shader bytecode, parameter/technique tables and diagnostics out. Needs no device.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,7 @@ struct CompileOptions {
     IncludeLoader include;  // null: #include fails with an error
     uint32_t flags = 0;
     uint32_t maxPixelShaderVersion = 0xFFFF0300;  // highest target the runtime runs
+    uint32_t maxVertexShaderVersion = 0xFFFE0300;
 };
 
 enum ParamType : uint32_t {
@@ -74,7 +75,7 @@ enum StateKind : uint32_t {
     SK_TEXTURE,        // Texture = <param> (sampler_state) or Texture[index] (pass)
     SK_SAMPLER_BIND,   // Sampler[index] = <param> in a pass: apply that sampler's states
     SK_PIXEL_SHADER,   // value = shader index, or UINT32_MAX for NULL; see StateAssignment
-    SK_VERTEX_SHADER,  // only NULL is accepted
+    SK_VERTEX_SHADER,  // value = shader index, or UINT32_MAX for NULL; see StateAssignment
 };
 
 struct StateAssignment {
@@ -108,7 +109,10 @@ struct Parameter {
     uint32_t ValueCount() const { return rows * columns * (elements ? elements : 1); }
 };
 
-// One uniform parameter placed in float constant registers by a shader.
+// Register sets, as D3DXREGISTER_SET numbers them.
+constexpr uint32_t REGISTER_SET_BOOL = 0, REGISTER_SET_INT4 = 1, REGISTER_SET_FLOAT4 = 2;
+
+// One uniform parameter placed in constant registers by a shader.
 struct ConstantBinding {
     int param = -1;
     uint32_t registerIndex = 0;
@@ -116,6 +120,7 @@ struct ConstantBinding {
     bool rowMajor = false;  // matrix rows (else columns) in consecutive registers
     // Structs: for each value component, its register (from registerIndex) * 4 + lane.
     std::vector<uint16_t> layout;
+    uint32_t registerSet = REGISTER_SET_FLOAT4;  // float (c#) or, for loop counts, integer (i#) registers
 };
 
 struct SamplerBinding {
@@ -171,7 +176,8 @@ std::string PrintableText(const std::string& text);
 // Compiles an effect file (parameters, functions, techniques).
 Result CompileEffect(const std::string& source, const CompileOptions& options);
 
-// Compiles one entry point of a source for a pixel shader target ("ps_2_0", "ps_3_0").
+// Compiles one entry point of a source for a shader target ("ps_2_0", "ps_3_0", "vs_2_0",
+// "vs_2_a", "vs_3_0").
 Result CompileFunction(const std::string& source, const std::string& entry, const std::string& target,
                        const CompileOptions& options);
 
