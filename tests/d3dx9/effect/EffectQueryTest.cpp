@@ -323,6 +323,48 @@ TEST_F(EffectQueryTest, PassesApplyShadersHeldInParameters) {
     fx->Release();
 }
 
+// Vertex shaders held in an array parameter: the element the int parameter picks transforms
+// the square and hands the pixel shader its value.
+TEST_F(EffectQueryTest, PassesApplyVertexShadersHeldInParameters) {
+    ID3DXEffect* fx = Create(R"(
+int pick = 0;
+struct Out { float4 p : POSITION; float4 v : TEXCOORD0; };
+Out Place(float3 p, float4 v) { Out o; o.p = float4(p.xy * 2 - 1, 0.5, 1); o.v = v; return o; }
+Out Low(float3 p : POSITION) { return Place(p, 0.25); }
+Out High(float3 p : POSITION) { return Place(p, 0.75); }
+VertexShader shapes[2] = { compile vs_2_0 Low(), compile vs_3_0 High() };
+float4 Pass(float4 v : TEXCOORD0) : COLOR { return v; }
+technique T { pass P { VertexShader = (shapes[pick]); PixelShader = compile ps_3_0 Pass(); } }
+)");
+    ASSERT_NE(fx, nullptr);
+    const float square[4][3] = {{0, 0, 0.5f}, {1, 0, 0.5f}, {1, 1, 0.5f}, {0, 1, 0.5f}};
+    auto draw = [&]() {
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_EQ(device->SetFVF(D3DFVF_XYZ), D3D_OK);
+        EXPECT_EQ(fx->Begin(nullptr, 0), D3D_OK);
+        EXPECT_EQ(fx->Pass(0), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, square, sizeof square[0]), D3D_OK);
+        EXPECT_EQ(fx->End(), D3D_OK);
+        EXPECT_EQ(device->EndScene(), D3D_OK);
+        return ReadFloat(1, 1);
+    };
+    EXPECT_EQ(draw(), (Float4{0.25f, 0.25f, 0.25f, 0.25f}));
+    ASSERT_EQ(fx->SetInt("pick", 1), D3D_OK);
+    EXPECT_EQ(draw(), (Float4{0.75f, 0.75f, 0.75f, 0.75f}));
+    D3DXPASS_DESC pd;
+    ASSERT_EQ(fx->GetPassDesc(fx->GetPass("T", 0), &pd), D3D_OK);
+    ASSERT_NE(pd.pVertexShaderFunction, nullptr);
+    EXPECT_EQ(pd.pVertexShaderFunction[0], 0xFFFE0300u) << "the element picked now";
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(fx->GetVertexShader(fx->GetParameterElement("shapes", 0), &vs), D3D_OK);
+    ASSERT_NE(vs, nullptr);
+    EXPECT_NE(fx->GetPixelShader(fx->GetParameterElement("shapes", 0), nullptr), D3D_OK);
+    vs->Release();
+    fx->Release();
+}
+
 TEST_F(EffectQueryTest, ShaderVariableMistakesAreErrors) {
     const char* const BODY = "float4 F() : COLOR { return 1; }\nfloat f = 1;\nint n = 0;\n"
                              "PixelShader two[2] = { compile ps_2_0 F(), compile ps_2_0 F() };\n";
