@@ -14,6 +14,7 @@ namespace d3d9 {
 namespace {
 
 constexpr DWORD MAX_TEXTURE_SIZE = 4096;
+constexpr DWORD MAX_VOLUME_EXTENT = 256;
 
 DWORD ImplementedPixelShaderVersion() { return d3d9pipe::ShaderLimits{}.maxVersion; }
 
@@ -33,8 +34,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
                                  D3DPRESENT_INTERVAL_THREE | D3DPRESENT_INTERVAL_FOUR;
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
     // Vertices are transformed and lit in software (no texture-coordinate generation, no
-    // vertex blending, no user clip planes): no hardware transform and lighting, so no pure
-    // device either.
+    // vertex blending): no hardware transform and lighting, so no pure device either.
     caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
                    D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_DRAWPRIMITIVES2 | D3DDEVCAPS_DRAWPRIMITIVES2EX;
     // The vertex fog factor travels as the specular alpha, so it is clamped per vertex and the
@@ -42,7 +42,8 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
                              D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_TSSARGTEMP |
                              D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_PERSTAGECONSTANT | D3DPMISCCAPS_SEPARATEALPHABLEND |
-                             D3DPMISCCAPS_FOGVERTEXCLAMPED;
+                             D3DPMISCCAPS_FOGVERTEXCLAMPED | D3DPMISCCAPS_INDEPENDENTWRITEMASKS |
+                             D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS | D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
     // Vertex fog comes with pre-transformed vertices or from camera-space depth or range for
     // untransformed ones; table fog reads the pixel's z, not its w.
     caps.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
@@ -63,13 +64,19 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.DestBlendCaps = factors;
     caps.ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB |
                      D3DPSHADECAPS_ALPHAGOURAUDBLEND | D3DPSHADECAPS_FOGGOURAUD;
-    // Any size, wrapped and mipmapped alike (no POW2 limit); no cube or volume textures.
+    // Any size, wrapped and mipmapped alike (no POW2 limit), cube and volume textures with mip
+    // chains, filtered and addressed as 2-D textures are.
     caps.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
-                       D3DPTEXTURECAPS_MIPMAP;
+                       D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPCUBEMAP |
+                       D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
     caps.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                              D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     caps.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                               D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
+    caps.CubeTextureFilterCaps = caps.TextureFilterCaps;
+    caps.VolumeTextureFilterCaps = caps.TextureFilterCaps;
+    caps.VolumeTextureAddressCaps = caps.TextureAddressCaps;
+    caps.MaxVolumeExtent = MAX_VOLUME_EXTENT;
     caps.MaxTextureWidth = MAX_TEXTURE_SIZE;
     caps.MaxTextureHeight = MAX_TEXTURE_SIZE;
     caps.MaxTextureRepeat = 8192;
@@ -83,7 +90,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |
                        D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
                        D3DSTENCILCAPS_TWOSIDED;
-    caps.FVFCaps = 8;  // texture coordinate sets
+    caps.FVFCaps = 8 | D3DFVFCAPS_PSIZE;  // texture coordinate sets, and a point size per vertex
     // Every operation but PREMODULATE and bump mapping.
     caps.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
                          D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X |
@@ -98,7 +105,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxSimultaneousTextures = d3d9pipe::TEXTURE_STAGE_COUNT;
     caps.LineCaps =
         D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP | D3DLINECAPS_FOG;
-    caps.MaxPointSize = 64.0f;  // D3DRS_POINTSIZE squares and point sprites; no per-vertex size
+    caps.MaxPointSize = d3d9pipe::MAX_POINT_SIZE;  // squares and point sprites of any size up to it
     caps.VertexProcessingCaps = D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
                                 D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     caps.MaxActiveLights = MAX_ACTIVE_LIGHTS;
@@ -108,8 +115,10 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxUserClipPlanes = MAX_USER_CLIP_PLANES;
     caps.MaxStreamStride = 1024;
     caps.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
-    // Vertex shaders run on the software vertex interpreter; no vertex texture fetch.
+    // Vertex shaders run on the software vertex interpreter; texldl samples with the pixel
+    // stage's filters.
     caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps.VertexTextureFilterCaps = caps.TextureFilterCaps;
     caps.MaxVertexShaderConst = VS_FLOAT_CONSTANTS;
     caps.VS20Caps.Caps = D3DVS20CAPS_PREDICATION;
     caps.VS20Caps.DynamicFlowControlDepth = D3DVS20_MAX_DYNAMICFLOWCONTROLDEPTH;
@@ -119,7 +128,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxVertexShader30InstructionSlots = VS_3_0_INSTRUCTION_SLOTS;
     caps.MasterAdapterOrdinal = adapter;
     caps.NumberOfAdaptersInGroup = 1;
-    caps.NumSimultaneousRTs = 1;
+    caps.NumSimultaneousRTs = d3d9pipe::MAX_RENDER_TARGETS;
 
     DWORD ps = ImplementedPixelShaderVersion();
     testing::CapsOverride o = CapsOverrideFor(adapter, type);

@@ -1,5 +1,6 @@
 // Device creation and validation, COM lifetime, Reset, lost-device states and video memory.
 #include <algorithm>
+#include <iterator>
 
 #include "Config.h"
 #include "Device.h"
@@ -177,6 +178,7 @@ HRESULT Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& p, const D3DDISPLAYM
 
 void Device::ReleaseSwapChain() {
     Rebind<Surface>(renderTarget_, nullptr);
+    for (Surface*& extra : extraTargets_) Rebind<Surface>(extra, nullptr);  // Reset leaves only target 0
     Rebind<Surface>(depthStencil_, nullptr);
     for (Surface* s : backBuffers_) {
         ReturnVideoMemory(s->Bytes());
@@ -191,7 +193,7 @@ void Device::ReleaseSwapChain() {
 }
 
 void Device::ClearBindings(DeviceState& state) {
-    for (Texture*& t : state.textures) Rebind<Texture>(t, nullptr);
+    for (BaseTexture*& t : state.textures) Rebind(t, nullptr);
     Rebind<PixelShader>(state.pixelShader, nullptr);
     for (StreamBinding& s : state.streams) Rebind<VertexBuffer>(s.buffer, nullptr);
     Rebind<IndexBuffer>(state.indices, nullptr);
@@ -203,6 +205,9 @@ void Device::ResetStateToDefaults() {
     ClearBindings(state_);
     state_ = DeviceState();
     d3d9pipe::SetDefaultStates(state_.draw, params_.EnableAutoDepthStencil != 0);
+    // The vertex samplers start as every sampler does.
+    for (auto& states : state_.vertexSamplerStates)
+        std::copy(std::begin(state_.draw.samplerStates[0]), std::end(state_.draw.samplerStates[0]), states);
     state_.draw.viewport = {0, 0, params_.BackBufferWidth, params_.BackBufferHeight, 0.0f, 1.0f};
     state_.draw.scissorRect = {0, 0, LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
     inScene_ = false;

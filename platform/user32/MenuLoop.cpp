@@ -125,9 +125,10 @@ void HighlightBar(Tracking& t, int index) {
 
 void ClosePopup(Tracking& t) {
     if (t.popupWindow) {
-        DestroyWindow(t.popupWindow);
-        // Hosts that gave the popup the keyboard hand it back to the menu's window.
+        // Hosts that gave the popup the keyboard hand it back to the menu's window first, so
+        // no key pressed while the popup goes finds no window to take it.
         if (Window* w = FindWindowRecord(t.window)) host::Current().Raise(w->surface);
+        DestroyWindow(t.popupWindow);
     }
     t.popupWindow = nullptr;
     t.popup = nullptr;

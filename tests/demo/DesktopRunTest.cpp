@@ -2,11 +2,15 @@
 // user meets it: keys through xdotool, window-manager actions, the pointer, and what the
 // screen shows. Screenshots of each case are written beside the test for a person to see.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "DemoProcess.h"
 #include "FilterReference.h"
@@ -342,6 +346,64 @@ TEST_F(DesktopRunTest, TheWindowManagerPlacesTheWindow) {
     EXPECT_GT(std::abs(b.x - 52) + std::abs(b.y - 71), 40) << "the window is at " << b.x << "," << b.y;
     Save("placed");
     Finish();
+}
+
+// An X server of the test's own (no window manager), which the test may end while a program
+// is connected to it. Number() is empty when Xvfb could not be started.
+class PrivateServer {
+public:
+    PrivateServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            if (null >= 0) dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char digits[16] = {};
+        ssize_t got = pid_ > 0 ? read(fds[0], digits, sizeof digits - 1) : 0;
+        close(fds[0]);
+        for (ssize_t i = 0; i < got && digits[i] >= '0' && digits[i] <= '9'; ++i) number_ += digits[i];
+    }
+    ~PrivateServer() { End(); }
+    const std::string& Number() const { return number_; }
+    void End() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string number_;
+};
+
+// The X server goes away under the running program: it ends within seconds, saying why, and
+// does not hang in its exit-time teardown waiting for replies from the dead connection.
+TEST_F(DesktopRunTest, TheProgramEndsWhenItsXServerGoesAway) {
+    PrivateServer server;
+    if (server.Number().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    const std::string display = "DISPLAY=:" + server.Number();
+    demo = std::make_unique<DemoProcess>(FILTERDEMO_PROGRAM_DIR, FILTERDEMO_PROGRAM_DIR "/filterdemo",
+                                         std::vector<std::string>{"FILTERDEMO_HOST=sdl", display});
+    ASSERT_TRUE(demo->Started());
+    ASSERT_TRUE(WaitFor([&] { return Tool("env " + display + " xdotool search --onlyvisible --name '^main$'"); }))
+        << "the window did not appear\n" << demo->Errors();
+    std::this_thread::sleep_for(2s);  // mid-run, presenting frames, as a user meets it
+    server.End();
+    int code = -1;
+    bool signalled = false;
+    ASSERT_TRUE(demo->WaitExit(20s, code, signalled)) << "the program did not end\n" << demo->Errors();
+    EXPECT_FALSE(signalled);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(demo->Errors().find("the connection to the X server was lost"), std::string::npos) << demo->Errors();
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ RasterRect ClipRect(const DrawState& s, const MergeSettings& m) {
     r.y1 = int32_t(std::min<uint64_t>(uint64_t(vp.Y) + vp.Height, 1u << 30));
     r.x1 = std::min(r.x1, int32_t(std::min<uint32_t>(s.renderTarget.width, 1u << 30)));
     r.y1 = std::min(r.y1, int32_t(std::min<uint32_t>(s.renderTarget.height, 1u << 30)));
+    for (const SurfaceView& extra : s.extraTargets) {
+        if (!extra.bits) continue;
+        r.x1 = std::min(r.x1, int32_t(std::min<uint32_t>(extra.width, 1u << 30)));
+        r.y1 = std::min(r.y1, int32_t(std::min<uint32_t>(extra.height, 1u << 30)));
+    }
     if (s.renderStates[D3DRS_SCISSORTESTENABLE]) {
         r.x0 = std::max<int32_t>(r.x0, s.scissorRect.left);
         r.y0 = std::max<int32_t>(r.y0, s.scissorRect.top);
@@ -40,12 +45,14 @@ float FloatState(const DrawState& s, D3DRENDERSTATETYPE state) {
     return std::isfinite(f) ? f : 0.0f;
 }
 
-// A point is a screen-aligned square of D3DRS_POINTSIZE pixels around its vertex; with point
-// sprites its texture coordinates run from (0, 0) at the top left to (1, 1).
-void PointCorners(const DrawState& s, const SetupVertex& p, SetupVertex out[4]) {
-    float size = FloatState(s, D3DRS_POINTSIZE);
-    size = std::clamp(size, std::max(0.0f, FloatState(s, D3DRS_POINTSIZE_MIN)),
-                      std::max(0.0f, FloatState(s, D3DRS_POINTSIZE_MAX)));
+// A point is a screen-aligned square around its vertex, as wide as its size (the vertex's own
+// or D3DRS_POINTSIZE) clamped to D3DRS_POINTSIZE_MIN and then to D3DRS_POINTSIZE_MAX and
+// MAX_POINT_SIZE; with point sprites its texture coordinates run from (0, 0) at the top left
+// to (1, 1).
+void PointCorners(const DrawState& s, const SetupVertex& p, float size, SetupVertex out[4]) {
+    if (!(size >= 0.0f)) size = 0.0f;  // NaN and negative sizes draw nothing
+    size = std::max(size, FloatState(s, D3DRS_POINTSIZE_MIN));
+    size = std::min(size, std::min(std::max(0.0f, FloatState(s, D3DRS_POINTSIZE_MAX)), MAX_POINT_SIZE));
     float h = size / 2;
     const float dx[4] = {-h, h, h, -h}, dy[4] = {-h, -h, h, h};
     bool sprite = s.renderStates[D3DRS_POINTSPRITEENABLE] != 0;
@@ -118,6 +125,9 @@ HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE
     const SurfaceView& rt = state.renderTarget;
     if (!rt.bits || !IsColorFormat(rt.format) || rt.pitch < int64_t(rt.width) * BytesPerPixel(rt.format))
         return D3DERR_INVALIDCALL;
+    for (const SurfaceView& extra : state.extraTargets)
+        if (extra.bits && (!IsColorFormat(extra.format) || extra.pitch < int64_t(extra.width) * BytesPerPixel(extra.format)))
+            return D3DERR_INVALIDCALL;
     const SurfaceView& ds = state.depthStencil;
     if (ds.bits && ds.pitch < int64_t(ds.width) * BytesPerPixel(ds.format)) return D3DERR_INVALIDCALL;
     VertexLayout layout;
@@ -164,7 +174,10 @@ HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE
         for (uint32_t i = 0; i < primitiveCount; ++i) {
             SetupVertex quad[4];
             if (type == D3DPT_POINTLIST) {
-                PointCorners(s, v[i], quad);
+                float size = FloatState(s, D3DRS_POINTSIZE);
+                if (layout.pointSizeOffset >= 0)
+                    std::memcpy(&size, vertices + size_t(i) * stride + size_t(layout.pointSizeOffset), sizeof size);
+                PointCorners(s, v[i], size, quad);
             } else {
                 uint32_t first = type == D3DPT_LINELIST ? 2 * i : i;
                 LineCorners(s, v[first], v[first + 1], quad);

@@ -38,6 +38,12 @@ constexpr uint32_t CLEAR_ENTRY = ~0u;
 
 bool SameSurface(const SurfaceView& a, const SurfaceView& b) { return a.bits == b.bits && a.pitch == b.pitch; }
 
+bool SameExtraTargets(const SurfaceView (&a)[MAX_RENDER_TARGETS - 1], const SurfaceView (&b)[MAX_RENDER_TARGETS - 1]) {
+    for (uint32_t i = 0; i + 1 < MAX_RENDER_TARGETS; ++i)
+        if (!SameSurface(a[i], b[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 struct DrawQueue::Impl {
@@ -49,16 +55,19 @@ struct DrawQueue::Impl {
     int32_t tileWidth = QUEUE_TILE_MAX_WIDTH;
     int32_t tileHeight = QUEUE_TILE_MIN_HEIGHT;
     SurfaceView target, depthStencil;  // what the recorded commands write
+    SurfaceView extraTargets[MAX_RENDER_TARGETS - 1];
     bool empty = true;
 
     // Prepares the tile grid for a command writing these surfaces, flushing first when the
     // earlier commands write others.
     void Begin(DrawQueue& queue, const DrawState& s) {
-        if (!empty && (!SameSurface(target, s.renderTarget) || !SameSurface(depthStencil, s.depthStencil)))
+        if (!empty && (!SameSurface(target, s.renderTarget) || !SameSurface(depthStencil, s.depthStencil) ||
+                       !SameExtraTargets(extraTargets, s.extraTargets)))
             queue.Flush();
         if (!empty) return;
         target = s.renderTarget;
         depthStencil = s.depthStencil;
+        std::copy(std::begin(s.extraTargets), std::end(s.extraTargets), std::begin(extraTargets));
         uint32_t w = std::max(target.width, depthStencil.bits ? depthStencil.width : 0u);
         uint32_t h = std::max(target.height, depthStencil.bits ? depthStencil.height : 0u);
         w = std::min<uint32_t>(w, 1u << 16);

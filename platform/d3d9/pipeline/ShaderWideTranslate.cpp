@@ -143,7 +143,7 @@ void WideTranslator::Dest(const ShaderInstruction& ins, WideOp* op) {
                 written_[r / 64] |= uint64_t(1) << (r % 64);
             }
             break;
-        case SHADER_FILE_COLOROUT:  // one render target: oC1..oC3 are dropped
+        case SHADER_FILE_COLOROUT:  // oC0 only: programs writing oC1..oC3 get no wide form
             if (d.index == 0) {
                 row = WideRowRef(WIDE_AREA_OUTPUT, uint32_t(offsetof(BlockOutput, color)) + c * WIDE_ROW_BYTES);
                 if (!ins.predicated && (d.mask & (1u << c))) colorWritten_ |= 1u << c;

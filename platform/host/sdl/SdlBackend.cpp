@@ -55,7 +55,10 @@ public:
     SdlBackend()
         : serverKeys_(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0),
           nativeFramebuffer_(serverKeys_ && !SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_FALSE)) {
-        if (serverKeys_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        if (serverKeys_) {
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+            x11::EndOnConnectionLoss();
+        }
     }
     ~SdlBackend() override {
         if (cursor_) SDL_FreeCursor(cursor_);

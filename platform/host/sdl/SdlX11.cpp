@@ -8,6 +8,8 @@
 
 #include "sdl/X11Library.h"
 
+#include <unistd.h>
+
 #include <set>
 
 namespace host::x11 {
@@ -65,6 +67,17 @@ int OnError(Display* display, XErrorEvent* error) {
     return previous ? previous(display, error) : 0;
 }
 
+// The connection itself is gone (the server ended or dropped us). Xlib ends the process once
+// this handler returns, running the exit-time destructors, and SDL's teardown there waits for
+// replies that never come, at full speed and deaf to SIGTERM. Nothing can be drawn or saved
+// any more, so the process ends here, at once, saying why.
+int OnConnectionLost(Display*) {
+    static const char message[] = "filterdemo: the connection to the X server was lost; ending the program\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(1);
+}
+
 }  // namespace
 
 bool PointerPosition(SDL_Window* window, int& x, int& y) {
@@ -111,6 +124,8 @@ void LeavePlacementToWindowManager(SDL_Window* window) {
     }
     XFree(hints);
 }
+
+void EndOnConnectionLoss() { XSetIOErrorHandler(OnConnectionLost); }
 
 void Watch(SDL_Window* window) {
     ::Window id = IdOf(window);

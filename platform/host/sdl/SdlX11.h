@@ -20,6 +20,10 @@ void MakeDialog(SDL_Window* window);
 // chosen; this takes that back, so the window manager places the window as it places others.
 void LeavePlacementToWindowManager(SDL_Window* window);
 
+// Once SDL runs on X11: a lost connection to the server ends the process at once with a
+// message, instead of through exit-time teardown that would wait on the dead connection.
+void EndOnConnectionLoss();
+
 // Windows destroyed by another program. Once Watch() has seen a window on X11, an X error
 // about a window of ours (a request that raced with its destruction) no longer ends the
 // process, as Xlib's default handler would, but marks the window gone; so does its

@@ -33,6 +33,7 @@ Library Load() {
     Bind(lib, "XSetWMNormalHints", l.setWMNormalHints);
     Bind(lib, "XFree", l.free);
     Bind(lib, "XSetErrorHandler", l.setErrorHandler);
+    Bind(lib, "XSetIOErrorHandler", l.setIOErrorHandler);
     Bind(lib, "XPutBackEvent", l.putBackEvent);
     Bind(lib, "XSync", l.sync);
     return l;

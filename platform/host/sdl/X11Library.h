@@ -18,6 +18,7 @@ struct Library {
     decltype(&::XSetWMNormalHints) setWMNormalHints;
     decltype(&::XFree) free;
     decltype(&::XSetErrorHandler) setErrorHandler;
+    decltype(&::XSetIOErrorHandler) setIOErrorHandler;
     decltype(&::XPutBackEvent) putBackEvent;
     decltype(&::XSync) sync;
 };
@@ -37,5 +38,6 @@ const Library& Xlib();
 #define XSetWMNormalHints host::x11::Xlib().setWMNormalHints
 #define XFree host::x11::Xlib().free
 #define XSetErrorHandler host::x11::Xlib().setErrorHandler
+#define XSetIOErrorHandler host::x11::Xlib().setIOErrorHandler
 #define XPutBackEvent host::x11::Xlib().putBackEvent
 #define XSync host::x11::Xlib().sync
