@@ -249,6 +249,31 @@ TEST_F(VertexEffectTest, LoopsCountedByAUniformRunAsRep) {
         }
 }
 
+// vs_3_0 samples a texture at an explicit level through the effect's sampler state: the
+// texel at (0.75, 0.25) of a 2x2 texture, point filtered, on the vertex sampler stage.
+TEST_F(VertexEffectTest, Vs3SamplesATextureWithTex2Dlod) {
+    const char* src =
+        "texture heights;\n"
+        "sampler s = sampler_state { Texture = <heights>; MinFilter = POINT; MagFilter = POINT; MipFilter = NONE; };\n"
+        "struct Out { float4 p : POSITION; float4 v : TEXCOORD0; };\n"
+        "Out VS(float3 p : POSITION) { Out o; o.p = float4(p.xy * 2 - 1, 0.5, 1);\n"
+        "  o.v = tex2Dlod(s, float4(0.75, 0.25, 0, 0)); return o; }\n"
+        "float4 PS(float4 v : TEXCOORD0) : COLOR { return v; }\n";
+    const D3DCOLOR texels[2][2] = {{D3DCOLOR_ARGB(255, 0, 0, 0), D3DCOLOR_ARGB(51, 102, 153, 204)},
+                                   {D3DCOLOR_ARGB(255, 255, 255, 255), D3DCOLOR_ARGB(0, 0, 0, 0)}};
+    IDirect3DTexture9* texture = MakeTexture(2, 2, D3DFMT_A8R8G8B8, [&](UINT x, UINT y, uint8_t* at) {
+        std::memcpy(at + 4 * x, &texels[y][x], 4);
+    });
+    ID3DXEffect* fx = CompileVertex(src, "vs_3_0");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_TRUE(HasOpcode(VertexCode(fx), D3DSIO_TEXLDL));
+    ASSERT_EQ(fx->SetTexture("heights", texture), D3D_OK);
+    DrawSquare(fx);
+    ExpectNear(ReadFloat(1, 1), {102 / 255.0f, 153 / 255.0f, 204 / 255.0f, 51 / 255.0f}, "texel (1, 0)");
+    fx->Release();
+    texture->Release();
+}
+
 // Every shader form the compiler emits for vertex targets is taken by the device's validator
 // (a refusal fails the effect's creation).
 TEST_F(VertexEffectTest, EmittedVertexShadersPassTheDeviceValidator) {
