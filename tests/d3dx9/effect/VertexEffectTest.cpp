@@ -380,6 +380,12 @@ TEST_F(VertexEffectTest, VertexIllegalConstructsAreRefusedWithClearErrors) {
         {"vs_1_1", "float4 VS(float4 p : POSITION) : POSITION { return p; }", "vertex shaders before vs_2_0 are not supported"},
         {"vs_2_0", "float4 VS(float4 p : POSITION) : POSITION { float4 r = 0; for (int i = 0; i < 300; i++) r += sin(p * i); return r; }",
          "too many instruction slots"},
+        {"vs_2_0", "float4 big[300]; float4 VS(float4 p : POSITION) : POSITION { return big[p.x]; }",
+         "maximum constant register index exceeded"},
+        {"vs_2_0", "float4 k[14]; float4 VS(float4 p : POSITION) : POSITION {\n"
+                   "  float4 s[14]; for (int i = 0; i < 14; i++) s[i] = p * k[i] + i;\n"
+                   "  float4 r = 0; for (int j = 13; j >= 0; j--) r = r * s[j] + s[13 - j]; return r; }",
+         "Max. allowed by the target (vs_2_0) is 12."},
         {"vs_2_0", "int count; float4 VS(float4 p : POSITION) : POSITION { for (int i = 0; i < count; i++) { p.x += 1; i++; } return p; }",
          "'i' counts a loop run by rep and cannot be changed in its body"},
         {"vs_3_0", "int count; float4 VS(float4 p : POSITION) : POSITION { for (int i = 1; i < count; i++) p.x += 1; return p; }",
