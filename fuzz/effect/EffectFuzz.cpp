@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hlslc::CompileOptions options;
     options.fileName = "fuzz.fx";
     options.defines.push_back({"FUZZ", "1"});
-    options.include = [](const std::string&, const std::string& name, std::string* text, std::string* resolved) {
+    options.include = [](const std::string&, const std::string& name, bool, std::string* text, std::string* resolved) {
         if (name != "inc.fxh") return false;
         *text = "#define TWICE(x) ((x) * 2)\nfloat4 IncludedColour() { return float4(0.5, 0.25, 1, 1); }\n";
         *resolved = name;
