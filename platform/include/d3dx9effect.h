@@ -12,6 +12,11 @@
 // Creation flag: parameters are not shared through a pool.
 #define D3DXFX_NOT_CLONEABLE (1 << 11)
 
+// D3DXPARAMETER_DESC.Flags.
+#define D3DX_PARAMETER_SHARED (1 << 0)
+#define D3DX_PARAMETER_LITERAL (1 << 1)
+#define D3DX_PARAMETER_ANNOTATION (1 << 2)
+
 typedef struct _D3DXEFFECT_DESC {
     LPCSTR Creator;
     UINT Parameters;
@@ -51,7 +56,7 @@ typedef struct _D3DXFUNCTION_DESC {
     UINT Annotations;
 } D3DXFUNCTION_DESC;
 
-// Shares parameters between effects; this library creates effects without pools.
+// Shares the parameters declared `shared` between the effects created with it.
 struct ID3DXEffectPool : public IUnknown {};
 typedef ID3DXEffectPool* LPD3DXEFFECTPOOL;
 
@@ -124,6 +129,7 @@ struct ID3DXEffect : public ID3DXBaseEffect {
     STDMETHOD(OnLostDevice)() PURE;
     STDMETHOD(OnResetDevice)() PURE;
     STDMETHOD(CloneEffect)(LPDIRECT3DDEVICE9 pDevice, struct ID3DXEffect** ppEffect) PURE;
+    STDMETHOD(SetRawValue)(D3DXHANDLE hParameter, LPCVOID pData, UINT ByteOffset, UINT Bytes) PURE;
 };
 typedef ID3DXEffect* LPD3DXEFFECT;
 
@@ -136,3 +142,4 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, L
                                                     LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
                                                     LPD3DXBUFFER* ppCompilationErrors);
 #define D3DXCreateEffectFromFile D3DXCreateEffectFromFileA
+extern "C" HRESULT WINAPI D3DXCreateEffectPool(LPD3DXEFFECTPOOL* ppPool);

@@ -58,6 +58,8 @@ void RunShaderBlock(const ShaderContext& context, const BlockAttributes& in, Blo
 // The tap tables of a triangle's part inside clip for BlockAttributes::taps, valid until the
 // next call on the same thread; null when no texld of the shader can use them (ShaderTaps.h).
 const ShaderTapTables* PrepareShaderTaps(const ShaderContext& context, const Triangle& t, const RasterRect& clip);
+// The texture-coordinate rows (bit 4 * set + component) of `all` blocks with these tables read.
+uint32_t TexComponentsRead(const ShaderContext& context, const ShaderTapTables* tables, uint32_t all);
 
 // The instruction sets the block shader's kernels are built for, and native code (AVX2, made
 // per program without flow control; others run on the AVX2 kernels). The best one the CPU has

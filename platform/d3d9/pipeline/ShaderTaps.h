@@ -10,7 +10,6 @@
 #include "ShaderWide.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace d3d9pipe {
 
@@ -21,7 +20,7 @@ struct ShaderTapTables {
     const int32_t* col[WIDE_MAX_TAPS] = {};
     const int32_t* row[WIDE_MAX_TAPS] = {};
     const char* texels[WIDE_MAX_TAPS] = {};
-    std::vector<int32_t> storage;
+    bool all = false;  // every tap has tables: the tabled native code runs
 };
 
 // Points a block's frame at its rows and columns of the tables (col null for taps without).

@@ -89,6 +89,7 @@ struct WideOp {
     int32_t jump = -1;     // flow control: as ShaderInstruction::jump
     uint32_t operand = 0;  // loop/rep: integer constant; call: label
     int16_t tap = -1;      // texture: its WideTap, when its coordinate may come from tables
+    bool deadWhenTabled = false;  // only tap coordinates read its results
 };
 
 // A texld whose u and v are each an interpolated coordinate component, as it is or plus a
@@ -160,6 +161,11 @@ struct WideProgram {
     uint32_t tapCount = 0;
     WideJitEntry jit = nullptr;  // native code, for programs without flow control or predication
     WideJitCode* jitCode = nullptr;
+    // Native code for blocks whose every tap has tables: no per-lane sampling, no operation
+    // marked deadWhenTabled, and only the texture-coordinate rows tabledTexComponents read.
+    WideJitEntry jitTabled = nullptr;
+    WideJitCode* jitTabledCode = nullptr;
+    uint32_t tabledTexComponents = 0;
     WideProgram() = default;
     WideProgram(const WideProgram&) = delete;
     WideProgram& operator=(const WideProgram&) = delete;
@@ -201,8 +207,9 @@ extern const WideKernels WIDE_KERNELS_PORTABLE;
 extern const WideKernels WIDE_KERNELS_AVX2;
 extern const WideKernels WIDE_KERNELS_AVX512;
 
-// Runs operation pc of the program a block machine is running (native code's call-back).
-void WideJitCallout(void* machine, uint32_t pc);
+// Runs operation pc of the program a block machine is running on the lanes of one half (0:
+// lanes 0-7, 1: lanes 8-15), native code's call-back.
+void WideJitCallout(void* machine, uint32_t pc, uint32_t half);
 
 // Compiles a translated wide program to native code when the build, the CPU and the program
 // allow; leaves jit null otherwise.

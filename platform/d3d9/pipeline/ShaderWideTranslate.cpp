@@ -14,6 +14,7 @@ WideProgram::~WideProgram() {
     delete[] constRows;
     delete[] inputRows;
     DestroyWideJit(jitCode);
+    DestroyWideJit(jitTabledCode);
 }
 
 namespace {
@@ -142,7 +143,7 @@ void WideTranslator::Dest(const ShaderInstruction& ins, WideOp* op) {
                 written_[r / 64] |= uint64_t(1) << (r % 64);
             }
             break;
-        case SHADER_FILE_COLOROUT:  // one render target: oC1..oC3 are dropped
+        case SHADER_FILE_COLOROUT:  // oC0 only: programs writing oC1..oC3 get no wide form
             if (d.index == 0) {
                 row = WideRowRef(WIDE_AREA_OUTPUT, uint32_t(offsetof(BlockOutput, color)) + c * WIDE_ROW_BYTES);
                 if (!ins.predicated && (d.mask & (1u << c))) colorWritten_ |= 1u << c;
@@ -337,6 +338,40 @@ void FindTaps(WideProgram* wide) {
         if (!traced) continue;
         op.tap = int16_t(wide->tapCount);
         wide->taps[wide->tapCount++] = tap;
+    }
+    if (!wide->tapCount) return;
+    // With every tap tabled its coordinate is not read: backwards from the end (where only
+    // outputs are live), arithmetic whose results nothing live reads is dead.
+    constexpr uint32_t TEX_FIRST = offsetof(BlockAttributes, tex), TEX_END = TEX_FIRST + sizeof(BlockAttributes::tex);
+    std::vector<WideRow> live;
+    auto isLive = [&](WideRow r) {
+        if ((r >> 24) != WIDE_AREA_FRAME) return true;  // outputs
+        for (WideRow x : live)
+            if (x == r) return true;
+        return false;
+    };
+    wide->tabledTexComponents = 0;
+    for (uint32_t pc = wide->opCount; pc-- > 0;) {
+        WideOp& op = wide->ops[pc];
+        if (op.kind == WIDE_NOP || op.kind == WIDE_RET || op.kind == WIDE_LABEL) continue;
+        bool needed = op.kind >= WIDE_KERNEL_COUNT;  // texture loads and kill stay
+        for (uint32_t c = 0; c < 4 && !needed; ++c)
+            needed = (op.mask & (1u << c)) && isLive(op.dest[c]);
+        op.deadWhenTabled = !needed;
+        if (!needed) continue;
+        for (uint32_t c = 0; c < 4; ++c)
+            if (op.mask & (1u << c))
+                for (size_t i = 0; i < live.size(); ++i)
+                    if (live[i] == op.dest[c]) live.erase(live.begin() + long(i--));
+        for (uint32_t i = op.tap >= 0 ? 1 : 0; i < op.sourceCount; ++i) {
+            for (uint32_t c = 0; c < 4; ++c) {
+                WideRow r = op.source[i].origin[c];
+                uint32_t offset = r & 0xFFFFFFu;
+                if ((r >> 24) == WIDE_AREA_INPUT && offset >= TEX_FIRST && offset < TEX_END)
+                    wide->tabledTexComponents |= 1u << ((offset - TEX_FIRST) / WIDE_ROW_BYTES);
+                if ((r >> 24) == WIDE_AREA_FRAME && !isLive(r)) live.push_back(r);
+            }
+        }
     }
 }
 

@@ -397,6 +397,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         t.push_back(0x80000000u | RegBits(REG_SAMPLER, reg) | 0x000F0000u);
         out.samplers.push_back({SamplerParam(key), static_cast<uint32_t>(reg)});
     }
+    RelativeLoads relative;
     for (const Inst& in : insts) {
         OpInfo info = Info(in.op);
         if (in.op == OP_TEXKILL) {
@@ -405,20 +406,23 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
             continue;
         }
         if (in.op == OP_REP) {
+            relative.Forget();
             t.push_back(info.opcode | (1u << 24));
             t.push_back(srcToken(in.src[0]));
             continue;
         }
         if (in.op == OP_ENDREP) {
+            relative.Forget();
             t.push_back(info.opcode);
             continue;
         }
         if (in.op == OP_LDREL) {
-            EmitRelativeLoad(dstToken(in.dst, in.mask, in.saturate), srcToken(in.src[0]), srcToken(in.src[1]), t);
+            relative.Load(dstToken(in.dst, in.mask, in.saturate), srcToken(in.src[0]), srcToken(in.src[1]), t);
             continue;
         }
         t.push_back(info.opcode | (static_cast<uint32_t>(1 + in.srcCount) << 24));
         t.push_back(dstToken(in.dst, IsTex(in.op) ? 0xF : in.mask, in.saturate));
+        relative.Written(t.back());
         for (int s = 0; s < in.srcCount; ++s) t.push_back(srcToken(in.src[s]));
     }
     for (const OutputWrite& o : ir.outputs) {

@@ -92,6 +92,8 @@ public:
     ExecState st;
     int callDepth = 0;
     long totalIterations = 0;  // unrolled iterations in this shader, all loops together
+    int repDepth = 0;          // rep loops enclosing the statement being lowered
+    long repBodyRuns = 0;      // bodies of rep loops lowered, trials included
     int flowDepth = 0;  // non-literal branches enclosing the current statement
     const Expr* currentCall = nullptr;
     bool resolvingLValue = false;  // indexing an l-value: the index must be a literal  // the intrinsic call being lowered (for out arguments)

@@ -10,6 +10,8 @@ namespace hlslc {
 namespace {
 
 constexpr int INT_REGISTERS = 16;
+constexpr int MAX_REP_DEPTH = 4;         // the targets' loop nesting limit
+constexpr long MAX_REP_BODY_RUNS = 4096;  // trials multiply with nesting; a bound on the work
 
 bool IsIdent(const Expr* e, const std::string& name) { return e && e->kind == Expr::Ident && e->op == name; }
 
@@ -69,6 +71,15 @@ bool Lowerer::RepCount(const Stmt& s, int* param) {
 }
 
 void Lowerer::RepLoop(const Stmt& s) {
+    if (repDepth >= MAX_REP_DEPTH) {
+        diag.Error(s.loc, DIAG_UNROLL, "loops counted by a uniform nest at most " + std::to_string(MAX_REP_DEPTH) + " deep");
+        return;
+    }
+    struct Nested {
+        int& depth;
+        explicit Nested(int& d) : depth(++d) {}
+        ~Nested() { --depth; }
+    } nested(repDepth);
     int param = -1;
     RepCount(s, &param);
     int reg = -1;
@@ -83,11 +94,20 @@ void Lowerer::RepLoop(const Stmt& s) {
         ir.intUniforms.push_back({param, reg});
     }
     const std::vector<StmtPtr>& body = s.body[0]->kind == Stmt::Block ? s.body[0]->body : s.body;
+    const std::string counter = s.expr->op == "<" ? s.expr->kids[0]->op : s.expr->kids[1]->op;
+    bool counterWritten = false;  // rep's count cannot follow a counter the body changes
     auto runBody = [&] {
+        if (++repBodyRuns > MAX_REP_BODY_RUNS) {
+            if (!aborted) diag.Error(s.loc, DIAG_UNROLL, "loops counted by a uniform are too complex to compile");
+            aborted = true;
+            return;
+        }
         ++flowDepth;
+        const std::vector<Comp> before = FindVar(counter)->val.c;
         st.frames.back().scopes.emplace_back();
         ExecBlock(body);
         st.frames.back().scopes.pop_back();
+        counterWritten = counterWritten || FindVar(counter)->val.c != before;
         st.frames.back().loops.back().second = Lit(0);
         Eval(*s.step);
         --flowDepth;
@@ -135,15 +155,14 @@ void Lowerer::RepLoop(const Stmt& s) {
         return regs;
     };
 
-    // Find the components the body changes: run it on trial (its code and messages dropped)
-    // until the set of changed components no longer grows.
+    // Find the components the body changes: run it on trial (its code and messages dropped;
+    // its unrolled iterations count) until the set of changed components no longer grows.
     const auto memoShared = shared;
     const auto memoGathered = gathered;
     ExecState base = st;
     for (int round = 0;; ++round) {
         const size_t insts = ir.insts.size();
         const Diagnostics before = diag;
-        const long iterationsBefore = totalIterations;
         place();
         st = entering(base);
         ExecState start = st;
@@ -165,11 +184,10 @@ void Lowerer::RepLoop(const Stmt& s) {
                 }
         }
         ir.insts.resize(insts);
-        totalIterations = iterationsBefore;
         shared = memoShared;
         gathered = memoGathered;
-        if (failed) {  // the real run below reports the body's mistakes once
-            diag = before;
+        if (failed) {  // the real run below reports the body's mistakes once (an abort stops here)
+            if (!aborted) diag = before;
             break;
         }
         diag = before;
@@ -208,6 +226,10 @@ void Lowerer::RepLoop(const Stmt& s) {
     rep.loc = s.loc;
     Emit(rep);
     runBody();
+    if (counterWritten) {
+        diag.Error(s.loc, DIAG_UNROLL, "'" + counter + "' counts a loop run by rep and cannot be changed in its body");
+        return;
+    }
     std::vector<Comp*> after;
     StateComps(st, after);
     std::vector<Comp> values, unchanged;

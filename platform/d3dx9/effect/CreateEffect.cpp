@@ -14,8 +14,8 @@
 namespace {
 
 HRESULT CreateFromSource(LPDIRECT3DDEVICE9 device, const std::string& source, const std::string& fileName,
-                         const D3DXMACRO* defines, LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECT* effect,
-                         LPD3DXBUFFER* errors) {
+                         const D3DXMACRO* defines, LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECTPOOL pool,
+                         LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
     hlslc::CompileOptions options;
     options.fileName = fileName;
     options.flags = flags;
@@ -35,6 +35,7 @@ HRESULT CreateFromSource(LPDIRECT3DDEVICE9 device, const std::string& source, co
         return E_FAIL;
     }
     d3dx9fx::Effect* fx = new d3dx9fx::Effect(device, std::move(r.effect));
+    fx->UsePool(static_cast<d3dx9fx::EffectPool*>(pool));  // pools come from D3DXCreateEffectPool
     std::string createError;
     HRESULT hr = fx->Create(&createError);
     if (FAILED(hr)) {
@@ -52,16 +53,16 @@ HRESULT CreateFromSource(LPDIRECT3DDEVICE9 device, const std::string& source, co
 
 extern "C" HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen,
                                            const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD Flags,
-                                           LPD3DXEFFECTPOOL, LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
+                                           LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
     if (!pDevice || !pSrcData || !ppEffect) return D3DERR_INVALIDCALL;
     *ppEffect = nullptr;
     std::string source(static_cast<const char*>(pSrcData), SrcDataLen);
-    return CreateFromSource(pDevice, source, "memory", pDefines, pInclude, Flags, ppEffect, ppCompilationErrors);
+    return CreateFromSource(pDevice, source, "memory", pDefines, pInclude, Flags, pPool, ppEffect, ppCompilationErrors);
 }
 
 extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, const D3DXMACRO* pDefines,
-                                                    LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL,
+                                                    LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL pPool,
                                                     LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
     if (!pDevice || !pSrcFile || !ppEffect) return D3DERR_INVALIDCALL;
@@ -73,5 +74,5 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, L
         d3dx::SetMessageBuffer(std::string(pSrcFile) + ": error X1507: " + d3dx::OpenFailureText(pSrcFile, reason) + "\n", ppCompilationErrors);
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
-    return CreateFromSource(pDevice, source, pSrcFile, pDefines, pInclude, Flags, ppEffect, ppCompilationErrors);
+    return CreateFromSource(pDevice, source, pSrcFile, pDefines, pInclude, Flags, pPool, ppEffect, ppCompilationErrors);
 }

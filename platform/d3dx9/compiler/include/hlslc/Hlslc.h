@@ -55,6 +55,8 @@ enum ParamType : uint32_t {
     PT_SAMPLER,
     PT_SAMPLER2D,
     PT_STRUCT,
+    PT_PIXELSHADER,
+    PT_VERTEXSHADER,
 };
 
 enum ParamClass : uint32_t {
@@ -72,8 +74,8 @@ enum StateKind : uint32_t {
     SK_SAMPLER,        // index = sampler, state = D3DSAMPLERSTATETYPE (inside sampler_state)
     SK_TEXTURE,        // Texture = <param> (sampler_state) or Texture[index] (pass)
     SK_SAMPLER_BIND,   // Sampler[index] = <param> in a pass: apply that sampler's states
-    SK_PIXEL_SHADER,   // value = shader index, or UINT32_MAX for NULL
-    SK_VERTEX_SHADER,  // value = shader index, or UINT32_MAX for NULL
+    SK_PIXEL_SHADER,   // value = shader index, or UINT32_MAX for NULL; see StateAssignment
+    SK_VERTEX_SHADER,  // value = shader index, or UINT32_MAX for NULL; see StateAssignment
 };
 
 struct StateAssignment {
@@ -82,6 +84,9 @@ struct StateAssignment {
     uint32_t index = 0;
     uint32_t value = 0;
     int param = -1;  // texture / sampler parameter when the value names one
+    // A shader state naming a shader parameter (param >= 0): value is the element, or, when
+    // selector >= 0, the int parameter whose value picks the element at each Pass.
+    int selector = -1;
 };
 
 struct Parameter {
@@ -95,6 +100,12 @@ struct Parameter {
     std::vector<StateAssignment> samplerStates;  // sampler_state block
     int registerHint = -1;                 // register(c#) / register(s#)
     bool isStatic = false;
+    bool isShared = false;                 // shared through an effect pool
+    std::string text;                      // a string's value
+    std::vector<uint32_t> shaders;         // a shader object's shader per element; UINT32_MAX = NULL
+    std::vector<Parameter> members;        // a struct's members, their values at `offset` in ours
+    uint32_t offset = 0;                   // a member's first value component in its struct
+    std::vector<Parameter> annotations;
     uint32_t ValueCount() const { return rows * columns * (elements ? elements : 1); }
 };
 
@@ -129,17 +140,25 @@ struct Shader {
 struct Pass {
     std::string name;
     std::vector<StateAssignment> states;
+    std::vector<Parameter> annotations;
 };
 
 struct Technique {
     std::string name;
     std::vector<Pass> passes;
+    std::vector<Parameter> annotations;
+};
+
+struct FunctionInfo {
+    std::string name;
+    std::vector<Parameter> annotations;
 };
 
 struct Effect {
     std::vector<Parameter> parameters;
     std::vector<Technique> techniques;
     std::vector<Shader> shaders;
+    std::vector<FunctionInfo> functions;  // the functions with a body, in source order
 };
 
 struct Result {
