@@ -10,6 +10,20 @@ namespace {
 // buffer of that size (zero tokens are nops), so every read it may make is inside the buffer.
 constexpr size_t FUZZ_TOKENS = 1u << 20;
 
+// texldl reads: only the samplers the program declared may be asked for; the sample mixes the
+// coordinate.
+class FuzzTextures final : public d3d9::VsTextureReader {
+public:
+    explicit FuzzTextures(uint32_t declared) : declared_(declared) {}
+    void Sample(uint32_t sampler, const float coord[4], float out[4]) const override {
+        if (sampler >= d3d9::VS_SAMPLERS || !(declared_ & (1u << sampler))) __builtin_trap();
+        for (int c = 0; c < 4; ++c) out[c] = coord[c] * 0.5f + coord[3 - c] + float(sampler);
+    }
+
+private:
+    uint32_t declared_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ready = true;
     }
     d3d9::VsOutputs outputs;
-    d3d9::RunVertexShader(program, inputs, {floats, ints, bools}, outputs);
+    const FuzzTextures textures(program.samplerMask);
+    d3d9::RunVertexShader(program, inputs, {floats, ints, bools, &textures}, outputs);
     return 0;
 }

@@ -20,6 +20,7 @@ public:
     HRESULT Unlock();
 
     const uint8_t* Data() const { return bytes_.data(); }
+    uint8_t* Data() { return bytes_.data(); }
     UINT Length() const { return UINT(bytes_.size()); }
     DWORD Usage() const { return usage_; }
     bool IsLocked() const { return lockCount_ > 0; }

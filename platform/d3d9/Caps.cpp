@@ -34,8 +34,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
                                  D3DPRESENT_INTERVAL_THREE | D3DPRESENT_INTERVAL_FOUR;
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
     // Vertices are transformed and lit in software (no texture-coordinate generation, no
-    // vertex blending, no user clip planes): no hardware transform and lighting, so no pure
-    // device either.
+    // vertex blending): no hardware transform and lighting, so no pure device either.
     caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
                    D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_DRAWPRIMITIVES2 | D3DDEVCAPS_DRAWPRIMITIVES2EX;
     // The vertex fog factor travels as the specular alpha, so it is clamped per vertex and the
@@ -91,7 +90,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |
                        D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
                        D3DSTENCILCAPS_TWOSIDED;
-    caps.FVFCaps = 8;  // texture coordinate sets
+    caps.FVFCaps = 8 | D3DFVFCAPS_PSIZE;  // texture coordinate sets, and a point size per vertex
     // Every operation but PREMODULATE and bump mapping.
     caps.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
                          D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X |
@@ -106,7 +105,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxSimultaneousTextures = d3d9pipe::TEXTURE_STAGE_COUNT;
     caps.LineCaps =
         D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP | D3DLINECAPS_FOG;
-    caps.MaxPointSize = 64.0f;  // D3DRS_POINTSIZE squares and point sprites; no per-vertex size
+    caps.MaxPointSize = d3d9pipe::MAX_POINT_SIZE;  // squares and point sprites of any size up to it
     caps.VertexProcessingCaps = D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
                                 D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     caps.MaxActiveLights = MAX_ACTIVE_LIGHTS;
@@ -116,8 +115,10 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxUserClipPlanes = MAX_USER_CLIP_PLANES;
     caps.MaxStreamStride = 1024;
     caps.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
-    // Vertex shaders run on the software vertex interpreter; no vertex texture fetch.
+    // Vertex shaders run on the software vertex interpreter; texldl samples with the pixel
+    // stage's filters.
     caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps.VertexTextureFilterCaps = caps.TextureFilterCaps;
     caps.MaxVertexShaderConst = VS_FLOAT_CONSTANTS;
     caps.VS20Caps.Caps = D3DVS20CAPS_PREDICATION;
     caps.VS20Caps.DynamicFlowControlDepth = D3DVS20_MAX_DYNAMICFLOWCONTROLDEPTH;

@@ -10,6 +10,7 @@
 
 #include "DeviceState.h"
 #include "VertexFetch.h"
+#include "VertexOutput.h"
 #include "host/Host.h"
 #include "pipeline/Pipeline.h"
 
@@ -220,6 +221,13 @@ private:
     // The same through the vertex shader, its inputs read by the elements' usages.
     HRESULT DrawShaded(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
                        const StreamView (&streams)[MAX_STREAMS], const std::vector<D3DVERTEXELEMENT9>& elements);
+    // Runs the vertex shader on the vertices at the given indices; false when an input lies
+    // beyond its stream. Vertex textures are read as they are now.
+    bool ShadeOrder(const std::vector<D3DVERTEXELEMENT9>& elements, const StreamView (&streams)[MAX_STREAMS],
+                    const std::vector<uint32_t>& order, std::vector<ClipVertex>& shaded, std::vector<uint32_t>& slots);
+    // ProcessVertices' vertex stage: the shader or the fixed-function stage on the given vertices.
+    HRESULT ProcessOrder(const std::vector<uint32_t>& order, const StreamView (&streams)[MAX_STREAMS],
+                         StageOutput& output);
     void PacePresent();
 
     Runtime* runtime_;

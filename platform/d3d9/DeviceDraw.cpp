@@ -10,8 +10,10 @@
 #include "VertexBuffer.h"
 #include "VertexDeclaration.h"
 #include "VertexShader.h"
+#include "VertexOutput.h"
 #include "VertexShading.h"
 #include "VertexProcessing.h"
+#include "VertexTextures.h"
 
 namespace d3d9 {
 
@@ -139,56 +141,97 @@ bool Device::BoundStreams(StreamView (&streams)[MAX_STREAMS]) const {
     return true;
 }
 
+namespace {
+
+// The elements a vertex shader reads: the declaration's or those of the FVF code (into fromFvf);
+// null for an invalid code.
+const std::vector<D3DVERTEXELEMENT9>* ShaderInputs(const DeviceState& state, std::vector<D3DVERTEXELEMENT9>& fromFvf) {
+    if (state.declaration) return &state.declaration->Elements();
+    return ElementsOfFvf(state.draw.fvf, fromFvf) ? &fromFvf : nullptr;
+}
+
+// Pre-transformed vertices bypass a vertex shader.
+bool IsPretransformed(const std::vector<D3DVERTEXELEMENT9>& elements) {
+    for (const D3DVERTEXELEMENT9& e : elements)
+        if (e.Usage == D3DDECLUSAGE_POSITIONT) return true;
+    return false;
+}
+
+// The vertices at the given indices in the FVF layout the fixed-function stage reads: assembled
+// from the declaration's elements, or gathered from stream 0 by the FVF code. False when a
+// stream is missing or too short.
+bool FixedFunctionInput(const DeviceState& state, const StreamView (&streams)[MAX_STREAMS],
+                        const std::vector<uint32_t>& order, std::vector<uint8_t>& vertices, DWORD& fvf, UINT& size) {
+    if (state.declaration) {
+        const std::vector<D3DVERTEXELEMENT9>& elements = state.declaration->Elements();
+        FixedVertexFormat format;
+        if (!FixedFormatOf(elements, format)) return false;
+        for (const D3DVERTEXELEMENT9& e : elements)
+            if (!streams[e.Stream].data) return false;
+        if (!AssembleVertices(elements, format, streams, order.data(), UINT(order.size()), vertices)) return false;
+        fvf = format.fvf;
+        size = format.stride;
+    } else {
+        fvf = state.draw.fvf;
+        size = FvfVertexSize(fvf);
+        if (size == 0 || !streams[0].data || streams[0].stride < size) return false;
+        if (!GatherVertices(streams[0], size, order.data(), UINT(order.size()), vertices)) return false;
+    }
+    return vertices.size() <= 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+bool Device::ShadeOrder(const std::vector<D3DVERTEXELEMENT9>& elements, const StreamView (&streams)[MAX_STREAMS],
+                        const std::vector<uint32_t>& order, std::vector<ClipVertex>& shaded,
+                        std::vector<uint32_t>& slots) {
+    for (const D3DVERTEXELEMENT9& e : elements)
+        if (!streams[e.Stream].data) return false;
+    const VertexShaderProgram& program = state_.vertexShader->Program();
+    // Vertex textures are read now, so draws recorded into them must have been carried out.
+    if (program.samplerMask) FlushDraws();
+    const VertexTextures textures(state_);
+    const VsConstants constants = {state_.vsConstantsF, state_.vsConstantsI, state_.vsConstantsB, &textures};
+    return RunShader(state_, program, elements, streams, order, constants, shaded, slots);
+}
+
 HRESULT Device::DrawShaded(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
                            const StreamView (&streams)[MAX_STREAMS], const std::vector<D3DVERTEXELEMENT9>& elements) {
-    for (const D3DVERTEXELEMENT9& e : elements)
-        if (!streams[e.Stream].data) return D3DERR_INVALIDCALL;
-    const VsConstants constants = {state_.vsConstantsF, state_.vsConstantsI, state_.vsConstantsB};
+    std::vector<ClipVertex> shaded;
+    std::vector<uint32_t> slots;
+    if (!ShadeOrder(elements, streams, order, shaded, slots)) return D3DERR_INVALIDCALL;
     ProcessedPrimitives processed;
-    if (!ShadeVertices(state_, state_.vertexShader->Program(), elements, streams, order, constants, type,
-                       primitiveCount, processed))
-        return D3DERR_INVALIDCALL;
+    HRESULT hr = ClipPrimitives(state_, type, primitiveCount, SHADED_TEX_FORMAT, sizeof(ClipVertex::tex),
+                                [&](UINT i) { return shaded[slots[i]]; }, processed);
+    if (FAILED(hr)) return hr;
     if (cooperation_ != Cooperation::Operational || processed.count == 0) return D3D_OK;
     d3d9pipe::DrawState& s = PrepareDraw();
     const DWORD fvf = s.fvf;
     s.fvf = processed.fvf;
-    HRESULT hr = queue_.Draw(s, processed.type, processed.count, processed.vertices.data(), processed.stride);
+    hr = queue_.Draw(s, processed.type, processed.count, processed.vertices.data(), processed.stride);
     s.fvf = fvf;
     return hr;
 }
 
 HRESULT Device::DrawFetched(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::vector<uint32_t>& order,
                             const StreamView (&streams)[MAX_STREAMS]) {
-    std::vector<uint8_t> vertices;
     if (state_.vertexShader) {
         // A shader replaces the fixed-function transform unless the vertices are pre-transformed.
         std::vector<D3DVERTEXELEMENT9> fromFvf;
-        if (!state_.declaration && !ElementsOfFvf(state_.draw.fvf, fromFvf)) return D3DERR_INVALIDCALL;
-        const std::vector<D3DVERTEXELEMENT9>& elements = state_.declaration ? state_.declaration->Elements() : fromFvf;
-        bool pretransformed = false;
-        for (const D3DVERTEXELEMENT9& e : elements) pretransformed |= e.Usage == D3DDECLUSAGE_POSITIONT;
-        if (!pretransformed) return DrawShaded(type, primitiveCount, order, streams, elements);
+        const std::vector<D3DVERTEXELEMENT9>* elements = ShaderInputs(state_, fromFvf);
+        if (!elements) return D3DERR_INVALIDCALL;
+        if (!IsPretransformed(*elements)) return DrawShaded(type, primitiveCount, order, streams, *elements);
     }
-    if (state_.declaration) {
-        const std::vector<D3DVERTEXELEMENT9>& elements = state_.declaration->Elements();
-        FixedVertexFormat format;
-        if (!FixedFormatOf(elements, format)) return D3DERR_INVALIDCALL;
-        for (const D3DVERTEXELEMENT9& e : elements)
-            if (!streams[e.Stream].data) return D3DERR_INVALIDCALL;
-        if (!AssembleVertices(elements, format, streams, order.data(), UINT(order.size()), vertices))
-            return D3DERR_INVALIDCALL;
-        if (vertices.size() > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
-        // The fixed-function stage reads the assembled vertices by their FVF code.
-        state_.draw.fvf = format.fvf;
-        HRESULT hr = DrawVertices(type, primitiveCount, vertices.data(), format.stride, UINT(vertices.size()));
-        state_.draw.fvf = 0;
-        return hr;
-    }
-    const UINT size = FvfVertexSize(state_.draw.fvf);
-    if (size == 0 || !streams[0].data || streams[0].stride < size) return D3DERR_INVALIDCALL;
-    if (!GatherVertices(streams[0], size, order.data(), UINT(order.size()), vertices)) return D3DERR_INVALIDCALL;
-    if (vertices.size() > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
-    return DrawVertices(type, primitiveCount, vertices.data(), size, UINT(vertices.size()));
+    std::vector<uint8_t> vertices;
+    DWORD fvf = 0;
+    UINT size = 0;
+    if (!FixedFunctionInput(state_, streams, order, vertices, fvf, size)) return D3DERR_INVALIDCALL;
+    // The fixed-function stage reads the fetched vertices by their FVF code.
+    const DWORD bound = state_.draw.fvf;
+    state_.draw.fvf = fvf;
+    HRESULT hr = DrawVertices(type, primitiveCount, vertices.data(), size, UINT(vertices.size()));
+    state_.draw.fvf = bound;
+    return hr;
 }
 
 STDMETHODIMP Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
@@ -297,8 +340,71 @@ STDMETHODIMP Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT
     return hr;
 }
 
-STDMETHODIMP Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) {
-    return D3DERR_INVALIDCALL;
+HRESULT Device::ProcessOrder(const std::vector<uint32_t>& order, const StreamView (&streams)[MAX_STREAMS],
+                             StageOutput& output) {
+    output = StageOutput();
+    if (state_.vertexShader) {
+        std::vector<D3DVERTEXELEMENT9> fromFvf;
+        const std::vector<D3DVERTEXELEMENT9>* elements = ShaderInputs(state_, fromFvf);
+        if (!elements || IsPretransformed(*elements)) return D3DERR_INVALIDCALL;  // nothing to process
+        std::vector<ClipVertex> shaded;
+        std::vector<uint32_t> slots;
+        if (!ShadeOrder(*elements, streams, order, shaded, slots)) return D3DERR_INVALIDCALL;
+        for (uint32_t slot : slots) output.vertices.push_back(shaded[slot]);
+        // Every output slot is the shader's.
+        output.texSets = MAX_TEXTURE_SETS;
+        for (int i = 0; i < MAX_TEXTURE_SETS; ++i) output.texSize[i] = 4, output.texComputed[i] = true;
+        return D3D_OK;
+    }
+    std::vector<uint8_t> vertices;
+    DWORD fvf = 0;
+    UINT size = 0;
+    if (!FixedFunctionInput(state_, streams, order, vertices, fvf, size)) return D3DERR_INVALIDCALL;
+    const FixedFunctionVertices stage(state_, fvf);
+    if (!stage.Valid()) return D3DERR_INVALIDCALL;  // pre-transformed or blended positions
+    for (size_t i = 0; i < order.size(); ++i) output.vertices.push_back(stage.Transform(vertices.data() + i * size));
+    const TextureTransforms& tex = stage.TexTransforms();
+    output.texSets = tex.Sets();
+    for (int i = 0; i < tex.Sets(); ++i) output.texSize[i] = tex.OutputSize(i), output.texComputed[i] = tex.Transformed(i);
+    output.colorsComputed = stage.ComputesColors();
+    output.fogComputed = stage.ComputesFog();
+    output.pointSizeComputed = stage.ComputesPointSize();
+    return D3D_OK;
+}
+
+// As a software vertex processing device does: the vertices are transformed (or shaded) and
+// mapped to the viewport, not clipped, and written in screen space.
+STDMETHODIMP Device::ProcessVertices(UINT SrcStartIndex, UINT DestIndex, UINT VertexCount,
+                                     IDirect3DVertexBuffer9* pDestBuffer, IDirect3DVertexDeclaration9* pVertexDecl,
+                                     DWORD Flags) {
+    auto* dest = dynamic_cast<VertexBuffer*>(pDestBuffer);
+    if (!dest || dest->OwnerDevice() != this || dest->Fvf() == 0 || dest->IsLocked()) return D3DERR_INVALIDCALL;
+    if (Flags & ~DWORD(D3DPV_DONOTCOPYDATA)) return D3DERR_INVALIDCALL;
+    VertexDeclaration* declaration = nullptr;
+    if (pVertexDecl) {
+        declaration = dynamic_cast<VertexDeclaration*>(pVertexDecl);
+        if (!declaration || declaration->OwnerDevice() != this) return D3DERR_INVALIDCALL;
+    }
+    // vs_3_0 outputs have no fixed layout: the output declaration places them by usage.
+    if (state_.vertexShader && state_.vertexShader->Program().version >= D3DVS_VERSION(3, 0) && !declaration)
+        return D3DERR_INVALIDCALL;
+    std::vector<D3DVERTEXELEMENT9> fromFvf;
+    if (!declaration && !ElementsOfFvf(dest->Fvf(), fromFvf)) return D3DERR_INVALIDCALL;
+    const std::vector<D3DVERTEXELEMENT9>& elements = declaration ? declaration->Elements() : fromFvf;
+    const UINT stride = OutputStride(elements);
+    if (stride == 0 || (uint64_t(DestIndex) + VertexCount) * stride > dest->Length()) return D3DERR_INVALIDCALL;
+    if (uint64_t(SrcStartIndex) + VertexCount > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
+    if (VertexCount == 0) return D3D_OK;
+    StreamView streams[MAX_STREAMS];
+    if (!BoundStreams(streams)) return D3DERR_INVALIDCALL;
+    std::vector<uint32_t> order(VertexCount);
+    for (UINT i = 0; i < VertexCount; ++i) order[i] = SrcStartIndex + i;
+    StageOutput output;
+    const HRESULT hr = ProcessOrder(order, streams, output);
+    if (FAILED(hr)) return hr;
+    WriteOutput(state_.draw.viewport, output, elements, stride, !(Flags & D3DPV_DONOTCOPYDATA),
+                dest->WritableData() + size_t(DestIndex) * stride);
+    return D3D_OK;
 }
 
 STDMETHODIMP Device::DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) { return D3DERR_INVALIDCALL; }

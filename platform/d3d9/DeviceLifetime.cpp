@@ -1,5 +1,6 @@
 // Device creation and validation, COM lifetime, Reset, lost-device states and video memory.
 #include <algorithm>
+#include <iterator>
 
 #include "Config.h"
 #include "Device.h"
@@ -204,6 +205,9 @@ void Device::ResetStateToDefaults() {
     ClearBindings(state_);
     state_ = DeviceState();
     d3d9pipe::SetDefaultStates(state_.draw, params_.EnableAutoDepthStencil != 0);
+    // The vertex samplers start as every sampler does.
+    for (auto& states : state_.vertexSamplerStates)
+        std::copy(std::begin(state_.draw.samplerStates[0]), std::end(state_.draw.samplerStates[0]), states);
     state_.draw.viewport = {0, 0, params_.BackBufferWidth, params_.BackBufferHeight, 0.0f, 1.0f};
     state_.draw.scissorRect = {0, 0, LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
     inScene_ = false;

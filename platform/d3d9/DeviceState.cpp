@@ -66,4 +66,15 @@ bool IsTextureStageState(DWORD type) {
 
 bool IsSamplerState(DWORD type) { return type >= D3DSAMP_ADDRESSU && type <= D3DSAMP_DMAPOFFSET; }
 
+int SamplerSlot(DWORD sampler) {
+    if (sampler < d3d9pipe::SAMPLER_COUNT) return int(sampler);
+    if (sampler >= D3DVERTEXTEXTURESAMPLER0 && sampler < D3DVERTEXTEXTURESAMPLER0 + VS_SAMPLERS)
+        return int(VERTEX_SAMPLER_SLOT + (sampler - D3DVERTEXTEXTURESAMPLER0));
+    return -1;
+}
+
+DWORD SamplerNumber(UINT slot) {
+    return slot < VERTEX_SAMPLER_SLOT ? slot : D3DVERTEXTEXTURESAMPLER0 + (slot - VERTEX_SAMPLER_SLOT);
+}
+
 }  // namespace d3d9

@@ -20,6 +20,15 @@ class VertexShader;
 
 constexpr UINT MAX_STREAMS = 16;
 constexpr UINT MAX_USER_CLIP_PLANES = 6;
+// Samplers by slot: 0-15 are the pixel samplers, 16-19 the vertex samplers
+// D3DVERTEXTEXTURESAMPLER0..3.
+constexpr UINT SAMPLER_SLOTS = d3d9pipe::SAMPLER_COUNT + VS_SAMPLERS;
+constexpr UINT VERTEX_SAMPLER_SLOT = d3d9pipe::SAMPLER_COUNT;
+
+// The slot of a sampler (or texture stage) number, or -1 for one that names no sampler, the
+// displacement-map sampler among them; and the number of a slot.
+int SamplerSlot(DWORD sampler);
+DWORD SamplerNumber(UINT slot);
 
 struct StreamBinding {
     VertexBuffer* buffer = nullptr;
@@ -35,7 +44,8 @@ struct LightSlot {
 
 struct DeviceState {
     d3d9pipe::DrawState draw;  // state values; its texture, shader and target pointers are filled per draw
-    BaseTexture* textures[d3d9pipe::SAMPLER_COUNT] = {};
+    BaseTexture* textures[SAMPLER_SLOTS] = {};  // by sampler slot
+    DWORD vertexSamplerStates[VS_SAMPLERS][d3d9pipe::SAMPLER_STATE_COUNT] = {};
     PixelShader* pixelShader = nullptr;
     StreamBinding streams[MAX_STREAMS];
     UINT streamFrequency[MAX_STREAMS] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // SetStreamSourceFreq
@@ -49,14 +59,20 @@ struct DeviceState {
     std::map<DWORD, D3DMATRIX> transforms;
     D3DMATERIAL9 material = {};
     std::map<DWORD, LightSlot> lights;
+
+    // The sampler states of a slot: the pipeline's for pixel samplers, the vertex stage's for the rest.
+    DWORD* SamplerStates(UINT slot) {
+        return slot < d3d9pipe::SAMPLER_COUNT ? draw.samplerStates[slot] : vertexSamplerStates[slot - VERTEX_SAMPLER_SLOT];
+    }
+    const DWORD* SamplerStates(UINT slot) const { return const_cast<DeviceState*>(this)->SamplerStates(slot); }
 };
 
 // Which parts of a DeviceState a state block holds.
 struct StateMask {
     std::bitset<d3d9pipe::RENDER_STATE_COUNT> renderStates;
     std::bitset<d3d9pipe::TEXTURE_STAGE_STATE_COUNT> stageStates[d3d9pipe::TEXTURE_STAGE_COUNT];
-    std::bitset<d3d9pipe::SAMPLER_STATE_COUNT> samplerStates[d3d9pipe::SAMPLER_COUNT];
-    std::bitset<d3d9pipe::SAMPLER_COUNT> textures;
+    std::bitset<d3d9pipe::SAMPLER_STATE_COUNT> samplerStates[SAMPLER_SLOTS];
+    std::bitset<SAMPLER_SLOTS> textures;
     std::bitset<d3d9pipe::PS_FLOAT_CONSTANTS> psConstantsF;
     std::bitset<d3d9pipe::PS_INT_CONSTANTS> psConstantsI;
     std::bitset<d3d9pipe::PS_BOOL_CONSTANTS> psConstantsB;

@@ -65,24 +65,27 @@ STDMETHODIMP Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE 
 }
 
 STDMETHODIMP Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
-    if (Sampler >= d3d9pipe::SAMPLER_COUNT || !IsSamplerState(Type)) return D3DERR_INVALIDCALL;
+    const int slot = SamplerSlot(Sampler);
+    if (slot < 0 || !IsSamplerState(Type)) return D3DERR_INVALIDCALL;
     if (recording_) {
-        recording_->values.draw.samplerStates[Sampler][Type] = Value;
-        recording_->mask.samplerStates[Sampler].set(Type);
+        recording_->values.SamplerStates(UINT(slot))[Type] = Value;
+        recording_->mask.samplerStates[slot].set(Type);
         return D3D_OK;
     }
-    state_.draw.samplerStates[Sampler][Type] = Value;
+    state_.SamplerStates(UINT(slot))[Type] = Value;
     return D3D_OK;
 }
 
 STDMETHODIMP Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) {
-    if (!pValue || Sampler >= d3d9pipe::SAMPLER_COUNT || !IsSamplerState(Type)) return D3DERR_INVALIDCALL;
-    *pValue = state_.draw.samplerStates[Sampler][Type];
+    const int slot = SamplerSlot(Sampler);
+    if (!pValue || slot < 0 || !IsSamplerState(Type)) return D3DERR_INVALIDCALL;
+    *pValue = state_.SamplerStates(UINT(slot))[Type];
     return D3D_OK;
 }
 
 STDMETHODIMP Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
-    if (Stage >= d3d9pipe::SAMPLER_COUNT) return D3DERR_INVALIDCALL;
+    const int slot = SamplerSlot(Stage);
+    if (slot < 0) return D3DERR_INVALIDCALL;
     BaseTexture* texture = nullptr;
     if (pTexture) {
         texture = dynamic_cast<BaseTexture*>(pTexture);
@@ -92,16 +95,17 @@ STDMETHODIMP Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
             return D3DERR_INVALIDCALL;
     }
     if (recording_) {
-        recording_->SetTexture(Stage, texture);
+        recording_->SetTexture(UINT(slot), texture);
         return D3D_OK;
     }
-    Rebind(state_.textures[Stage], texture);
+    Rebind(state_.textures[slot], texture);
     return D3D_OK;
 }
 
 STDMETHODIMP Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
-    if (!ppTexture || Stage >= d3d9pipe::SAMPLER_COUNT) return D3DERR_INVALIDCALL;
-    IDirect3DBaseTexture9* texture = state_.textures[Stage] ? state_.textures[Stage]->BaseInterface() : nullptr;
+    const int slot = SamplerSlot(Stage);
+    if (!ppTexture || slot < 0) return D3DERR_INVALIDCALL;
+    IDirect3DBaseTexture9* texture = state_.textures[slot] ? state_.textures[slot]->BaseInterface() : nullptr;
     if (texture) texture->AddRef();
     *ppTexture = texture;
     return D3D_OK;

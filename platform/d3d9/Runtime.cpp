@@ -145,9 +145,11 @@ STDMETHODIMP Runtime::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3D
     if (FAILED(hr)) return hr;
     if (!IsDisplayFormat(AdapterFormat)) return D3DERR_INVALIDCALL;
     const DWORD unsupportedQueries = D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_QUERY_SRGBREAD |
-                                     D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_QUERY_VERTEXTEXTURE | D3DUSAGE_DMAP |
-                                     D3DUSAGE_RTPATCHES | D3DUSAGE_NPATCHES;
+                                     D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_DMAP | D3DUSAGE_RTPATCHES |
+                                     D3DUSAGE_NPATCHES;
     if (Usage & unsupportedQueries) return D3DERR_NOTAVAILABLE;
+    // The vertex stage samples 2-D textures of every format the pixel stage does.
+    if ((Usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && RType != D3DRTYPE_TEXTURE) return D3DERR_NOTAVAILABLE;
     switch (RType) {
         case D3DRTYPE_SURFACE:
         case D3DRTYPE_TEXTURE: {

@@ -42,9 +42,9 @@ STDMETHODIMP StateBlock::GetDevice(IDirect3DDevice9** ppDevice) {
     return D3D_OK;
 }
 
-void StateBlock::SetTexture(DWORD stage, BaseTexture* texture) {
-    Rebind(values.textures[stage], texture);
-    mask.textures.set(stage);
+void StateBlock::SetTexture(UINT slot, BaseTexture* texture) {
+    Rebind(values.textures[slot], texture);
+    mask.textures.set(slot);
 }
 
 void StateBlock::SetPixelShader(PixelShader* shader) {
@@ -88,7 +88,8 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
             if (IsTextureStageState(t) && (pixel || (vertex && (t == D3DTSS_TEXCOORDINDEX ||
                                                                t == D3DTSS_TEXTURETRANSFORMFLAGS))))
                 mask.stageStates[stage].set(t);
-    for (DWORD s = 0; s < d3d9pipe::SAMPLER_COUNT; ++s)
+    // Sampler states are pixel states, those of the vertex samplers too.
+    for (UINT s = 0; s < SAMPLER_SLOTS; ++s)
         for (DWORD t = 0; t < d3d9pipe::SAMPLER_STATE_COUNT; ++t)
             if (IsSamplerState(t) && pixel) mask.samplerStates[s].set(t);
     if (pixel) {
@@ -131,9 +132,9 @@ STDMETHODIMP StateBlock::Capture() {
         for (DWORD t = 0; t < d3d9pipe::TEXTURE_STAGE_STATE_COUNT; ++t)
             if (mask.stageStates[stage][t])
                 values.draw.textureStageStates[stage][t] = now.draw.textureStageStates[stage][t];
-    for (DWORD s = 0; s < d3d9pipe::SAMPLER_COUNT; ++s) {
+    for (UINT s = 0; s < SAMPLER_SLOTS; ++s) {
         for (DWORD t = 0; t < d3d9pipe::SAMPLER_STATE_COUNT; ++t)
-            if (mask.samplerStates[s][t]) values.draw.samplerStates[s][t] = now.draw.samplerStates[s][t];
+            if (mask.samplerStates[s][t]) values.SamplerStates(s)[t] = now.SamplerStates(s)[t];
         if (mask.textures[s]) Rebind(values.textures[s], now.textures[s]);
     }
     for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
@@ -194,10 +195,12 @@ STDMETHODIMP StateBlock::Apply() {
         for (DWORD t = 0; t < d3d9pipe::TEXTURE_STAGE_STATE_COUNT; ++t)
             if (mask.stageStates[stage][t])
                 d->SetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(t), values.draw.textureStageStates[stage][t]);
-    for (DWORD s = 0; s < d3d9pipe::SAMPLER_COUNT; ++s) {
+    for (UINT s = 0; s < SAMPLER_SLOTS; ++s) {
         for (DWORD t = 0; t < d3d9pipe::SAMPLER_STATE_COUNT; ++t)
-            if (mask.samplerStates[s][t]) d->SetSamplerState(s, D3DSAMPLERSTATETYPE(t), values.draw.samplerStates[s][t]);
-        if (mask.textures[s]) d->SetTexture(s, values.textures[s] ? values.textures[s]->BaseInterface() : nullptr);
+            if (mask.samplerStates[s][t])
+                d->SetSamplerState(SamplerNumber(s), D3DSAMPLERSTATETYPE(t), values.SamplerStates(s)[t]);
+        if (mask.textures[s])
+            d->SetTexture(SamplerNumber(s), values.textures[s] ? values.textures[s]->BaseInterface() : nullptr);
     }
     for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
         if (mask.psConstantsF[r]) d->SetPixelShaderConstantF(r, values.draw.psConstantsF[r], 1);

@@ -18,6 +18,9 @@ public:
     DWORD OutputFormatBits() const { return outputBits_; }
     int OutputFloats() const { return outputFloats_; }
     int InputFloats() const { return inputFloats_; }
+    int Sets() const { return sets_; }
+    int OutputSize(int set) const { return outputSize_[set]; }
+    bool Transformed(int set) const { return transformed_[set]; }  // false: copied as the input has it
 
     // Input sets (packed as the input format has them) to output sets (packed likewise).
     void Apply(const float* in, float* out) const;

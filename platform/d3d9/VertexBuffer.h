@@ -17,6 +17,8 @@ public:
     STDMETHOD(GetDesc)(D3DVERTEXBUFFER_DESC* pDesc) override;
 
     const uint8_t* Data() const { return memory_.Data(); }
+    uint8_t* WritableData() { return memory_.Data(); }  // for the device's own writes (ProcessVertices)
+    DWORD Fvf() const { return fvf_; }
     UINT Length() const { return memory_.Length(); }
     bool IsLocked() const { return memory_.IsLocked(); }
 

@@ -31,11 +31,6 @@ float SignedNorm(int value, int max) { return std::max(float(value) / float(max)
 
 int SignExtend10(uint32_t v) { return int(v << 22) >> 22; }
 
-DWORD PackColor(const float* c) {
-    auto byte = [](float v) { return DWORD(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
-}
-
 const D3DVERTEXELEMENT9* Find(const std::vector<D3DVERTEXELEMENT9>& elements, BYTE usage, BYTE index, int& at) {
     for (size_t i = 0; i < elements.size(); ++i)
         if (elements[i].Usage == usage && elements[i].UsageIndex == index) {
@@ -51,6 +46,11 @@ bool InStream(const StreamView& s, uint32_t index, UINT offset, UINT size) {
 }
 
 }  // namespace
+
+D3DCOLOR PackColor(const float* c) {
+    auto byte = [](float v) { return DWORD(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
 
 UINT DeclTypeSize(BYTE type) {
     switch (type) {

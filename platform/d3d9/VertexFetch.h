@@ -20,6 +20,9 @@ struct StreamView {
 // The vertex of a stream an index reads.
 inline uint64_t VertexOf(const StreamView& s, uint32_t index) { return s.instance >= 0 ? uint64_t(s.instance) : index; }
 
+// (red, green, blue, alpha) clamped to 0..1 (NaN as 0) as a D3DCOLOR.
+D3DCOLOR PackColor(const float* rgba);
+
 // Bytes of one element of a D3DDECLTYPE; 0 for D3DDECLTYPE_UNUSED and unknown types.
 UINT DeclTypeSize(BYTE type);
 // The four components of an element as the vertex stage sees them; what the type lacks is

@@ -5,9 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "TextureTransform.h"
 #include "VertexBuffer.h"
-#include "VertexLighting.h"
+#include "VertexFetch.h"
 
 namespace d3d9 {
 
@@ -26,11 +25,6 @@ void Unpack(D3DCOLOR c, float* out) {
     out[1] = float((c >> 8) & 0xFF) / 255.0f;
     out[2] = float(c & 0xFF) / 255.0f;
     out[3] = float(c >> 24) / 255.0f;
-}
-
-D3DCOLOR Pack(const float* c) {
-    auto byte = [](float v) { return DWORD(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
 }
 
 float FloatState(const DWORD* renderStates, D3DRENDERSTATETYPE state) {
@@ -197,75 +191,100 @@ bool ClipSegment(ClipVertex& a, ClipVertex& b, const ClipPlanes& planes) {
 
 }  // namespace
 
-HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices,
-                          UINT stride, ProcessedPrimitives& out) {
-    const DWORD fvf = state.draw.fvf;
-    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ) return D3DERR_INVALIDCALL;
-    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
-    const UINT vertexSize = FvfVertexSize(fvf);
-    UINT offset = 12;
-    if (fvf & D3DFVF_NORMAL) offset += 12;
-    if (fvf & D3DFVF_PSIZE) offset += 4;
-    const int diffuseAt = (fvf & D3DFVF_DIFFUSE) ? int(offset) : -1;
-    if (fvf & D3DFVF_DIFFUSE) offset += 4;
-    const int specularAt = (fvf & D3DFVF_SPECULAR) ? int(offset) : -1;
-    if (fvf & D3DFVF_SPECULAR) offset += 4;
-    // Texture sets go out transformed as the stages ask (and maybe with other sizes).
-    const TextureTransforms texTransforms(state, fvf);
-    if (size_t(texTransforms.InputFloats()) * 4 != vertexSize - offset) return D3DERR_INVALIDCALL;
-    const UINT texBytes = UINT(texTransforms.OutputFloats()) * 4;
+void ScreenPosition(const D3DVIEWPORT9& vp, const float clip[4], float screen[4]) {
+    const float w = clip[3];
+    screen[0] = float(vp.X) + (1.0f + clip[0] / w) * float(vp.Width) * 0.5f;
+    screen[1] = float(vp.Y) + (1.0f - clip[1] / w) * float(vp.Height) * 0.5f;
+    screen[2] = vp.MinZ + clip[2] / w * (vp.MaxZ - vp.MinZ);
+    screen[3] = 1.0f / w;
+}
 
-    const D3DMATRIX view = TransformOf(state, D3DTS_VIEW);
-    const D3DMATRIX worldView = MultiplyMatrices(TransformOf(state, 256), view);
-    const D3DMATRIX m = MultiplyMatrices(worldView, TransformOf(state, D3DTS_PROJECTION));
-    const DWORD* rs = state.draw.renderStates;
+FixedFunctionVertices::FixedFunctionVertices(const DeviceState& s, DWORD fvf)
+    : state_(s),
+      texTransforms_(s, fvf),
+      view_(TransformOf(s, D3DTS_VIEW)),
+      worldView_(MultiplyMatrices(TransformOf(s, 256), view_)),
+      worldViewProjection_(MultiplyMatrices(worldView_, TransformOf(s, D3DTS_PROJECTION))),
+      viewProjection_(MultiplyMatrices(view_, TransformOf(s, D3DTS_PROJECTION))),
+      lights_(s, worldView_, view_) {
+    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ) return;
+    int offset = 12;
+    auto take = [&](DWORD flag, int bytes) {
+        if (!(fvf & flag)) return -1;
+        offset += bytes;
+        return offset - bytes;
+    };
+    normalAt_ = take(D3DFVF_NORMAL, 12);
+    pointSizeAt_ = take(D3DFVF_PSIZE, 4);
+    diffuseAt_ = take(D3DFVF_DIFFUSE, 4);
+    specularAt_ = take(D3DFVF_SPECULAR, 4);
+    texAt_ = offset;
+    valid_ = size_t(texTransforms_.InputFloats()) * 4 == size_t(FvfVertexSize(fvf)) - size_t(offset);
+    const DWORD* rs = s.draw.renderStates;
     // Vertex fog, when table fog does not replace it, goes out as the specular alpha: the
     // factor the rasterizer interpolates.
-    const DWORD fogMode =
-        rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE ? rs[D3DRS_FOGVERTEXMODE] : DWORD(D3DFOG_NONE);
-    const bool rangeFog = rs[D3DRS_RANGEFOGENABLE] != FALSE;
-    const float fogStart = FloatState(rs, D3DRS_FOGSTART), fogEnd = FloatState(rs, D3DRS_FOGEND);
-    const float fogDensity = FloatState(rs, D3DRS_FOGDENSITY);
-    const bool lighting = rs[D3DRS_LIGHTING] != FALSE;
-    const bool hasNormal = (fvf & D3DFVF_NORMAL) != 0;
-    const VertexLighting lights(state, worldView, view);
+    fogMode_ = rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE ? rs[D3DRS_FOGVERTEXMODE] : DWORD(D3DFOG_NONE);
+    rangeFog_ = rs[D3DRS_RANGEFOGENABLE] != FALSE;
+    fogStart_ = FloatState(rs, D3DRS_FOGSTART), fogEnd_ = FloatState(rs, D3DRS_FOGEND);
+    fogDensity_ = FloatState(rs, D3DRS_FOGDENSITY);
+    lighting_ = rs[D3DRS_LIGHTING] != FALSE;
+    pointSize_ = FloatState(rs, D3DRS_POINTSIZE);
+    pointScale_ = rs[D3DRS_POINTSCALEENABLE] != FALSE;
+    scaleA_ = FloatState(rs, D3DRS_POINTSCALE_A), scaleB_ = FloatState(rs, D3DRS_POINTSCALE_B);
+    scaleC_ = FloatState(rs, D3DRS_POINTSCALE_C);
+    viewportHeight_ = float(s.draw.viewport.Height);
+}
 
-    auto load = [&](UINT index) -> ClipVertex {
-        const uint8_t* v = vertices + size_t(index) * stride;
-        float p[3];
-        std::memcpy(p, v, 12);
-        ClipVertex c = {};
-        for (int j = 0; j < 4; ++j) c.pos[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
-        float vd[4] = {1, 1, 1, 1}, vs[4] = {0, 0, 0, 0};  // opaque white and no specular without colours
-        D3DCOLOR color;
-        if (diffuseAt >= 0) std::memcpy(&color, v + diffuseAt, 4), Unpack(color, vd);
-        if (specularAt >= 0) std::memcpy(&color, v + specularAt, 4), Unpack(color, vs);
-        float eye[3];
-        for (int j = 0; j < 3; ++j)
-            eye[j] = p[0] * worldView.m[0][j] + p[1] * worldView.m[1][j] + p[2] * worldView.m[2][j] + worldView.m[3][j];
-        if (lighting) {
-            // A format without normals is lit with a zero normal: only ambient and emissive.
-            float normal[3] = {0, 0, 0}, n[3] = {0, 0, 0};
-            if (hasNormal) std::memcpy(normal, v + 12, 12), lights.TransformNormal(normal, n);
-            lights.Light(eye, n, diffuseAt >= 0 ? vd : nullptr, specularAt >= 0 ? vs : nullptr, c.diffuse, c.specular);
-        } else {
-            std::memcpy(c.diffuse, vd, sizeof(vd));
-            std::memcpy(c.specular, vs, sizeof(vs));
-        }
-        if (fogMode != D3DFOG_NONE) {
-            // Distance from the viewer: camera-space depth, or the range to the eye.
-            float distance = rangeFog ? std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]) : eye[2];
-            c.specular[3] = VertexFog(fogMode, distance, fogStart, fogEnd, fogDensity);
-        }
-        float tex[MAX_TEX_FLOATS];
-        std::memcpy(tex, v + offset, size_t(texTransforms.InputFloats()) * 4);
-        texTransforms.Apply(tex, c.tex);
-        return c;
-    };
+ClipVertex FixedFunctionVertices::Transform(const uint8_t* v) const {
+    const D3DMATRIX& m = worldViewProjection_;
+    float p[3];
+    std::memcpy(p, v, 12);
+    ClipVertex c = {};
+    for (int j = 0; j < 4; ++j) c.pos[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
+    float vd[4] = {1, 1, 1, 1}, vs[4] = {0, 0, 0, 0};  // opaque white and no specular without colours
+    D3DCOLOR color;
+    if (diffuseAt_ >= 0) std::memcpy(&color, v + diffuseAt_, 4), Unpack(color, vd);
+    if (specularAt_ >= 0) std::memcpy(&color, v + specularAt_, 4), Unpack(color, vs);
+    float eye[3];
+    for (int j = 0; j < 3; ++j)
+        eye[j] = p[0] * worldView_.m[0][j] + p[1] * worldView_.m[1][j] + p[2] * worldView_.m[2][j] + worldView_.m[3][j];
+    const float range = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+    if (lighting_) {
+        // A format without normals is lit with a zero normal: only ambient and emissive.
+        float normal[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+        if (normalAt_ >= 0) std::memcpy(normal, v + normalAt_, 12), lights_.TransformNormal(normal, n);
+        lights_.Light(eye, n, diffuseAt_ >= 0 ? vd : nullptr, specularAt_ >= 0 ? vs : nullptr, c.diffuse, c.specular);
+    } else {
+        std::memcpy(c.diffuse, vd, sizeof(vd));
+        std::memcpy(c.specular, vs, sizeof(vs));
+    }
+    if (fogMode_ != D3DFOG_NONE) {
+        // Distance from the viewer: camera-space depth, or the range to the eye.
+        c.specular[3] = VertexFog(fogMode_, rangeFog_ ? range : eye[2], fogStart_, fogEnd_, fogDensity_);
+    }
+    float tex[MAX_TEX_FLOATS];
+    std::memcpy(tex, v + texAt_, size_t(texTransforms_.InputFloats()) * 4);
+    texTransforms_.Apply(tex, c.tex);
+    c.pointSize = pointSize_;
+    if (pointSizeAt_ >= 0) std::memcpy(&c.pointSize, v + pointSizeAt_, 4);
+    if (pointScale_) {
+        // Camera-space size to pixels: height · size · sqrt(1 / (A + B·d + C·d²)) at eye distance d.
+        const float q = scaleA_ + scaleB_ * range + scaleC_ * range * range;
+        c.pointSize = q > 0.0f ? viewportHeight_ * c.pointSize * std::sqrt(1.0f / q) : INFINITY;
+    }
+    return c;
+}
 
-    const D3DMATRIX viewProjection = MultiplyMatrices(view, TransformOf(state, D3DTS_PROJECTION));
-    return ClipPrimitives(state, type, primitiveCount, texTransforms.OutputFormatBits(), texBytes, load, out,
-                          &viewProjection);
+HRESULT ProcessPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices,
+                          UINT stride, ProcessedPrimitives& out) {
+    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+    const FixedFunctionVertices stage(state, state.draw.fvf);
+    if (!stage.Valid()) return D3DERR_INVALIDCALL;
+    // Texture sets go out transformed as the stages ask (and maybe with other sizes).
+    const TextureTransforms& tex = stage.TexTransforms();
+    return ClipPrimitives(state, type, primitiveCount, tex.OutputFormatBits(), UINT(tex.OutputFloats()) * 4,
+                          [&](UINT i) { return stage.Transform(vertices + size_t(i) * stride); }, out,
+                          &stage.WorldToClip());
 }
 
 HRESULT ClipPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, DWORD texFormat,
@@ -275,20 +294,20 @@ HRESULT ClipPrimitives(const DeviceState& state, D3DPRIMITIVETYPE type, UINT pri
     ClipPlanes planes = PlanesFor(state);
     if (clipping) AddUserPlanes(state, worldToClip, planes);
     out = ProcessedPrimitives();
-    out.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | texFormat;
-    out.stride = 24 + texBytes;
-    const D3DVIEWPORT9& vp = state.draw.viewport;
+    // Points carry their size after the position.
+    const UINT sizeBytes = type == D3DPT_POINTLIST ? 4 : 0;
+    out.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | texFormat | (sizeBytes ? D3DFVF_PSIZE : 0);
+    out.stride = 24 + sizeBytes + texBytes;
     auto emit = [&](const ClipVertex& c) {
-        float w = c.pos[3];
-        float screen[4] = {float(vp.X) + (1.0f + c.pos[0] / w) * float(vp.Width) * 0.5f,
-                           float(vp.Y) + (1.0f - c.pos[1] / w) * float(vp.Height) * 0.5f,
-                           vp.MinZ + c.pos[2] / w * (vp.MaxZ - vp.MinZ), 1.0f / w};
-        D3DCOLOR colors[2] = {Pack(c.diffuse), Pack(c.specular)};
+        float screen[4];
+        ScreenPosition(state.draw.viewport, c.pos, screen);
+        D3DCOLOR colors[2] = {PackColor(c.diffuse), PackColor(c.specular)};
         size_t at = out.vertices.size();
         out.vertices.resize(at + out.stride);
         std::memcpy(&out.vertices[at], screen, 16);
-        std::memcpy(&out.vertices[at + 16], colors, 8);
-        std::memcpy(&out.vertices[at + 24], c.tex, texBytes);
+        std::memcpy(&out.vertices[at + 16], &c.pointSize, sizeBytes);
+        std::memcpy(&out.vertices[at + 16 + sizeBytes], colors, 8);
+        std::memcpy(&out.vertices[at + 24 + sizeBytes], c.tex, texBytes);
     };
     if (type == D3DPT_POINTLIST) {
         out.type = D3DPT_POINTLIST;

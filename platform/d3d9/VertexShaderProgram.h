@@ -19,6 +19,7 @@ constexpr UINT VS_BOOL_CONSTANTS = 16;
 constexpr UINT VS_INPUTS = 16;
 constexpr UINT VS_3_0_OUTPUTS = 12;
 constexpr UINT VS_TEMPS = 32;
+constexpr UINT VS_SAMPLERS = 4;  // s0-s3 of vs_3_0: D3DVERTEXTEXTURESAMPLER0..3
 // Instruction slots of a vs_3_0 shader and instructions one vertex may execute, as the caps say.
 constexpr UINT VS_3_0_INSTRUCTION_SLOTS = 32768;
 constexpr UINT VS_INSTRUCTIONS_EXECUTED = 1u << 20;
@@ -40,6 +41,7 @@ struct VsDest {
     uint16_t index = 0;
     uint8_t mask = 0xF;
     bool saturate = false;
+    bool relative = false;  // o[aL + index] (vs_3_0 outputs)
 };
 
 struct VsInstruction {
@@ -66,6 +68,7 @@ struct VertexShaderProgram {
     VsSemantic inputs[VS_INPUTS];
     uint32_t outputMask = 0;  // declared o registers (vs_3_0)
     VsSemantic outputs[VS_3_0_OUTPUTS];
+    uint32_t samplerMask = 0;  // declared 2-D samplers (vs_3_0)
     std::vector<std::pair<uint32_t, std::array<float, 4>>> floatDefs;
     std::vector<std::pair<uint32_t, std::array<int, 4>>> intDefs;
     std::vector<std::pair<uint32_t, BOOL>> boolDefs;
@@ -78,11 +81,20 @@ struct VertexShaderProgram {
 HRESULT ValidateVertexShader(const DWORD* tokens, VertexShaderProgram& program, size_t& tokenCount,
                              std::string& error);
 
+// What texldl reads: the texture of a vertex sampler at a coordinate (u, v, w) and the explicit
+// level of detail in its fourth component. A sampler without a texture reads (0, 0, 0, 1).
+class VsTextureReader {
+public:
+    virtual ~VsTextureReader() = default;
+    virtual void Sample(uint32_t sampler, const float coord[4], float out[4]) const = 0;
+};
+
 // The values one vertex shader run reads besides its inputs.
 struct VsConstants {
     const float (*floats)[4];
     const int (*ints)[4];
     const BOOL* bools;
+    const VsTextureReader* textures = nullptr;  // null: every sampler reads (0, 0, 0, 1)
 };
 
 // Everything a run leaves for the rest of the pipeline, by the fixed output slots: vs_3_0 outputs

@@ -159,7 +159,15 @@ void VertexShaderRunner::Machine::Write(const VsInstruction& ins, const float va
             else if (enabled[0]) out_->pointSize = v[0], out_->pointSizeWritten = true;
             break;
         case D3DSPR_ATTROUT: target = out_->colors[d.index]; break;
-        case D3DSPR_OUTPUT: target = p_.version >= D3DVS_VERSION(3, 0) ? o_[d.index] : out_->texcoords[d.index]; break;
+        case D3DSPR_OUTPUT:
+            if (p_.version < D3DVS_VERSION(3, 0)) {
+                target = out_->texcoords[d.index];
+            } else {
+                // o[aL + n] beyond the output file writes nothing.
+                const int index = int(d.index) + (d.relative ? aL_ : 0);
+                if (index >= 0 && index < int(VS_3_0_OUTPUTS)) target = o_[index];
+            }
+            break;
         case D3DSPR_ADDR:
             // mova rounds to the nearest integer.
             for (int i = 0; i < 4; ++i)
@@ -251,6 +259,12 @@ void VertexShaderRunner::Machine::Execute() {
                 break;
             }
             case D3DSIO_SETP: for (int i = 0; i < 4; ++i) r[i] = Compare(ins.comparison, a[i], b[i]) ? 1.0f : 0.0f; break;
+            case D3DSIO_TEXLDL: {
+                float sample[4] = {0, 0, 0, 1};
+                if (c_.textures) c_.textures->Sample(ins.source[1].index, a, sample);
+                for (int i = 0; i < 4; ++i) r[i] = sample[ins.source[1].swizzle[i]];
+                break;
+            }
             case D3DSIO_IF:
             case D3DSIO_IFC: {
                 const bool taken = ins.opcode == D3DSIO_IF ? Condition(ins.source[0]) : Compare(ins.comparison, a[0], b[0]);

@@ -103,7 +103,8 @@ bool FindOp(uint32_t opcode, uint16_t version, Op& op) {
         case D3DSIO_BREAKC: op = {0, 2, V2X, 3, false}; return true;
         case D3DSIO_BREAKP: op = {0, 1, V2X, 3, false}; return true;
         case D3DSIO_SETP: op = {1, 2, V2X, 1, false}; return true;
-        default: return false;  // texldl and the pixel-only instructions are refused
+        case D3DSIO_TEXLDL: op = {1, 2, V30, 2, false}; return true;
+        default: return false;  // the pixel-only instructions are refused
     }
 }
 
@@ -162,7 +163,16 @@ private:
 bool Validator::Dest(DWORD token, VsDest& dest, uint32_t opcode) {
     if (!(token & 0x80000000u)) return Fail("parameter token without its marker bit");
     const uint32_t file = FileOf(token), index = token & D3DSP_REGNUM_MASK;
-    if (token & D3DSHADER_ADDRMODE_RELATIVE) return Fail("relative addressing of a destination is not supported");
+    if (token & D3DSHADER_ADDRMODE_RELATIVE) {
+        // vs_3_0 writes outputs through the loop counter: o[aL + n], its own token after this one.
+        DWORD address = 0;
+        if (!Read(address)) return false;
+        if (version_ < V30 || file != D3DSPR_OUTPUT) return Fail("relative addressing of this destination");
+        if (!(address & 0x80000000u) || FileOf(address) != D3DSPR_LOOP || (address & D3DSP_REGNUM_MASK) != 0)
+            return Fail("an output is indexed by aL only");
+        if (loopDepth_ == 0 && !inSubroutines_) return Fail("aL used outside a loop");
+        dest.relative = true;
+    }
     if (token & D3DSP_DSTSHIFT_MASK) return Fail("destination shift is not allowed in vertex shaders");
     const uint32_t mods = (token & D3DSP_DSTMOD_MASK) >> D3DSP_DSTMOD_SHIFT;
     if (mods & ~uint32_t(3)) return Fail("unknown destination modifier");
@@ -183,12 +193,16 @@ bool Validator::Dest(DWORD token, VsDest& dest, uint32_t opcode) {
                           file == D3DSPR_ATTROUT || file == D3DSPR_OUTPUT || file == D3DSPR_PREDICATE;
     if (!writable) return Fail("write to a read-only register");
     if (!CheckRegister(file, index)) return false;
-    if (file == D3DSPR_OUTPUT && version_ >= V30 && !(program_.outputMask & (1u << index)))
+    if (file == D3DSPR_OUTPUT && version_ >= V30 && !dest.relative && !(program_.outputMask & (1u << index)))
         return Fail("write to an undeclared output");
     if (file == D3DSPR_RASTOUT && index == 0) positionWritten_ = true;
-    if (file == D3DSPR_OUTPUT && version_ >= V30 && program_.outputs[index].usage == D3DDECLUSAGE_POSITION &&
-        program_.outputs[index].index == 0)
-        positionWritten_ = true;
+    // An indexed write may reach any output from its base register on.
+    for (uint32_t o = index; file == D3DSPR_OUTPUT && version_ >= V30 && o < VS_3_0_OUTPUTS; ++o) {
+        if ((program_.outputMask & (1u << o)) && program_.outputs[o].usage == D3DDECLUSAGE_POSITION &&
+            program_.outputs[o].index == 0)
+            positionWritten_ = true;
+        if (!dest.relative) break;
+    }
     if ((file == D3DSPR_RASTOUT && index != 0 && (dest.mask & ~1u))) return Fail("oFog and oPts take .x only");
     return true;
 }
@@ -243,6 +257,15 @@ bool Validator::Source(DWORD token, VsSource& src, uint32_t opcode, uint32_t pos
     }
     if (position == 0 && (opcode == D3DSIO_LABEL || opcode == D3DSIO_CALL || opcode == D3DSIO_CALLNZ))
         return Fail("label and call need a label register");
+    const bool samplerOperand = opcode == D3DSIO_TEXLDL && position == 1;
+    if (samplerOperand != (file == D3DSPR_SAMPLER)) return Fail("texldl reads a sampler as its second operand only");
+    if (samplerOperand) {
+        // The sampler's swizzle selects from the sample; it takes no modifier and no index.
+        if (src.modifier != VS_SRC_NONE || src.relative) return Fail("modifier or index on a sampler");
+        if (!CheckRegister(file, index)) return false;
+        if (!(samplers_ & (1u << index))) return Fail("undeclared sampler");
+        return true;
+    }
     const bool readable = file == D3DSPR_TEMP || file == D3DSPR_INPUT || file == D3DSPR_CONST ||
                           file == D3DSPR_CONSTINT || file == D3DSPR_CONSTBOOL || file == D3DSPR_LOOP ||
                           file == D3DSPR_PREDICATE;
@@ -281,7 +304,11 @@ bool Validator::Declaration(size_t end) {
     const VsSemantic semantic = {uint8_t(usage & D3DSP_DCL_USAGE_MASK),
                                  uint8_t((usage & D3DSP_DCL_USAGEINDEX_MASK) >> D3DSP_DCL_USAGEINDEX_SHIFT)};
     if (file == D3DSPR_SAMPLER) {
-        if ((usage & D3DSP_TEXTURETYPE_MASK) != D3DSTT_2D) return Fail("only 2-D samplers are supported");
+        const DWORD type = usage & D3DSP_TEXTURETYPE_MASK;
+        if (usage & ~(D3DSP_TEXTURETYPE_MASK | 0x80000000u)) return Fail("malformed sampler dcl");
+        if (type != D3DSTT_2D && type != D3DSTT_CUBE && type != D3DSTT_VOLUME) return Fail("unknown sampler type");
+        // The device has 2-D textures only, so cube and volume samplers could never be fed.
+        if (type != D3DSTT_2D) return Fail("only 2-D samplers are supported");
         if (samplers_ & (1u << index)) return Fail("sampler declared twice");
         samplers_ |= 1u << index;
         return true;
@@ -510,6 +537,7 @@ HRESULT Validator::Run(VertexShaderProgram& program, size_t& tokenCount, std::st
     if (!positionWritten_) Fail("the shader never writes the position");
     if (!error_.empty()) return failed();
     tokenCount = pos_;
+    program_.samplerMask = samplers_;
     program = std::move(program_);
     return D3D_OK;
 }

@@ -1,4 +1,4 @@
-// Vertex shading of a draw: input assembly by usage, the interpreter, and clipping of its output.
+// Vertex shading of a draw: input assembly by usage and the interpreter, once per distinct vertex.
 #include "VertexShading.h"
 
 #include <cstring>
@@ -6,10 +6,10 @@
 
 namespace d3d9 {
 
-bool ShadeVertices(const DeviceState& state, const VertexShaderProgram& program,
-                   const std::vector<D3DVERTEXELEMENT9>& elements, const StreamView* streams,
-                   const std::vector<uint32_t>& order, const VsConstants& constants, D3DPRIMITIVETYPE type,
-                   UINT primitiveCount, ProcessedPrimitives& out) {
+bool RunShader(const DeviceState& state, const VertexShaderProgram& program,
+               const std::vector<D3DVERTEXELEMENT9>& elements, const StreamView* streams,
+               const std::vector<uint32_t>& order, const VsConstants& constants, std::vector<ClipVertex>& shaded,
+               std::vector<uint32_t>& slots) {
     // Each declared input reads the element of the same usage and index; one the declaration
     // lacks reads (0, 0, 0, 1).
     int source[VS_INPUTS];
@@ -22,14 +22,16 @@ bool ShadeVertices(const DeviceState& state, const VertexShaderProgram& program,
     }
     // Each distinct vertex is shaded once: indexed meshes share most of theirs.
     std::unordered_map<uint32_t, uint32_t> slotOf;
-    std::vector<uint32_t> slots(order.size());
+    slots.assign(order.size(), 0);
     std::vector<uint32_t> distinct;
     for (size_t v = 0; v < order.size(); ++v) {
         auto [it, added] = slotOf.try_emplace(order[v], uint32_t(distinct.size()));
         if (added) distinct.push_back(order[v]);
         slots[v] = it->second;
     }
-    std::vector<ClipVertex> shaded(distinct.size());
+    shaded.assign(distinct.size(), ClipVertex());
+    float pointSize;
+    std::memcpy(&pointSize, &state.draw.renderStates[D3DRS_POINTSIZE], sizeof pointSize);
     float inputs[VS_INPUTS][4];
     VsOutputs outputs;
     VertexShaderRunner runner(program, constants);
@@ -51,12 +53,9 @@ bool ShadeVertices(const DeviceState& state, const VertexShaderProgram& program,
         std::memcpy(c.specular, outputs.colors[1], sizeof c.specular);
         if (outputs.fogWritten) c.specular[3] = outputs.fog;
         std::memcpy(c.tex, outputs.texcoords, sizeof c.tex);
+        c.pointSize = outputs.pointSizeWritten ? outputs.pointSize : pointSize;
     }
-    DWORD texFormat = 8u << D3DFVF_TEXCOUNT_SHIFT;
-    for (int i = 0; i < 8; ++i) texFormat |= DWORD(D3DFVF_TEXTUREFORMAT4) << (16 + 2 * i);
-    const HRESULT hr = ClipPrimitives(state, type, primitiveCount, texFormat, sizeof(ClipVertex::tex),
-                                      [&](UINT i) { return shaded[slots[i]]; }, out);
-    return SUCCEEDED(hr);
+    return true;
 }
 
 }  // namespace d3d9

@@ -12,38 +12,10 @@
 // Creation flag: parameters are not shared through a pool.
 #define D3DXFX_NOT_CLONEABLE (1 << 11)
 
-typedef enum _D3DXPARAMETER_CLASS {
-    D3DXPC_SCALAR,
-    D3DXPC_VECTOR,
-    D3DXPC_MATRIX_ROWS,
-    D3DXPC_MATRIX_COLUMNS,
-    D3DXPC_OBJECT,
-    D3DXPC_STRUCT,
-    D3DXPC_FORCE_DWORD = 0x7fffffff
-} D3DXPARAMETER_CLASS;
-
-typedef enum _D3DXPARAMETER_TYPE {
-    D3DXPT_VOID,
-    D3DXPT_BOOL,
-    D3DXPT_INT,
-    D3DXPT_FLOAT,
-    D3DXPT_STRING,
-    D3DXPT_TEXTURE,
-    D3DXPT_TEXTURE1D,
-    D3DXPT_TEXTURE2D,
-    D3DXPT_TEXTURE3D,
-    D3DXPT_TEXTURECUBE,
-    D3DXPT_SAMPLER,
-    D3DXPT_SAMPLER1D,
-    D3DXPT_SAMPLER2D,
-    D3DXPT_SAMPLER3D,
-    D3DXPT_SAMPLERCUBE,
-    D3DXPT_PIXELSHADER,
-    D3DXPT_VERTEXSHADER,
-    D3DXPT_PIXELFRAGMENT,
-    D3DXPT_VERTEXFRAGMENT,
-    D3DXPT_FORCE_DWORD = 0x7fffffff
-} D3DXPARAMETER_TYPE;
+// D3DXPARAMETER_DESC.Flags.
+#define D3DX_PARAMETER_SHARED (1 << 0)
+#define D3DX_PARAMETER_LITERAL (1 << 1)
+#define D3DX_PARAMETER_ANNOTATION (1 << 2)
 
 typedef struct _D3DXEFFECT_DESC {
     LPCSTR Creator;
@@ -84,7 +56,7 @@ typedef struct _D3DXFUNCTION_DESC {
     UINT Annotations;
 } D3DXFUNCTION_DESC;
 
-// Shares parameters between effects; this library creates effects without pools.
+// Shares the parameters declared `shared` between the effects created with it.
 struct ID3DXEffectPool : public IUnknown {};
 typedef ID3DXEffectPool* LPD3DXEFFECTPOOL;
 
@@ -157,6 +129,7 @@ struct ID3DXEffect : public ID3DXBaseEffect {
     STDMETHOD(OnLostDevice)() PURE;
     STDMETHOD(OnResetDevice)() PURE;
     STDMETHOD(CloneEffect)(LPDIRECT3DDEVICE9 pDevice, struct ID3DXEffect** ppEffect) PURE;
+    STDMETHOD(SetRawValue)(D3DXHANDLE hParameter, LPCVOID pData, UINT ByteOffset, UINT Bytes) PURE;
 };
 typedef ID3DXEffect* LPD3DXEFFECT;
 
@@ -169,3 +142,4 @@ extern "C" HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, L
                                                     LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
                                                     LPD3DXBUFFER* ppCompilationErrors);
 #define D3DXCreateEffectFromFile D3DXCreateEffectFromFileA
+extern "C" HRESULT WINAPI D3DXCreateEffectPool(LPD3DXEFFECTPOOL* ppPool);

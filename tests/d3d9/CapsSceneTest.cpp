@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "D3D9Fixture.h"
+#include "VertexShaderCode.h"
 #include "pipeline/ShaderAssembler.h"
 
 namespace d3d9test {
@@ -78,7 +79,7 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
     ~Scene() {
-        for (DWORD i = 0; i < 2; ++i) d->SetTexture(i, nullptr);
+        for (DWORD i : {0u, 1u, DWORD(D3DVERTEXTEXTURESAMPLER0)}) d->SetTexture(i, nullptr);
         for (DWORD i = 1; i < 4; ++i) d->SetRenderTarget(i, nullptr);
         d->SetPixelShader(nullptr);
         for (IDirect3DTexture9* t : textures_) t->Release();
@@ -495,6 +496,31 @@ void MipScene(Scene& s, DWORD mipFilter, float bias) {
     Rect r;
     r.x1 = r.y1 = 3.5f;
     s.Draw(r);
+}
+
+// The whole target in the colour a vs_3_0 shader samples with texldl from vertex sampler 0 at
+// (u, 0.5) and the level of detail lod, by the sampler's filters.
+void VertexFetchScene(Scene& s, DWORD mag, DWORD min, DWORD mip, float u, float lod) {
+    const DWORD sampler = D3DVERTEXTEXTURESAMPLER0;
+    s.Ss(sampler, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    s.Ss(sampler, D3DSAMP_MAGFILTER, mag);
+    s.Ss(sampler, D3DSAMP_MINFILTER, min);
+    s.Ss(sampler, D3DSAMP_MIPFILTER, mip);
+    Code code(D3DVS_VERSION(3, 0));
+    code.Dcl(D3DDECLUSAGE_POSITION, 0, D3DSPR_INPUT, 0);
+    code.Dcl(D3DDECLUSAGE_POSITION, 0, D3DSPR_OUTPUT, 0);
+    code.Dcl(D3DDECLUSAGE_COLOR, 0, D3DSPR_OUTPUT, 1);
+    code.DclSampler(D3DSTT_2D, 0);
+    code.Def(0, u, 0.5f, 0, lod);
+    code.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 0), Src(D3DSPR_INPUT, 0)});
+    code.I(D3DSIO_TEXLDL, {Dst(D3DSPR_OUTPUT, 1), Src(D3DSPR_CONST, 0), Src(D3DSPR_SAMPLER, 0)});
+    const std::vector<DWORD> tokens = code.End();
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(s.d->CreateVertexShader(tokens.data(), &vs), D3D_OK);
+    s.d->SetVertexShader(vs);
+    s.Untransformed(-1, 1, 0.5f);
+    s.d->SetVertexShader(nullptr);
+    vs->Release();
 }
 
 // ---- Cube and volume textures through the texture stage, with (u, v, q) as the coordinate ----
@@ -982,6 +1008,54 @@ std::vector<Row> Rows() {
                     [](Scene& s) { MipScene(s, D3DTEXF_POINT, 0.25f); }, {{1, 1, 0x606060}}});
     rows.push_back({CAP(TextureFilterCaps, D3DPTFILTERCAPS_MIPFLINEAR),
                     [](Scene& s) { MipScene(s, D3DTEXF_LINEAR, 0.5f); }, {{1, 1, 0x787878}}});
+
+    // ---- VertexTextureFilterCaps: texldl of a 2x1 black and white texture at u = 0.375 (a
+    // quarter of the way from the black texel's centre), magnified (lod -1) or minified (lod 1);
+    // the other filter is the opposite. Mip levels of a 4x4 texture are black, 0x80 and white.
+    auto blackWhite = [](Scene& s) {
+        s.Texture(D3DVERTEXTEXTURESAMPLER0, 2, 1, [](UINT x, UINT, UINT) { return x ? 0xFFFFFFFF : 0xFF000000; });
+    };
+    auto levels = [](Scene& s) {
+        const D3DCOLOR grey[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
+        s.Texture(D3DVERTEXTEXTURESAMPLER0, 4, 4, [grey](UINT, UINT, UINT level) { return grey[level]; }, 0);
+    };
+    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MAGFPOINT),
+                    [blackWhite](Scene& s) {
+                        blackWhite(s);
+                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, 0.375f, -1);
+                    },
+                    {{8, 8, 0x000000}}});
+    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MAGFLINEAR),
+                    [blackWhite](Scene& s) {
+                        blackWhite(s);
+                        VertexFetchScene(s, D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, 0.375f, -1);
+                    },
+                    {{8, 8, 0x404040}}});
+    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MINFPOINT),
+                    [blackWhite](Scene& s) {
+                        blackWhite(s);
+                        VertexFetchScene(s, D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, 0.375f, 1);
+                    },
+                    {{8, 8, 0x000000}}});
+    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MINFLINEAR),
+                    [blackWhite](Scene& s) {
+                        blackWhite(s);
+                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, 0.375f, 1);
+                    },
+                    {{8, 8, 0x404040}}});
+    // Level of detail 1.25: the nearest level is 1; linear goes a quarter of the way to level 2.
+    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MIPFPOINT),
+                    [levels](Scene& s) {
+                        levels(s);
+                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT, 0.5f, 1.25f);
+                    },
+                    {{8, 8, 0x808080}}});
+    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MIPFLINEAR),
+                    [levels](Scene& s) {
+                        levels(s);
+                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_LINEAR, 0.5f, 1.25f);
+                    },
+                    {{8, 8, 0xA0A0A0}}});
 
     // ---- LineCaps: lines across pixel row 8 (and row 4) ----
     rows.push_back({CAP(LineCaps, D3DLINECAPS_TEXTURE),

@@ -9,44 +9,10 @@
 #include <vector>
 
 #include "D3D9Fixture.h"
+#include "VertexShaderCode.h"
 
 namespace d3d9test {
 namespace {
-
-// ---- A small assembler for the token format ----
-
-DWORD Reg(DWORD file, DWORD index) { return 0x80000000u | index | (file & 7) << 28 | (file & 0x18) << 8; }
-DWORD Dst(DWORD file, DWORD index, DWORD mask = 0xF) { return Reg(file, index) | mask << 16; }
-DWORD Src(DWORD file, DWORD index, DWORD swizzle = 0xE4, DWORD modifier = 0) {
-    return Reg(file, index) | swizzle << 16 | modifier;
-}
-constexpr DWORD X = 0x00, Y = 0x55, XYZW = 0xE4;  // replicate .x, replicate .y, identity
-
-struct Code {
-    std::vector<DWORD> t;
-    explicit Code(DWORD version) : t{version} {}
-    Code& I(DWORD opcode, std::initializer_list<DWORD> params, DWORD control = 0) {
-        t.push_back(opcode | DWORD(params.size()) << 24 | control << 16);
-        t.insert(t.end(), params.begin(), params.end());
-        return *this;
-    }
-    Code& Dcl(DWORD usage, DWORD index, DWORD file, DWORD reg) {
-        return I(D3DSIO_DCL, {0x80000000u | usage | index << 16, Dst(file, reg)});
-    }
-    Code& Def(DWORD reg, float x, float y, float z, float w) {
-        DWORD v[4];
-        const float f[4] = {x, y, z, w};
-        std::memcpy(v, f, 16);
-        return I(D3DSIO_DEF, {Dst(D3DSPR_CONST, reg), v[0], v[1], v[2], v[3]});
-    }
-    Code& DefI(DWORD reg, int x, int y, int z) {
-        return I(D3DSIO_DEFI, {Dst(D3DSPR_CONSTINT, reg), DWORD(x), DWORD(y), DWORD(z), 0});
-    }
-    std::vector<DWORD> End() {
-        t.push_back(D3DVS_END());
-        return t;
-    }
-};
 
 // vs_2_0 with the position passed through from v0.
 Code Passthrough(DWORD version = D3DVS_VERSION(2, 0)) {
@@ -541,7 +507,7 @@ TEST_F(VertexShaderTest, CapsReportTheVertexShaderModel) {
     EXPECT_EQ(caps.MaxVertexShaderConst, 256u);
     EXPECT_EQ(caps.MaxVertexShader30InstructionSlots, 32768u);
     EXPECT_EQ(caps.VS20Caps.NumTemps, 32);
-    EXPECT_EQ(caps.VertexTextureFilterCaps, 0u);  // no vertex texture fetch
+    EXPECT_EQ(caps.VertexTextureFilterCaps, caps.TextureFilterCaps);  // texldl filters as the pixel stage does
 }
 
 TEST_F(VertexShaderTest, MalformedBytecodeIsRefused) {
@@ -589,7 +555,25 @@ TEST_F(VertexShaderTest, MalformedBytecodeIsRefused) {
         {"label before ret", with(v20, {op(D3DSIO_LABEL, {Src(D3DSPR_LABEL, 0)}), op(D3DSIO_RET, {})})},
         {"vs_3_0 write to an undeclared output", with(v30, {op(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 1), Src(D3DSPR_INPUT, 0)})})},
         {"oPos in vs_3_0", with(v30, {})},
-        {"vertex texture fetch", with(v30, {op(D3DSIO_TEXLDL, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_SAMPLER, 0)})})},
+        {"texldl of an undeclared sampler", with(v30, {op(D3DSIO_TEXLDL, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_SAMPLER, 0)})})},
+        {"texldl in vs_2_x", with(D3DVS_VERSION(2, 1), {op(D3DSIO_TEXLDL, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_SAMPLER, 0)})})},
+        {"sampler s4", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DSTT_2D, Dst(D3DSPR_SAMPLER, 4)})})},
+        {"cube sampler without cube textures", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DSTT_CUBE, Dst(D3DSPR_SAMPLER, 0)})})},
+        {"texldl with the sampler first", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DSTT_2D, Dst(D3DSPR_SAMPLER, 0)}),
+                                                    op(D3DSIO_TEXLDL, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_SAMPLER, 0), Src(D3DSPR_INPUT, 0)})})},
+        {"sampler read by mov", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DSTT_2D, Dst(D3DSPR_SAMPLER, 0)}),
+                                          op(D3DSIO_MOV, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_SAMPLER, 0)})})},
+        {"o[aL] outside a loop", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DDECLUSAGE_COLOR, Dst(D3DSPR_OUTPUT, 1)}),
+                                           op(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 1) | D3DSHADER_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0), Src(D3DSPR_INPUT, 0)})})},
+        {"output indexed by a0", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DDECLUSAGE_COLOR, Dst(D3DSPR_OUTPUT, 1)}),
+                                           op(D3DSIO_MOVA, {Dst(D3DSPR_ADDR, 0, 1), Src(D3DSPR_INPUT, 0, X)}),
+                                           op(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 1) | D3DSHADER_ADDRMODE_RELATIVE, Reg(D3DSPR_ADDR, 0), Src(D3DSPR_INPUT, 0)})})},
+        {"indexed temporary destination", with(v30, {op(D3DSIO_LOOP, {Src(D3DSPR_LOOP, 0), Src(D3DSPR_CONSTINT, 0)}),
+                                                    op(D3DSIO_MOV, {Dst(D3DSPR_TEMP, 0) | D3DSHADER_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0), Src(D3DSPR_INPUT, 0)}),
+                                                    op(D3DSIO_ENDLOOP, {})})},
+        {"vs_2_0 input read through aL", with(v20, {op(D3DSIO_LOOP, {Src(D3DSPR_LOOP, 0), Src(D3DSPR_CONSTINT, 0)}),
+                                                   op(D3DSIO_MOV, {Dst(D3DSPR_TEMP, 0), Reg(D3DSPR_INPUT, 0) | XYZW << 16 | D3DSHADER_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0)}),
+                                                   op(D3DSIO_ENDLOOP, {})})},
         {"no end token", noEnd},
     };
     for (const Case& c : cases) {

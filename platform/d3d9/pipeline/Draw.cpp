@@ -45,12 +45,14 @@ float FloatState(const DrawState& s, D3DRENDERSTATETYPE state) {
     return std::isfinite(f) ? f : 0.0f;
 }
 
-// A point is a screen-aligned square of D3DRS_POINTSIZE pixels around its vertex; with point
-// sprites its texture coordinates run from (0, 0) at the top left to (1, 1).
-void PointCorners(const DrawState& s, const SetupVertex& p, SetupVertex out[4]) {
-    float size = FloatState(s, D3DRS_POINTSIZE);
-    size = std::clamp(size, std::max(0.0f, FloatState(s, D3DRS_POINTSIZE_MIN)),
-                      std::max(0.0f, FloatState(s, D3DRS_POINTSIZE_MAX)));
+// A point is a screen-aligned square around its vertex, as wide as its size (the vertex's own
+// or D3DRS_POINTSIZE) clamped to D3DRS_POINTSIZE_MIN and then to D3DRS_POINTSIZE_MAX and
+// MAX_POINT_SIZE; with point sprites its texture coordinates run from (0, 0) at the top left
+// to (1, 1).
+void PointCorners(const DrawState& s, const SetupVertex& p, float size, SetupVertex out[4]) {
+    if (!(size >= 0.0f)) size = 0.0f;  // NaN and negative sizes draw nothing
+    size = std::max(size, FloatState(s, D3DRS_POINTSIZE_MIN));
+    size = std::min(size, std::min(std::max(0.0f, FloatState(s, D3DRS_POINTSIZE_MAX)), MAX_POINT_SIZE));
     float h = size / 2;
     const float dx[4] = {-h, h, h, -h}, dy[4] = {-h, -h, h, h};
     bool sprite = s.renderStates[D3DRS_POINTSPRITEENABLE] != 0;
@@ -172,7 +174,10 @@ HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE
         for (uint32_t i = 0; i < primitiveCount; ++i) {
             SetupVertex quad[4];
             if (type == D3DPT_POINTLIST) {
-                PointCorners(s, v[i], quad);
+                float size = FloatState(s, D3DRS_POINTSIZE);
+                if (layout.pointSizeOffset >= 0)
+                    std::memcpy(&size, vertices + size_t(i) * stride + size_t(layout.pointSizeOffset), sizeof size);
+                PointCorners(s, v[i], size, quad);
             } else {
                 uint32_t first = type == D3DPT_LINELIST ? 2 * i : i;
                 LineCorners(s, v[first], v[first + 1], quad);

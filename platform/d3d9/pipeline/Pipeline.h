@@ -81,6 +81,11 @@ struct TextureView {
     }
 };
 
+// Samples a texture at an explicit level of detail (log2 of texels per pixel) by the sampler
+// states, with the pixel stage's addressing and filters: the vertex stage's texldl. A view that
+// cannot be sampled reads (0, 0, 0, 1).
+Color4 SampleTextureLod(const TextureView* texture, const DWORD* samplerStates, float u, float v, float lod);
+
 // ---- Pixel shaders ----
 
 // A validated, translated pixel shader. Opaque to the API side.
@@ -113,6 +118,7 @@ constexpr uint32_t SAMPLER_STATE_COUNT = 14;
 constexpr uint32_t PS_FLOAT_CONSTANTS = 224;
 constexpr uint32_t PS_INT_CONSTANTS = 16;
 constexpr uint32_t PS_BOOL_CONSTANTS = 16;
+constexpr float MAX_POINT_SIZE = 64.0f;  // pixels; larger points are clamped to it
 constexpr uint32_t MAX_RENDER_TARGETS = 4;  // oC0..oC3
 
 // Everything a draw reads, as a plain snapshot of the device state.

@@ -21,7 +21,10 @@ bool DescribeFvf(DWORD fvf, VertexLayout* layout, std::string* error) {
         return false;
     }
     if (fvf & D3DFVF_NORMAL) offset += 12;
-    if (fvf & D3DFVF_PSIZE) offset += 4;
+    if (fvf & D3DFVF_PSIZE) {
+        l.pointSizeOffset = int32_t(offset);
+        offset += 4;
+    }
     if (fvf & D3DFVF_DIFFUSE) {
         l.diffuseOffset = int32_t(offset);
         offset += 4;

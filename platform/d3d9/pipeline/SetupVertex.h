@@ -8,6 +8,7 @@ namespace d3d9pipe {
 struct VertexLayout {
     uint32_t size = 0;            // bytes per vertex
     bool transformed = false;     // D3DFVF_XYZRHW
+    int32_t pointSizeOffset = -1;  // -1 = absent (D3DRS_POINTSIZE)
     int32_t diffuseOffset = -1;   // -1 = absent (reads as opaque white)
     int32_t specularOffset = -1;  // -1 = absent (reads as zero)
     uint32_t texCount = 0;

@@ -3,6 +3,7 @@
 // dispatch level the CPU supports.
 #include "BlockSampler.h"
 #include "PixelBlock.h"
+#include "ShaderTaps.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -105,7 +106,7 @@ public:
     BlockMachine(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out, Workspace& ws)
         : c_(c), p_(*c.program), w_(*c.program->wide), in_(in), out_(out), k_(Kernels()), ws_(ws), f_(ws.frame) {}
     void Run();
-    void RunOne(uint32_t pc);  // one operation of a program without flow control
+    void RunOne(uint32_t pc, uint32_t half);  // one operation of a program without flow control, on a half
 
 private:
     void CopyInputs() {
@@ -355,7 +356,9 @@ void BlockMachine::Execute() {
         for (float& x : f_.rows[WIDE_FRAME_FACE]) x = face;
     SetLoop(0);
     if (native) {
-        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
+        if (w_.tapCount) BlockTaps(in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), f_.taps);
+        const WideJitEntry entry = in_.taps && in_.taps->all ? w_.jitTabled : w_.jit;
+        entry(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
                reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
                c_.pointTextures);
         return;
@@ -476,8 +479,11 @@ void BlockMachine::Execute() {
     }
 }
 
-void BlockMachine::RunOne(uint32_t pc) {
+void BlockMachine::RunOne(uint32_t pc, uint32_t half) {
+    const uint32_t exec = f_.exec, lanes = exec & (half ? 0xFF00u : 0x00FFu);
+    if (!lanes) return;
     if (!inputsCopied_) CopyInputs();
+    SetExec(lanes);
     const WideOp& op = w_.ops[pc];
     if (op.kind < WIDE_KERNEL_COUNT) {
         PrepareSources(op);
@@ -487,6 +493,7 @@ void BlockMachine::RunOne(uint32_t pc) {
     } else if (op.kind == WIDE_KILL) {
         Kill(op);
     }
+    SetExec(exec);
 }
 
 // Blocks of a program without a wide form run as four quads through the interpreter.
@@ -525,7 +532,7 @@ void RunBlockAsQuads(const ShaderContext& c, const BlockAttributes& in, BlockOut
 
 }  // namespace
 
-void WideJitCallout(void* machine, uint32_t pc) { static_cast<BlockMachine*>(machine)->RunOne(pc); }
+void WideJitCallout(void* machine, uint32_t pc, uint32_t half) { static_cast<BlockMachine*>(machine)->RunOne(pc, half); }
 
 bool ShaderDispatchSupported(ShaderDispatch level) { return CpuHas(level); }
 

@@ -13,7 +13,7 @@ namespace hlslc {
 struct StructDef;
 
 struct Type {
-    enum Base { Void, Bool, Int, Float, Sampler, Texture, String, Struct, Error };
+    enum Base { Void, Bool, Int, Float, Sampler, Texture, String, Struct, Error, PixelShader, VertexShader };
     Base base = Error;
     int rows = 1, cols = 1;
     bool isMatrix = false;
@@ -47,7 +47,9 @@ struct Type {
     bool IsNumeric() const { return (base == Bool || base == Int || base == Float) && arraySize == 0; }
     bool IsScalar() const { return IsNumeric() && !isMatrix && cols == 1; }
     bool IsVector() const { return IsNumeric() && !isMatrix; }  // scalars count as 1-vectors
-    bool IsObject() const { return base == Sampler || base == Texture || base == String; }
+    bool IsObject() const {
+        return base == Sampler || base == Texture || base == String || base == PixelShader || base == VertexShader;
+    }
     int ElementComponents() const;  // components of one array element
     int Components() const { return ElementComponents() * (arraySize ? arraySize : 1); }
     int InnerElements() const { return (innerDims[0] ? innerDims[0] : 1) * (innerDims[1] ? innerDims[1] : 1); }
@@ -95,8 +97,6 @@ struct StateEntry {
     ExprPtr value;  // expression, <ident> reference (Ident with op "<>"), or Compile
 };
 
-struct Annotations {};  // parsed and dropped
-
 struct VarDecl {
     Location loc;
     Type type;
@@ -111,6 +111,7 @@ struct VarDecl {
     ExprPtr init;
     std::vector<StateEntry> samplerStates;  // sampler_state { ... }
     bool hasSamplerState = false;
+    std::vector<VarDecl> annotations;  // < type name = value; ... >
 };
 
 struct Stmt;
@@ -148,18 +149,21 @@ struct Function {
     std::string semantic;
     std::vector<VarDecl> params;
     StmtPtr body;  // null for a prototype
+    std::vector<VarDecl> annotations;
 };
 
 struct PassDecl {
     std::string name;
     Location loc;
     std::vector<StateEntry> states;
+    std::vector<VarDecl> annotations;
 };
 
 struct TechniqueDecl {
     std::string name;
     Location loc;
     std::vector<PassDecl> passes;
+    std::vector<VarDecl> annotations;
 };
 
 struct Program {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "ConstantTableComment.h"
 #include "Emit.h"
 #include "Lower.h"
 #include "Parser.h"
@@ -18,7 +19,8 @@ namespace {
 bool TargetVersion(const std::string& target, uint32_t* version, bool* vertex) {
     *vertex = target.compare(0, 3, "vs_") == 0;
     static const std::pair<const char*, uint32_t> targets[] = {
-        {"ps_2_0", 0xFFFF0200}, {"ps_3_0", 0xFFFF0300}, {"vs_1_1", 0xFFFE0101}, {"vs_2_0", 0xFFFE0200}, {"vs_3_0", 0xFFFE0300}};
+        {"ps_2_0", 0xFFFF0200}, {"ps_3_0", 0xFFFF0300}, {"vs_1_1", 0xFFFE0101}, {"vs_2_0", 0xFFFE0200},
+        {"vs_2_a", 0xFFFE0201}, {"vs_3_0", 0xFFFE0300}};
     for (auto& t : targets)
         if (target == t.first) {
             *version = t.second;
@@ -49,14 +51,20 @@ public:
         for (size_t g = 0; g < prog.globals.size(); ++g) {
             const VarDecl& d = prog.globals[g];
             auto pi = scope.paramOfGlobal.find(static_cast<int>(g));
-            if (pi != scope.paramOfGlobal.end() && d.hasSamplerState) SamplerStates(d, fx.parameters[pi->second]);
+            if (pi == scope.paramOfGlobal.end()) continue;
+            if (d.hasSamplerState) SamplerStates(d, fx.parameters[pi->second]);
+            if (d.type.base == Type::PixelShader || d.type.base == Type::VertexShader) ShaderObjects(d, fx.parameters[pi->second]);
         }
+        for (const auto& f : prog.functions)
+            if (f->body) fx.functions.push_back({f->name, MakeAnnotations(f->annotations)});
         for (const TechniqueDecl& t : prog.techniques) {
             Technique tech;
             tech.name = t.name;
+            tech.annotations = MakeAnnotations(t.annotations);
             for (const PassDecl& p : t.passes) {
                 Pass pass;
                 pass.name = p.name;
+                pass.annotations = MakeAnnotations(p.annotations);
                 for (const StateEntry& e : p.states) PassState(e, pass);
                 tech.passes.push_back(std::move(pass));
             }
@@ -71,11 +79,11 @@ public:
             diag.Error(at, DIAG_BAD_TARGET, "unrecognized compiler target '" + target + "'");
             return -1;
         }
-        if (vertex) {
-            diag.Error(at, DIAG_BAD_TARGET, "'" + target + "': vertex shader targets are not supported; this effect runtime runs pixel shaders only");
+        if (vertex && version < 0xFFFE0200) {
+            diag.Error(at, DIAG_BAD_TARGET, "'" + target + "': vertex shaders before vs_2_0 are not supported");
             return -1;
         }
-        if (version > options.maxPixelShaderVersion) {
+        if (vertex ? version > options.maxVertexShaderVersion : version > options.maxPixelShaderVersion) {
             diag.Error(at, DIAG_BAD_TARGET, "'" + target + "' is not supported by this device");
             return -1;
         }
@@ -87,6 +95,7 @@ public:
         if (!lowered) return -1;
         Shader sh;
         if (!EmitShader(ir, fn->loc, fn->name, diag, sh)) return -1;
+        AddConstantTable(sh, fx, scope, target, options.flags);
         fx.shaders.push_back(std::move(sh));
         return static_cast<int>(fx.shaders.size() - 1);
     }
@@ -113,12 +122,49 @@ private:
     Effect& fx;
 
     Parameter MakeParameter(const VarDecl& d) {
-        Parameter p;
-        p.name = d.name;
+        Parameter p = Describe(d.name, d.type, d.rowMajor, d.columnMajor);
         p.semantic = d.semantic;
         p.registerHint = d.registerIndex;
-        p.elements = static_cast<uint32_t>(d.type.arraySize);
+        p.isShared = d.isShared;
+        p.annotations = MakeAnnotations(d.annotations);
         const Type& t = d.type;
+        if (d.init && t.base == Type::String) {
+            // A string, or a brace list of them for an array (whose elements keep no text here).
+            const Expr* first = d.init.get();
+            bool literals = true;
+            if (first->kind == Expr::InitList) {
+                for (const ExprPtr& k : first->kids) literals = literals && k && k->kind == Expr::StringLit;
+                first = first->kids.empty() ? nullptr : first->kids[0].get();
+            }
+            if (literals && first && first->kind == Expr::StringLit) p.text = first->op;
+            else diag.Error(d.init->loc, DIAG_CANNOT_CONVERT, "cannot convert to 'string': expected a string literal");
+        }
+        if (d.init && !t.IsObject()) {
+            ShaderIR scratch;
+            Lowerer low(scope, diag, scratch, 0xFFFF0300);
+            std::vector<float> v;
+            if (low.ConstantInitializer(*d.init, t, v)) p.value = v;
+        }
+        return p;
+    }
+
+    std::vector<Parameter> MakeAnnotations(const std::vector<VarDecl>& decls) {
+        std::vector<Parameter> out;
+        for (const VarDecl& a : decls) {
+            if (a.type.IsObject() && a.type.base != Type::String) {
+                diag.Error(a.loc, DIAG_CANNOT_CONVERT, "'" + a.name + "': annotations hold numbers and strings only");
+                continue;
+            }
+            out.push_back(MakeParameter(a));
+        }
+        return out;
+    }
+
+    // Name, type, class and shape of a parameter or struct member, with zero values.
+    Parameter Describe(const std::string& name, const Type& t, bool rowMajor, bool columnMajor) {
+        Parameter p;
+        p.name = name;
+        p.elements = static_cast<uint32_t>(t.arraySize);
         switch (t.base) {
         case Type::Bool: p.type = PT_BOOL; break;
         case Type::Int: p.type = PT_INT; break;
@@ -127,26 +173,50 @@ private:
         case Type::Texture: p.type = t.samplerDim == 2 ? PT_TEXTURE2D : PT_TEXTURE; break;
         case Type::Sampler: p.type = t.samplerDim == 2 ? PT_SAMPLER2D : PT_SAMPLER; break;
         case Type::Struct: p.type = PT_STRUCT; break;
+        case Type::PixelShader: p.type = PT_PIXELSHADER; break;
+        case Type::VertexShader: p.type = PT_VERTEXSHADER; break;
         default: p.type = PT_VOID; break;
         }
         if (t.IsObject()) p.cls = PC_OBJECT;
         else if (t.base == Type::Struct) p.cls = PC_STRUCT;
-        else if (t.isMatrix) p.cls = (d.rowMajor || (!d.columnMajor && scope.packRowMajor)) ? PC_MATRIX_ROWS : PC_MATRIX_COLUMNS;
+        else if (t.isMatrix) p.cls = (rowMajor || (!columnMajor && scope.packRowMajor)) ? PC_MATRIX_ROWS : PC_MATRIX_COLUMNS;
         else p.cls = t.cols > 1 ? PC_VECTOR : PC_SCALAR;
         p.rows = t.IsObject() ? 1 : static_cast<uint32_t>(t.rows);
         p.columns = t.IsObject() ? 1 : static_cast<uint32_t>(t.cols);
         if (t.base == Type::Struct) {
             p.rows = 1;
             p.columns = static_cast<uint32_t>(t.ElementComponents());
+            if (t.structDef)
+                for (size_t m = 0; m < t.structDef->members.size(); ++m) {
+                    const VarDecl& md = t.structDef->members[m];
+                    Parameter member = Describe(md.name, md.type, md.rowMajor || rowMajor, md.columnMajor || columnMajor);
+                    member.semantic = md.semantic;
+                    member.offset = static_cast<uint32_t>(t.structDef->MemberOffset(m));
+                    p.members.push_back(std::move(member));
+                }
         }
         p.value.assign(t.IsObject() ? 0 : static_cast<size_t>(t.Components()), 0.0f);
-        if (d.init && !t.IsObject()) {
-            ShaderIR scratch;
-            Lowerer low(scope, diag, scratch, 0xFFFF0300);
-            std::vector<float> v;
-            if (low.ConstantInitializer(*d.init, t, v)) p.value = v;
-        }
         return p;
+    }
+
+    // PixelShader ps = compile ps_2_0 f(); or an array of such (NULL allowed).
+    void ShaderObjects(const VarDecl& d, Parameter& p) {
+        size_t count = d.type.arraySize ? static_cast<size_t>(d.type.arraySize) : 1;
+        p.shaders.assign(count, UINT32_MAX);
+        if (!d.init) return;
+        std::vector<const Expr*> values;
+        if (d.init->kind == Expr::InitList)
+            for (const ExprPtr& k : d.init->kids) values.push_back(k.get());
+        else
+            values.push_back(d.init.get());
+        if (values.size() != count) {
+            diag.Error(d.init->loc, DIAG_CANNOT_CONVERT, "'" + d.name + "': expected " + std::to_string(count) + " shaders");
+            return;
+        }
+        for (size_t k = 0; k < count; ++k) {
+            int sh = -1;
+            if (ShaderValue(*values[k], d.type.base == Type::PixelShader ? "PixelShader" : "VertexShader", &sh)) p.shaders[k] = sh < 0 ? UINT32_MAX : static_cast<uint32_t>(sh);
+        }
     }
 
     bool StateNumber(const Expr& e, StateValueKind kind, uint32_t* value) {
@@ -210,41 +280,97 @@ private:
         }
     }
 
+    // NULL (*shader = -1) or compile <target> <function>(args) for the state `state`
+    // ("PixelShader", "VertexShader"); false after an error.
+    bool ShaderValue(const Expr& v, const std::string& state, int* shader) {
+        bool pixel = state == "PixelShader";
+        if (v.kind == Expr::Ident && (v.op == "NULL" || v.op == "null")) {
+            *shader = -1;
+            return true;
+        }
+        if (v.kind != Expr::Compile) {
+            diag.Error(v.loc, DIAG_CANNOT_CONVERT, state + " expects 'compile <target> <function>(...)', a shader variable or NULL");
+            return false;
+        }
+        const Expr& call = *v.kids[0];
+        uint32_t version;
+        bool vertex;
+        if (TargetVersion(v.op, &version, &vertex) && vertex != !pixel) {
+            diag.Error(v.loc, DIAG_BAD_TARGET, "'" + v.op + "' cannot be assigned to " + state);
+            return false;
+        }
+        const Function* fn = nullptr;
+        for (auto& f : prog.functions)
+            if (f->name == call.op && f->body) fn = f.get();
+        if (!fn) {
+            diag.Error(call.loc, DIAG_ENTRY_NOT_FOUND, "'" + call.op + "': entrypoint not found");
+            return false;
+        }
+        std::vector<const Expr*> args;
+        for (auto& k : call.kids) args.push_back(k.get());
+        *shader = CompileShader(fn, v.op, args, v.loc);
+        return *shader >= 0;
+    }
+
+    // A pass's shader state naming a shader parameter: ps, (ps), <ps>, ps[2] or ps[n] with
+    // n an int parameter. False when the value is not of that form (nothing is reported);
+    // true with a.param < 0 after an error.
+    bool ShaderVariable(const Expr& value, const std::string& state, StateAssignment& a) {
+        const Expr* v = &value;
+        while (v->kind == Expr::Unary && v->op == "<>") v = v->kids[0].get();
+        const Expr* index = nullptr;
+        if (v->kind == Expr::Index && v->kids.size() == 2 && v->kids[0]->kind == Expr::Ident) {
+            index = v->kids[1].get();
+            v = v->kids[0].get();
+        }
+        if (v->kind != Expr::Ident || v->op == "NULL" || v->op == "null") return false;
+        Type::Base want = state == "PixelShader" ? Type::PixelShader : Type::VertexShader;
+        a.param = ObjectParam(v, want, state == "PixelShader" ? "pixelshader" : "vertexshader");
+        if (a.param < 0) return true;
+        const Parameter& p = fx.parameters[a.param];
+        a.value = 0;
+        if (!index) {
+            if (p.elements) diag.Error(v->loc, DIAG_CANNOT_CONVERT, "'" + p.name + "' is an array: name one element");
+            return true;
+        }
+        auto gi = index->kind == Expr::Ident ? scope.globalIndex.find(index->op) : scope.globalIndex.end();
+        if (gi != scope.globalIndex.end() && !prog.globals[gi->second].isConst) {
+            const VarDecl& g = prog.globals[gi->second];
+            auto pi = scope.paramOfGlobal.find(gi->second);
+            if (pi == scope.paramOfGlobal.end() || !g.type.IsScalar() || g.type.base != Type::Int) {
+                diag.Error(index->loc, DIAG_CANNOT_CONVERT, "a shader array is indexed by a literal or an int parameter");
+                a.param = -1;
+                return true;
+            }
+            a.selector = pi->second;
+            return true;
+        }
+        uint32_t element = 0;
+        if (!StateNumber(*index, SV_INT, &element)) {
+            a.param = -1;
+            return true;
+        }
+        if (element >= std::max(1u, p.elements)) {
+            diag.Error(index->loc, DIAG_INVALID_SUBSCRIPT, "array index out of bounds");
+            a.param = -1;
+            return true;
+        }
+        a.value = element;
+        return true;
+    }
+
     void PassState(const StateEntry& e, Pass& pass) {
         StateAssignment a;
         a.index = static_cast<uint32_t>(e.index);
         if (e.name == "PixelShader" || e.name == "VertexShader") {
-            bool pixel = e.name == "PixelShader";
-            a.kind = pixel ? SK_PIXEL_SHADER : SK_VERTEX_SHADER;
-            const Expr& v = *e.value;
-            if (v.kind == Expr::Ident && (v.op == "NULL" || v.op == "null")) {
-                a.value = UINT32_MAX;
-                pass.states.push_back(a);
+            a.kind = e.name == "PixelShader" ? SK_PIXEL_SHADER : SK_VERTEX_SHADER;
+            if (ShaderVariable(*e.value, e.name, a)) {
+                if (a.param >= 0) pass.states.push_back(a);
                 return;
             }
-            if (v.kind != Expr::Compile) {
-                diag.Error(v.loc, DIAG_CANNOT_CONVERT, e.name + " expects 'compile <target> <function>(...)' or NULL");
-                return;
-            }
-            const Expr& call = *v.kids[0];
-            uint32_t version;
-            bool vertex;
-            if (TargetVersion(v.op, &version, &vertex) && vertex != !pixel) {
-                diag.Error(v.loc, DIAG_BAD_TARGET, "'" + v.op + "' cannot be assigned to " + e.name);
-                return;
-            }
-            const Function* fn = nullptr;
-            for (auto& f : prog.functions)
-                if (f->name == call.op && f->body) fn = f.get();
-            if (!fn) {
-                diag.Error(call.loc, DIAG_ENTRY_NOT_FOUND, "'" + call.op + "': entrypoint not found");
-                return;
-            }
-            std::vector<const Expr*> args;
-            for (auto& k : call.kids) args.push_back(k.get());
-            int sh = CompileShader(fn, v.op, args, v.loc);
-            if (sh < 0) return;
-            a.value = static_cast<uint32_t>(sh);
+            int sh = -1;
+            if (!ShaderValue(*e.value, e.name, &sh)) return;
+            a.value = sh < 0 ? UINT32_MAX : static_cast<uint32_t>(sh);
             pass.states.push_back(a);
             return;
         }

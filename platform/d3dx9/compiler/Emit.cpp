@@ -1,6 +1,9 @@
-// Register allocation and token emission for ps_2_0/ps_3_0, with slot, temporary,
-// constant and dependent-read limits checked against the target.
+// Register allocation and token emission for ps_2_0/ps_3_0 and the vertex targets, with
+// slot, temporary, constant and dependent-read limits checked against the target.
 #include "Emit.h"
+
+#include "EmitVertex.h"
+#include "ShaderTokens.h"
 
 #include <algorithm>
 #include <array>
@@ -12,11 +15,6 @@ namespace hlslc {
 
 namespace {
 
-// Register types as the token format numbers them.
-constexpr uint32_t REG_TEMP = 0, REG_INPUT = 1, REG_CONST = 2, REG_TEXTURE = 3, REG_COLOROUT = 8, REG_DEPTHOUT = 9,
-                   REG_SAMPLER = 10, REG_MISCTYPE = 17;
-
-uint32_t RegBits(uint32_t type, uint32_t num) { return ((type & 7) << 28) | ((type & 0x18) << 8) | (num & 0x7FF); }
 
 struct OpInfo {
     uint32_t opcode;
@@ -54,6 +52,11 @@ OpInfo Info(IrOp op) {
     case OP_TEXKILL: return {65, 0, 1};
     case OP_DSX: return {91, 1, 0};
     case OP_DSY: return {92, 1, 0};
+    case OP_SGE: return {13, 1, 0};
+    case OP_SLT: return {12, 1, 0};
+    case OP_LDREL: return {1, 2, 0};  // mova and mov
+    case OP_REP: return {38, 3, 0};
+    case OP_ENDREP: return {39, 2, 0};
     }
     return {0, 1, 0};
 }
@@ -72,7 +75,9 @@ uint32_t FloatBits(float f) {
 
 bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryName, Diagnostics& diag, Shader& out) {
     const bool ps3 = ir.version >= 0xFFFF0300;
-    const std::string target = ps3 ? "ps_3_0" : "ps_2_0";
+    const bool vertex = IsVertexVersion(ir.version);
+    const VertexTarget vs = VertexTargetOf(ir.version);
+    const std::string target = vertex ? vs.name : ps3 ? "ps_3_0" : "ps_2_0";
     std::vector<Inst>& insts = ir.insts;
 
     // ---- a*b + c becomes one mad when the product has no other use ----
@@ -85,6 +90,19 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
             if (in.dst.file == RF_TEMP && in.op != OP_TEXKILL) ++defs[in.dst.index], defAt[in.dst.index] = static_cast<int>(k);
         }
         for (const OutputWrite& o : ir.outputs) uses[o.value.index] += 2;
+        // A product moves to its sum only within one stretch between loop boundaries, and only
+        // when its operands are not written again (loop registers are).
+        std::vector<int> region(insts.size(), 0);
+        for (size_t k = 0, r = 0; k < insts.size(); ++k) {
+            if (insts[k].op == OP_REP || insts[k].op == OP_ENDREP) ++r;
+            region[k] = static_cast<int>(r);
+        }
+        auto movable = [&](const Inst& mul, size_t m, size_t k) {
+            if (region[m] != region[k]) return false;
+            for (int s = 0; s < mul.srcCount; ++s)
+                if (mul.src[s].reg.file == RF_TEMP && defs[mul.src[s].reg.index] > 1) return false;
+            return true;
+        };
         std::vector<bool> removed(insts.size(), false);
         for (size_t k = 0; k < insts.size(); ++k) {
             Inst& add = insts[k];
@@ -95,7 +113,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
                 int m = defAt[p.reg.index];
                 if (m < 0 || removed[m]) continue;
                 const Inst& mul = insts[m];
-                if (mul.op != OP_MUL || mul.saturate) continue;
+                if (mul.op != OP_MUL || mul.saturate || !movable(mul, size_t(m), k)) continue;
                 bool lanes = true;
                 for (int i = 0; i < 4; ++i)
                     if ((add.mask & (1 << i)) && (p.swizzle[i] != i || !(mul.mask & (1 << i)))) lanes = false;
@@ -123,13 +141,19 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     std::vector<bool> liveVreg(ir.vregCount, false);
     for (const OutputWrite& o : ir.outputs) liveVreg[o.value.index] = true;
     std::vector<bool> keep(insts.size(), false);
-    for (size_t k = insts.size(); k-- > 0;) {
-        const Inst& in = insts[k];
-        bool live = in.op == OP_TEXKILL || (in.dst.file == RF_TEMP && liveVreg[in.dst.index]);
-        if (!live) continue;
-        keep[k] = true;
-        for (int s = 0; s < in.srcCount; ++s)
-            if (in.src[s].reg.file == RF_TEMP) liveVreg[in.src[s].reg.index] = true;
+    // Repeated until nothing changes: in a loop, a value read early in the body may be
+    // written late in it, for the next pass.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = insts.size(); k-- > 0;) {
+            const Inst& in = insts[k];
+            bool live = in.op == OP_TEXKILL || in.op == OP_REP || in.op == OP_ENDREP ||
+                        (in.dst.file == RF_TEMP && liveVreg[in.dst.index]);
+            if (!live || keep[k]) continue;
+            keep[k] = changed = true;
+            for (int s = 0; s < in.srcCount; ++s)
+                if (in.src[s].reg.file == RF_TEMP) liveVreg[in.src[s].reg.index] = true;
+        }
     }
     std::vector<Inst> kept;
     for (size_t k = 0; k < insts.size(); ++k)
@@ -146,7 +170,13 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     arith += static_cast<int>(ir.outputs.size());  // the output moves
     bool ok = true;
     Location at = where;
-    if (!ps3) {
+    if (vertex) {
+        if (arith + tex > vs.slots) {
+            diag.Error(at, DIAG_ARITH_SLOTS, "Compiled shader code uses too many instruction slots (" + std::to_string(arith + tex) +
+                                                 "). Max. allowed by the target (" + target + ") is " + std::to_string(vs.slots) + ".");
+            ok = false;
+        }
+    } else if (!ps3) {
         if (arith > 64) {
             diag.Error(at, DIAG_ARITH_SLOTS, "Compiled shader code uses too many arithmetic instruction slots (" + std::to_string(arith) +
                                                  "). Max. allowed by the target (" + target + ") is 64.");
@@ -191,6 +221,18 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         }
     }
     for (const OutputWrite& o : ir.outputs) lastUse[o.value.index] = static_cast<int>(insts.size());
+    // A temporary that enters a loop lives to its end: later passes read it again.
+    {
+        std::vector<int> open;
+        for (size_t k = 0; k < insts.size(); ++k) {
+            if (insts[k].op == OP_REP) open.push_back(static_cast<int>(k));
+            if (insts[k].op != OP_ENDREP || open.empty()) continue;
+            const int start = open.back(), end = static_cast<int>(k);
+            open.pop_back();
+            for (int v = 0; v < ir.vregCount; ++v)
+                if (firstDef[v] >= 0 && firstDef[v] < start && lastUse[v] >= start && lastUse[v] < end) lastUse[v] = end;
+        }
+    }
     // Scalars share registers lane by lane: a one-lane temporary written by a
     // component-wise or dot instruction and read only by arithmetic can live in any lane.
     std::vector<int> width(ir.vregCount, 0);
@@ -260,7 +302,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
             in.mask = static_cast<uint8_t>(1 << lane[in.dst.index]);
         }
     }
-    int maxTemps = ps3 ? 32 : 12;
+    int maxTemps = vertex ? vs.temps : ps3 ? 32 : 12;
     int temps = static_cast<int>(owner.size());
     if (temps > maxTemps) {
         diag.Error(at, DIAG_TOO_MANY_TEMPS, "maximum temp register index exceeded: the shader needs " + std::to_string(temps) +
@@ -269,7 +311,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     }
 
     // ---- constants: uniforms keep their registers, literals take the free ones ----
-    int maxConst = ps3 ? 224 : 32;
+    int maxConst = vertex ? 256 : ps3 ? 224 : 32;
     std::vector<bool> taken(256, false);
     for (const UniformBinding& u : ir.uniforms)
         for (int k = 0; k < u.count && u.base + k < 256; ++k) taken[u.base + k] = true;
@@ -304,6 +346,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         if (ir.inputs[k].misc < 0) inputNumber[k] = static_cast<uint32_t>(next++);
     auto inputReg = [&](int slot) -> uint32_t {
         const InputDecl& d = ir.inputs[slot];
+        if (vertex) return VertexInputBits(slot);
         if (d.misc >= 0) return RegBits(REG_MISCTYPE, static_cast<uint32_t>(d.misc));
         if (ps3) return RegBits(REG_INPUT, inputNumber[slot]);
         return d.color ? RegBits(REG_INPUT, d.index) : RegBits(REG_TEXTURE, d.index);
@@ -317,6 +360,8 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         case RF_SAMPLER: return RegBits(REG_SAMPLER, r.index);
         case RF_COLOROUT: return RegBits(REG_COLOROUT, r.index);
         case RF_DEPTHOUT: return RegBits(REG_DEPTHOUT, 0);
+        case RF_VSOUT: return VertexOutputBits(ir, r.index);
+        case RF_INTCONST: return RegBits(REG_CONSTINT, r.index);
         }
         return 0;
     };
@@ -332,7 +377,8 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         t.push_back(0x80000000u | RegBits(REG_CONST, reg) | 0x000F0000u);
         for (float f : ir.literals[lit]) t.push_back(FloatBits(f));
     }
-    for (size_t k = 0; k < ir.inputs.size(); ++k) {
+    if (vertex) EmitVertexDeclarations(ir, t);
+    for (size_t k = 0; k < ir.inputs.size() && !vertex; ++k) {
         const InputDecl& d = ir.inputs[k];
         t.push_back(31u | (2u << 24));
         if (ps3 && d.misc < 0) t.push_back(0x80000000u | (d.color ? 10u : 5u) | (static_cast<uint32_t>(d.index) << 16));
@@ -351,6 +397,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         t.push_back(0x80000000u | RegBits(REG_SAMPLER, reg) | 0x000F0000u);
         out.samplers.push_back({SamplerParam(key), static_cast<uint32_t>(reg)});
     }
+    RelativeLoads relative;
     for (const Inst& in : insts) {
         OpInfo info = Info(in.op);
         if (in.op == OP_TEXKILL) {
@@ -358,14 +405,30 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
             t.push_back(dstToken(in.src[0].reg, 0xF, false));
             continue;
         }
+        if (in.op == OP_REP) {
+            relative.Forget();
+            t.push_back(info.opcode | (1u << 24));
+            t.push_back(srcToken(in.src[0]));
+            continue;
+        }
+        if (in.op == OP_ENDREP) {
+            relative.Forget();
+            t.push_back(info.opcode);
+            continue;
+        }
+        if (in.op == OP_LDREL) {
+            relative.Load(dstToken(in.dst, in.mask, in.saturate), srcToken(in.src[0]), srcToken(in.src[1]), t);
+            continue;
+        }
         t.push_back(info.opcode | (static_cast<uint32_t>(1 + in.srcCount) << 24));
         t.push_back(dstToken(in.dst, IsTex(in.op) ? 0xF : in.mask, in.saturate));
+        relative.Written(t.back());
         for (int s = 0; s < in.srcCount; ++s) t.push_back(srcToken(in.src[s]));
     }
     for (const OutputWrite& o : ir.outputs) {
         t.push_back(1u | (2u << 24));
         RegRef dst{o.file, o.index};
-        t.push_back(dstToken(dst, 0xF, false));
+        t.push_back(dstToken(dst, o.mask, false));
         Src s;
         s.reg = o.value;
         if (o.file == RF_DEPTHOUT) std::memset(s.swizzle, 0, 4);
@@ -379,6 +442,11 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     out.temps = static_cast<uint32_t>(temps);
     for (const UniformBinding& u : ir.uniforms)
         out.constants.push_back({u.param, static_cast<uint32_t>(u.base), static_cast<uint32_t>(u.count), u.rowMajor, u.layout});
+    for (auto& [param, reg] : ir.intUniforms) {
+        ConstantBinding b{param, static_cast<uint32_t>(reg), 1, false, {}};
+        b.registerSet = REGISTER_SET_INT4;
+        out.constants.push_back(b);
+    }
     out.listing = "// " + entryName + ": " + std::to_string(arith) + " arithmetic, " + std::to_string(tex) + " texture slots, " +
                   std::to_string(temps) + " temporaries\n" + Disassemble(t.data(), t.size());
     return true;

@@ -142,6 +142,10 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
             t.base = Type::Int;
             return result(t, r);
         } else {  // ddx, ddy
+            if (Vertex()) {
+                diag.Error(loc, DIAG_CANNOT_MAP, "'" + name + "' is not available in vertex shaders");
+                return Bad();
+            }
             if (!Ps3()) {
                 diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + name + "' needs ps_3_0)");
                 return Bad();
@@ -435,6 +439,10 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
 
     if (name == "clip") {
         if (!arity(1) || !numeric(0)) return Bad();
+        if (Vertex()) {
+            diag.Error(loc, DIAG_CANNOT_MAP, "'clip' is not available in vertex shaders");
+            return Bad();
+        }
         Value a = floatOf(args[0]);
         // any component < 0 kills the pixel
         std::vector<Comp> lt = Op3(OP_CMP, a.c, Broadcast(Lit(0), a.c.size()), Broadcast(Lit(1), a.c.size()), loc);
@@ -465,7 +473,7 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
             // tex2Dgrad(s, c, ddx, ddy) and the four-argument tex2D/tex1D/tex3D/texCUBE:
             // sampling with given gradients, ps_3_0's texldd.
             if (!arity(4)) return Bad();
-            if (!Ps3()) {
+            if (!Ps3() && !Vertex()) {
                 diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + name + "' with gradients needs ps_3_0)");
                 return Bad();
             }
@@ -494,7 +502,7 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
             return Bad();
         }
         if (!numeric(1)) return Bad();
-        if (f.op == OP_TEXLOD && !Ps3()) {
+        if (f.op == OP_TEXLOD && !Ps3() && !Vertex()) {
             diag.Error(loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set ('" + name + "' needs ps_3_0)");
             return Bad();
         }

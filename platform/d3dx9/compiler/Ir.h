@@ -1,5 +1,5 @@
 // The small vector IR between lowering and bytecode emission: instructions on virtual
-// temporaries, inputs, constants and samplers, in the shape of ps_2_0/ps_3_0 instructions.
+// temporaries, inputs, constants and samplers, in the shape of shader model 2/3 instructions.
 #pragma once
 
 #include <array>
@@ -19,6 +19,8 @@ enum RegFile : uint8_t {
     RF_SAMPLER,  // sampler register
     RF_COLOROUT,
     RF_DEPTHOUT,
+    RF_VSOUT,    // index into ShaderIR::vertexOutputs
+    RF_INTCONST, // integer constant register i#
 };
 
 struct RegRef {
@@ -33,6 +35,9 @@ enum IrOp : uint8_t {
     OP_MIN, OP_MAX, OP_CMP, OP_LRP, OP_FRC, OP_ABS, OP_NRM, OP_SINCOS, OP_TEX, OP_TEXBIAS, OP_TEXPROJ,
     OP_TEXLOD, OP_TEXKILL, OP_DSX, OP_DSY,
     OP_TEXGRAD,  // texldd: coordinate, sampler, then the coordinate's x and y gradients
+    OP_SGE, OP_SLT,  // vertex shaders' comparisons: 1 where a >= b (a < b), else 0
+    OP_LDREL,  // vertex shaders: src[1] is the constant register read at offset round(src[0].x) (mova + mov)
+    OP_REP, OP_ENDREP,  // rep i# (src[0]) ... endrep: the instructions between run i#.x times
 };
 
 struct Src {
@@ -56,12 +61,22 @@ struct InputDecl {
     int index = 0;       // semantic index
     int misc = -1;       // ps_3_0 VPOS (0) or VFACE (1) in place of an interpolated input
     uint8_t mask = 0;    // components read
+    int usage = -1;      // vertex shaders: the declaration usage (D3DDECLUSAGE) and its index
+    int usageIndex = 0;
+};
+
+// A vertex shader output: its usage, usage index and the components written.
+struct VertexOutputDecl {
+    int usage = 0;
+    int usageIndex = 0;
+    uint8_t mask = 0xF;
 };
 
 struct OutputWrite {
     RegFile file = RF_COLOROUT;
     int index = 0;
     RegRef value;  // temp holding the value, all four components (depth: x)
+    uint8_t mask = 0xF;  // components written (vertex shaders write their type's components)
 };
 
 struct UniformBinding {
@@ -90,9 +105,11 @@ struct ShaderIR {
     std::vector<Inst> insts;
     std::vector<InputDecl> inputs;
     std::vector<OutputWrite> outputs;
+    std::vector<VertexOutputDecl> vertexOutputs;
     std::vector<std::array<float, 4>> literals;
     std::vector<UniformBinding> uniforms;
     std::vector<std::pair<int, int>> samplers;  // (SamplerKey, sampler register)
+    std::vector<std::pair<int, int>> intUniforms;  // (parameter, i# register) of loop counts
     // What each sampler is sampled as, from the first tex* call on it: 3 (tex3D, a volume) or 6
     // (texCUBE); any other is declared 2-D.
     std::map<int, int> samplerDim;  // SamplerKey -> 1, 2, 3 or 6

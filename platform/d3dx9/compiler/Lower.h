@@ -92,11 +92,30 @@ public:
     ExecState st;
     int callDepth = 0;
     long totalIterations = 0;  // unrolled iterations in this shader, all loops together
+    int repDepth = 0;          // rep loops enclosing the statement being lowered
+    long repBodyRuns = 0;      // bodies of rep loops lowered, trials included
     int flowDepth = 0;  // non-literal branches enclosing the current statement
     const Expr* currentCall = nullptr;
     bool resolvingLValue = false;  // indexing an l-value: the index must be a literal  // the intrinsic call being lowered (for out arguments)
 
     bool Ps3() const { return version >= 0xFFFF0300; }
+    bool Vertex() const { return (version >> 16) == 0xFFFE; }
+    bool Model3() const { return (version & 0xFFFF) >= 0x0300; }  // vs_3_0 or ps_3_0
+    bool AnySwizzle() const { return Ps3() || Vertex(); }
+    int MaxConstants() const { return Vertex() ? 256 : Ps3() ? 224 : 32; }
+    // ---- vertex shaders (LowerVertex.cpp) ----
+    // An input register read by semantic; false with an error when the semantic is not one.
+    bool VertexInput(const Type& t, const std::string& semantic, const Location& loc, Value& out);
+    // Checks an output semantic and records the output; false with an error.
+    bool VertexOutputSemantic(const std::string& semantic, const Type& t, const Location& loc, std::string& key);
+    void VertexOutputMoves(std::vector<std::pair<std::string, std::vector<Comp>>>& outs, const Location& loc);
+    // cmp (a >= 0 ? b : c) from sge, slt and products, vertex shaders having no cmp.
+    std::vector<Comp> VertexCmp(const std::vector<Comp>& a, const std::vector<Comp>& b, const std::vector<Comp>& c,
+                                const Location& loc);
+    // base[index] for a uniform array in consecutive constant registers through a0; false
+    // when base is not such an array.
+    bool RelativeIndex(const Value& base, const Comp& index, int count, int stride, const Type& el, const Location& loc,
+                       Value& out);
     Value Eval(const Expr& e);
     Value Convert(const Value& v, const Type& to, const Location& loc, bool explicitCast);
     Value ConvertComponents(const Value& v, const Type& to, const Location& loc);
@@ -156,6 +175,9 @@ private:
     void ExecIf(const Stmt& s);
     bool ConditionIsScalar(const Value& c, const Stmt& s);
     void ExecLoop(const Stmt& s);
+    // Vertex shaders: a loop counted by a uniform int, run by rep (LowerLoops.cpp).
+    void RepLoop(const Stmt& s);
+    bool RepCount(const Stmt& s, int* param);
     void ExecSwitch(const Stmt& s);
     void ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc);
     void Declare(const VarDecl& d, bool isParamStatic);

@@ -64,6 +64,7 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
                                                              : "invalid input semantic '" + semantic + "'");
         return false;
     }
+    if (Vertex()) return VertexInput(t, semantic, loc, out);
     std::string name;
     int index;
     SplitSemantic(semantic, name, index);
@@ -104,6 +105,11 @@ void Lowerer::StoreOutputs(const Type& t, const std::string& semantic, const Val
     }
     if (semantic.empty()) {
         diag.Error(loc, DIAG_BAD_SEMANTIC, "output is missing semantics");
+        return;
+    }
+    if (Vertex()) {
+        std::string key;
+        if (VertexOutputSemantic(semantic, t, loc, key)) outs.push_back({key, v.c});
         return;
     }
     std::string name;
@@ -162,6 +168,18 @@ bool Lowerer::LowerEntry(const Function& entry, const std::vector<const Expr*>& 
     for (const VarDecl& p : entry.params)
         if (p.isOut) StoreOutputs(p.type, p.semantic, done.scopes.front()[p.name].val, p.loc, outs);
     if (diag.errorCount > errorsBefore) return false;
+    if (Vertex()) {
+        bool position = false;
+        for (auto& o : outs) position = position || o.first == "POSITION0";
+        if (!position) {
+            diag.Error(entry.loc, DIAG_OUTPUT_NOT_WRITTEN, "'" + entry.name + "': a vertex shader must write a POSITION output");
+            return false;
+        }
+        VertexOutputMoves(outs, entry.loc);
+        NumberSamplers();
+        NumberConstants();
+        return !aborted && diag.errorCount == errorsBefore;
+    }
     if (outs.empty()) {
         diag.Error(entry.loc, DIAG_OUTPUT_NOT_WRITTEN, "'" + entry.name + "': a pixel shader must write a COLOR output");
         return false;
@@ -275,7 +293,7 @@ void Lowerer::NumberConstants() {
         for (const Inst& in : ir.insts)
             for (int s = 0; s < in.srcCount; ++s)
                 if (in.src[s].reg.file == RF_CONST && in.src[s].reg.index >= u.base && in.src[s].reg.index < u.base + u.count)
-                    used = std::max(used, in.src[s].reg.index - u.base + 1);
+                    used = std::max(used, in.op == OP_LDREL ? u.count : in.src[s].reg.index - u.base + 1);
         free.push_back({k, used});
     }
     std::stable_sort(free.begin(), free.end(), [&](const Free& a, const Free& b) {
@@ -297,7 +315,7 @@ void Lowerer::NumberConstants() {
             if (fits || next + f.used > 256) break;
             ++next;
         }
-        if (next + f.used > (Ps3() ? 224 : 32)) return;  // the first placement and its limit check stand
+        if (next + f.used > MaxConstants()) return;  // the first placement and its limit check stand
         placed.push_back({f.binding, next});
         next += f.used;
     }

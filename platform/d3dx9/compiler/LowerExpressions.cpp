@@ -306,7 +306,7 @@ Value Lowerer::LoadGlobal(const std::string& name, const Location& loc, bool* fo
         base = ub->second;
     } else {
         base = -1;
-        int limit = Ps3() ? 224 : 32;
+        int limit = MaxConstants();
         if (g.registerClass == 'c' && g.registerIndex >= 0) {
             base = g.registerIndex;
         } else {
@@ -781,17 +781,19 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
         return Bad();
     }
     if (!idx.IsConst()) {
-        // A computed index selects among the elements by comparison (these targets have no
-        // relative addressing of temporaries): the element whose number the index rounds to.
+        // A computed index selects among the elements by comparison (pixel shaders have no
+        // relative addressing): the element whose number the index rounds to.
         if (static_cast<size_t>(count * stride) > base.c.size()) {
             diag.Error(indexExpr.loc, DIAG_CANNOT_MAP, "cannot map expression to pixel shader instruction set (indexing '" +
                                                            base.type.Name() + "')");
             return Bad();
         }
         Value r;
+        Comp at = Convert(idx, Type::Scalar(Type::Float), indexExpr.loc, false).c[0];
+        // Vertex shaders address a uniform array's registers through a0 instead.
+        if (Vertex() && RelativeIndex(base, at, count, stride, el, indexExpr.loc, r)) return r;
         r.type = el;
         r.c.assign(base.c.begin(), base.c.begin() + stride);
-        Comp at = Convert(idx, Type::Scalar(Type::Float), indexExpr.loc, false).c[0];
         for (int k = 1; k < count; ++k) {
             std::vector<Comp> off = Op1(OP_ABS, Op2(OP_ADD, {at}, {Lit(-float(k))}, indexExpr.loc), indexExpr.loc);
             Comp near = Op3(OP_CMP, Op2(OP_ADD, off, {Lit(-0.5f)}, indexExpr.loc), {Lit(0)}, {Lit(1)}, indexExpr.loc)[0];

@@ -28,6 +28,8 @@ float Fold(IrOp op, float x, float y, float z) {
     case OP_EXP: return std::exp2(x);
     case OP_LOG: return x == 0 ? -std::numeric_limits<float>::infinity() : std::log2(std::fabs(x));
     case OP_POW: return std::pow(std::fabs(x), y);
+    case OP_SGE: return x >= y ? 1.0f : 0.0f;
+    case OP_SLT: return x < y ? 1.0f : 0.0f;
     default: return 0;
     }
 }
@@ -143,7 +145,7 @@ Src Lowerer::MakeSource(const std::vector<Comp>& comps, uint8_t mask, bool ident
             };
             if (identityOnly) {
                 if (fits(PS2_SWIZZLES[0])) return s;
-            } else if (Ps3()) {
+            } else if (AnySwizzle()) {
                 for (int i = 0; i < 4; ++i) s.swizzle[i] = (mask & (1 << i)) ? comps[i].c : comps[first].c;
                 return s;
             } else {
@@ -183,7 +185,7 @@ Src Lowerer::MakeSource(const std::vector<Comp>& comps, uint8_t mask, bool ident
         mov.srcCount = 1;
         mov.loc = loc;
         // Try the whole group; if its swizzle is not expressible, fall back to one component.
-        bool ok = comps[i].lit || Ps3();
+        bool ok = comps[i].lit || AnySwizzle();
         if (!ok) {
             for (const auto& sw : PS2_SWIZZLES) {
                 bool fits = true;
@@ -252,6 +254,7 @@ std::vector<Comp> Lowerer::Op3(IrOp op, const std::vector<Comp>& a, const std::v
             out[i] = Lit(Fold(op, a[i].v, count > 1 ? b[i].v : 0, count > 2 ? c[i].v : 0));
         return out;
     }
+    if (op == OP_CMP && Vertex()) return VertexCmp(a, b, c, loc);
     if (ScalarOnly(op)) {
         std::vector<Comp> out(n);
         RegRef t{};
@@ -317,7 +320,15 @@ Comp Lowerer::Dot(const std::vector<Comp>& a, const std::vector<Comp>& b, const 
     std::vector<Comp> pa(4, Lit(0)), pb(4, Lit(0));
     for (size_t i = 0; i < n; ++i) pa[i] = a[i], pb[i] = b[i];
     uint8_t m = static_cast<uint8_t>((1 << n) - 1);
-    if (n == 2) {
+    if (n == 2 && Vertex()) {
+        // Vertex shaders have no dp2add: x*x' into the lane, then y*y' added.
+        Comp first = Op2(OP_MUL, {a[0]}, {b[0]}, loc)[0];
+        inst.op = OP_MAD;
+        inst.srcCount = 3;
+        inst.src[0] = MakeSource(Broadcast(a[1], 4), 0xF, false, loc);
+        inst.src[1] = MakeSource(Broadcast(b[1], 4), 0xF, false, loc);
+        inst.src[2] = MakeSource(Broadcast(first, 4), 0xF, false, loc);
+    } else if (n == 2) {
         inst.op = OP_DP2ADD;
         inst.srcCount = 3;
         inst.src[0] = MakeSource(pa, m, false, loc);
@@ -376,7 +387,7 @@ std::vector<Comp> Lowerer::Sincos(const Comp& a, bool wantSin, bool wantCos, con
     inst.loc = loc;
     inst.src[0] = MakeSource(Broadcast(t[0], 4), 0xF, false, loc);
     inst.srcCount = 1;
-    if (!Ps3()) {
+    if (!Model3()) {
         inst.srcCount = 3;
         inst.src[1] = MakeSource({Lit(-1.5500992e-006f), Lit(-2.1701389e-005f), Lit(0.0026041667f), Lit(0.00026041668f)},
                                  0xF, true, loc);
@@ -407,6 +418,11 @@ std::vector<Comp> Lowerer::Normalize3(const std::vector<Comp>& a, const Location
 
 std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, int dim,
                                    const Location& loc, const std::vector<Comp>* ddx, const std::vector<Comp>* ddy) {
+    if (Vertex() && (!Model3() || op != OP_TEXLOD)) {
+        diag.Error(loc, DIAG_CANNOT_MAP, Model3() ? "vertex shaders sample textures only at an explicit level of detail (tex2Dlod)"
+                                                  : "texture sampling is not available in vs_2_0 (vertex textures need vs_3_0 and tex2Dlod)");
+        return std::vector<Comp>(4, Lit(0));
+    }
     int reg = SamplerRegister(samplerParam, loc);
     if (samplerParam >= 0) ir.samplerDim.emplace(samplerParam, dim);
     std::vector<Comp> p(4, Lit(0));

@@ -145,7 +145,10 @@ void Lowerer::Exec(const Stmt& s) {
         }
         (s.kind == Stmt::Break ? f.loops.back().first : f.loops.back().second) = Lit(1);
         return;
-    case Stmt::Discard: st.killed = Lit(1); return;
+    case Stmt::Discard:
+        if (Vertex()) diag.Error(s.loc, DIAG_CANNOT_MAP, "discard is not available in vertex shaders");
+        st.killed = Lit(1);
+        return;
     case Stmt::Switch: ExecSwitch(s); return;
     case Stmt::Case: return;  // run by ExecSwitch
     }
@@ -324,9 +327,13 @@ void Lowerer::ExecLoop(const Stmt& s) {
                 // checking only: look at the body once
             } else if (!cond.lit && checkOnly) {
                 break;
+            } else if (!cond.lit && Vertex() && iterations == 0 && RepCount(s, nullptr)) {
+                RepLoop(s);
+                break;
             } else if (!cond.lit) {
                 diag.Error(s.expr->loc, DIAG_UNROLL,
-                           "unable to unroll loop, loop does not appear to terminate in a timely manner; the condition must be known at compile time on this target");
+                           std::string("unable to unroll loop, loop does not appear to terminate in a timely manner; the condition must be known at compile time on this target") +
+                               (Vertex() ? " (or, in a vertex shader, take the form for (int i = 0; i < count; i++) with count a uniform int)" : ""));
                 break;
             }
             if (cond.lit && cond.v == 0) break;

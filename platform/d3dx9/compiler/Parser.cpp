@@ -38,6 +38,7 @@ private:
     size_t pos = 0;
     bool panic = false;
     int depth = 0;
+    bool inAnnotations = false;
     std::map<std::string, Type> typedefs;
     std::map<std::string, double> constants;  // constant scalars with literal values, by name
     std::map<std::string, std::vector<double>> constantArrays;  // constant arrays of literal scalars
@@ -195,7 +196,15 @@ private:
                                              "string",    "struct",    "sampler_state"};
         for (const char* o : others)
             if (s == o) return true;
-        if (Lower(s) == "string" || Lower(s) == "texture") return true;
+        const std::string lower = Lower(s);
+        if (lower == "string" || lower == "texture") return true;
+        // PixelShader and VertexShader, in either of their two keyword spellings, are types;
+        // other letter cases are types only where a name follows (else they name a variable).
+        if (lower == "pixelshader" || lower == "vertexshader") {
+            if (s == "PixelShader" || s == "pixelshader" || s == "VertexShader" || s == "vertexshader") return true;
+            size_t at = static_cast<size_t>(&tok - toks.data());
+            return &tok >= toks.data() && at + 1 < toks.size() && toks[at + 1].kind == TokenKind::Ident;
+        }
         if (s == "unsigned") {  // when a type follows
             size_t at = static_cast<size_t>(&tok - toks.data());
             return at + 1 < toks.size() && &tok >= toks.data() && IsTypeName(toks[at + 1]);
@@ -263,6 +272,10 @@ private:
         }
         if (lower == "texture") {
             t = Type::Scalar(Type::Texture);
+            return true;
+        }
+        if (lower == "pixelshader" || lower == "vertexshader") {
+            t = Type::Scalar(lower == "pixelshader" ? Type::PixelShader : Type::VertexShader);
             return true;
         }
         if (s == "SamplerState") {
@@ -424,6 +437,43 @@ private:
         }
     }
 
+    // Components of an initializer made of literals, constructors and brace lists; -1 when
+    // it holds anything else (whose size only the lowering knows).
+    static int LiteralComponents(const Expr& e) {
+        switch (e.kind) {
+        case Expr::Number:
+        case Expr::BoolLit:
+        case Expr::StringLit: return 1;
+        case Expr::Unary:
+            return (e.op == "-" || e.op == "+") && e.kids.size() == 1 ? LiteralComponents(*e.kids[0]) : -1;
+        case Expr::Constructor: return e.type.Components();
+        case Expr::InitList: {
+            int n = 0;
+            for (const ExprPtr& k : e.kids) {
+                int c = k ? LiteralComponents(*k) : -1;
+                if (c < 0) return -1;
+                n += c;
+            }
+            return n;
+        }
+        default: return -1;
+        }
+    }
+
+    // "a[] = {...}" at global scope or in an annotation: as many outer elements as the
+    // initializer fills (locals are sized by the lowering, which knows every expression).
+    void SizeFromInitializer(VarDecl& d) {
+        if (!d.unsized || !d.init || d.init->kind != Expr::InitList) return;
+        const int per = d.type.ElementComponents() * d.type.InnerElements(), have = LiteralComponents(*d.init);
+        if (have < 0) return;
+        if (per <= 0 || have == 0 || have % per != 0) {
+            diag.Error(d.init->loc, DIAG_CONSTRUCTOR_ARGS, "'" + d.name + "': the initializer does not fill whole array elements");
+            return;
+        }
+        d.type.arraySize = have / d.type.ElementComponents();
+        d.unsized = false;
+    }
+
     // Remembers a constant scalar with a literal initializer, for later array dimensions; an
     // array sized by its initializer must have one.
     void NoteConstant(const VarDecl& d) {
@@ -501,24 +551,51 @@ private:
                 return;
             }
         }
-        if (Is("<")) SkipAnnotations();
+        if (Is("<") && !inAnnotations) Annotations(d.annotations);
     }
 
-    void SkipAnnotations() {
-        int nest = 0;
-        while (!AtEnd()) {
-            if (Is("<")) ++nest;
-            if (Is(">")) {
-                --nest;
-                if (nest == 0) {
-                    ++pos;
-                    return;
-                }
+    // < type name = value; ... >: typed constants attached to a parameter, function,
+    // technique or pass. Values are literal expressions, strings or brace lists.
+    void Annotations(std::vector<VarDecl>& out) {
+        Expect("<");
+        inAnnotations = true;  // annotations do not nest
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{inAnnotations};
+        while (!panic && !Is(">") && !AtEnd()) {
+            VarDecl proto;
+            bool rowMajor = Accept("row_major"), columnMajor = !rowMajor && Accept("column_major");
+            if (IsModifier(Peek()) || Is("struct")) {
+                diag.Error(Peek().loc, DIAG_SYNTAX, "'" + Peek().text + "' is not allowed in an annotation");
+                panic = true;
+                return;
             }
-            if (Is("{") || Is("}")) break;
-            ++pos;
+            if (!ParseType(proto.type)) return;
+            for (;;) {
+                VarDecl a;
+                a.type = proto.type;
+                a.rowMajor = rowMajor;
+                a.columnMajor = columnMajor;
+                a.loc = Peek().loc;
+                if (!ExpectIdent(a.name)) return;
+                while (Is("[")) {  // dimensions only; an annotation has no semantic nor annotations
+                    size_t before = pos;
+                    ParseArrayAndSemantic(a);
+                    if (panic || pos == before) return;
+                }
+                if (!Expect("=")) return;
+                a.init = Initializer();
+                if (!a.init) return;
+                SizeFromInitializer(a);
+                for (const VarDecl& other : out)
+                    if (other.name == a.name) diag.Error(a.loc, DIAG_REDEFINITION, "redefinition of '" + a.name + "'");
+                out.push_back(std::move(a));
+                if (!Accept(",")) break;
+            }
+            if (!Expect(";")) return;
         }
-        SyntaxError();
+        Expect(">");
     }
 
     // ---- top level ----
@@ -526,6 +603,10 @@ private:
         if (Accept(";")) return;
         if (Is("technique") || Is("technique9")) {
             Technique();
+            return;
+        }
+        if (Is("technique10") || Is("technique11") || Is("fxgroup")) {
+            SkipLaterEffectBlock();
             return;
         }
         if (Is("typedef")) {
@@ -537,7 +618,8 @@ private:
             // A typedef may take a spelling of string or texture in another letter case.
             std::string lower = Lower(Peek().text);
             bool respelled = Peek().kind == TokenKind::Ident && (lower == "string" || lower == "texture") &&
-                             Peek().text != "string" && Peek().text != "texture" && Peek().text != "Texture";
+                             Peek().text != "string" && Peek().text != "String" && Peek().text != "texture" &&
+                             Peek().text != "Texture";
             if (respelled) name = Peek().text, ++pos;
             else if (!ExpectIdent(name)) return;
             VarDecl d;
@@ -606,6 +688,7 @@ private:
                     StateBlock(d.samplerStates);
                 } else {
                     d.init = Initializer();
+                    if (d.init) SizeFromInitializer(d);
                 }
             } else if (Is("{") && d.type.base == Type::Sampler) {
                 d.hasSamplerState = true;  // sampler s { ... } shorthand
@@ -667,6 +750,8 @@ private:
             fn->semantic = Peek().text;
             ++pos;
         }
+        if (Is("<")) Annotations(fn->annotations);
+        if (panic) return;
         if (Accept(";")) {
             prog.functions.push_back(std::move(fn));
             return;
@@ -731,6 +816,27 @@ private:
             Expect(">");
             return ref;
         }
+        if (Is("CompileShader") && Is("(", 1)) {  // CompileShader(target, f(args)): compile target f(args)
+            pos += 2;
+            auto c = std::make_unique<Expr>(Expr::Compile, loc);
+            if (Peek().kind != TokenKind::Ident) {
+                SyntaxError();
+                return nullptr;
+            }
+            c->op = Peek().text;
+            ++pos;
+            if (!Expect(",")) return nullptr;
+            ExprPtr call = Postfix();
+            if (!call) return nullptr;
+            if (call->kind != Expr::Call) {
+                diag.Error(call->loc, DIAG_SYNTAX, "syntax error: CompileShader expects a function call");
+                panic = true;
+                return nullptr;
+            }
+            c->kids.push_back(std::move(call));
+            if (!Expect(")") || !Sized(*c)) return nullptr;
+            return c;
+        }
         if (Is("compile")) {
             ++pos;
             auto c = std::make_unique<Expr>(Expr::Compile, loc);
@@ -754,6 +860,18 @@ private:
         return Expression();
     }
 
+    // technique10, technique11 and fxgroup blocks belong to later runtimes' effects: their
+    // contents are skipped (braces balanced), as these targets' compiler does.
+    void SkipLaterEffectBlock() {
+        ++pos;
+        if (Peek().kind == TokenKind::Ident) ++pos;  // its name
+        std::vector<VarDecl> annotations;
+        if (Is("<")) Annotations(annotations);
+        if (panic || !Expect("{")) return;
+        for (int nest = 1; !AtEnd() && nest > 0; ++pos) nest += Is("{") ? 1 : Is("}") ? -1 : 0;
+        if (AtEnd() && !panic) SyntaxError();
+    }
+
     void Technique() {
         TechniqueDecl t;
         ++pos;
@@ -762,8 +880,8 @@ private:
             t.name = Peek().text;
             ++pos;
         }
-        if (Is("<")) SkipAnnotations();
-        if (!Expect("{")) return;
+        if (Is("<")) Annotations(t.annotations);
+        if (panic || !Expect("{")) return;
         while (!Is("}") && !AtEnd()) {
             if (!Is("pass")) {
                 SyntaxError();
@@ -777,7 +895,7 @@ private:
                 p.name = Peek().text;
                 ++pos;
             }
-            if (Is("<")) SkipAnnotations();
+            if (Is("<")) Annotations(p.annotations);
             if (panic) return;
             StateBlock(p.states);
             if (panic) {
@@ -934,6 +1052,8 @@ private:
             d.loc = Peek().loc;
             if (!ExpectIdent(d.name)) return nullptr;
             ParseArrayAndSemantic(d);
+            if (!d.annotations.empty())  // an empty < > is accepted
+                diag.Error(d.annotations[0].loc, DIAG_SYNTAX, "'" + d.name + "': local variables cannot have annotations");
             if (Accept("=")) d.init = Initializer();
             if (panic) return nullptr;
             NoteConstant(d);
@@ -945,6 +1065,7 @@ private:
     }
 
     ExprPtr Initializer() {
+        if (Is("compile") || (Is("CompileShader") && Is("(", 1))) return StateValue();  // a shader object's value
         if (Is("{")) {
             auto list = std::make_unique<Expr>(Expr::InitList, Peek().loc);
             ++pos;
@@ -1164,8 +1285,8 @@ private:
         }
         if (t.kind == TokenKind::String) {
             auto s = std::make_unique<Expr>(Expr::StringLit, loc);
-            s->op = t.text.substr(1, t.text.size() - 2);
-            ++pos;
+            for (; Peek().kind == TokenKind::String; ++pos)  // adjacent literals join
+                s->op += Peek().text.substr(1, Peek().text.size() - 2);
             return s;
         }
         if (Is("true") || Is("false")) {

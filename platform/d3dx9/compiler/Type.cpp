@@ -22,6 +22,8 @@ std::string Type::Name() const {
     case Sampler: n = samplerDim == 6 ? "samplerCUBE" : "sampler" + std::to_string(samplerDim) + "D"; break;
     case Texture: n = "texture"; break;
     case String: n = "string"; break;
+    case PixelShader: n = "pixelshader"; break;
+    case VertexShader: n = "vertexshader"; break;
     case Struct: n = "struct " + (structDef ? structDef->name : std::string("?")); break;
     default: {
         static const char* const FLOATS[] = {"float", "float", "half", "double", "min16float"};

@@ -1,7 +1,9 @@
 // ID3DXEffect: handles, parameter values, techniques and passes applied to the device,
 // with the device state saved by Begin and restored by End.
 //
-// Sections: handles: our own name pointers, or names; values; techniques and passes.
+// Handles and descriptions are in EffectHandles.cpp.
+//
+// Sections: values; techniques and passes.
 #include "Effect.h"
 
 #include <algorithm>
@@ -9,35 +11,60 @@
 
 namespace d3dx9fx {
 
+namespace {
+
+// Vertex shader sampler s# is the device's sampler D3DVERTEXTEXTURESAMPLER0 + #.
+DWORD VertexSamplerStage(uint32_t sampler) { return D3DVERTEXTEXTURESAMPLER0 + sampler; }
+
+}  // namespace
+
 Effect::Effect(IDirect3DDevice9* dev, hlslc::Effect compiled) : device(dev), fx(std::move(compiled)) {
     device->AddRef();
-    for (const hlslc::Parameter& p : fx.parameters) {
-        values.push_back(p.value);
-        textures.push_back(nullptr);
-        strings.emplace_back();
-    }
+    MakeHandles();
     if (!fx.techniques.empty()) technique = 0;
 }
 
 HRESULT Effect::Create(std::string* error) {
     for (size_t k = 0; k < fx.shaders.size(); ++k) {
+        const DWORD* tokens = reinterpret_cast<const DWORD*>(fx.shaders[k].tokens.data());
+        const bool vertex = (fx.shaders[k].version >> 16) == 0xFFFE;
         IDirect3DPixelShader9* ps = nullptr;
-        HRESULT hr = device->CreatePixelShader(reinterpret_cast<const DWORD*>(fx.shaders[k].tokens.data()), &ps);
+        IDirect3DVertexShader9* vs = nullptr;
+        HRESULT hr = vertex ? device->CreateVertexShader(tokens, &vs) : device->CreatePixelShader(tokens, &ps);
         if (FAILED(hr)) {
-            if (error) *error = "error: the device rejected compiled pixel shader " + std::to_string(k) + "\n" + fx.shaders[k].listing;
+            if (error)
+                *error = std::string("error: the device rejected compiled ") + (vertex ? "vertex" : "pixel") + " shader " +
+                         std::to_string(k) + "\n" + fx.shaders[k].listing;
             return hr;
         }
         shaders.push_back(ps);
+        vertexShaders.push_back(vs);
+    }
+    for (size_t i = 0; i < fx.parameters.size(); ++i) {
+        const hlslc::Parameter& p = fx.parameters[i];
+        if (p.type != hlslc::PT_PIXELSHADER && p.type != hlslc::PT_VERTEXSHADER) continue;
+        auto& slots = shaderParams[static_cast<int>(i)];
+        for (uint32_t k : p.shaders) {
+            IUnknown* object = nullptr;
+            if (k < shaders.size()) object = shaders[k] ? static_cast<IUnknown*>(shaders[k]) : vertexShaders[k];
+            if (object) object->AddRef();
+            slots.push_back({object, object ? k : UINT32_MAX});
+        }
     }
     return S_OK;
 }
 
 Effect::~Effect() {
     if (saved) saved->Release();
-    for (IDirect3DBaseTexture9* t : textures)
-        if (t) t->Release();
+    handles.clear();  // the stores release their textures
     for (IDirect3DPixelShader9* s : shaders)
         if (s) s->Release();
+    for (IDirect3DVertexShader9* s : vertexShaders)
+        if (s) s->Release();
+    for (auto& param : shaderParams)
+        for (ShaderSlot& slot : param.second)
+            if (slot.shader) slot.shader->Release();
+    if (pool) pool->Release();
     device->Release();
 }
 
@@ -60,186 +87,89 @@ STDMETHODIMP_(ULONG) Effect::Release() {
     return r;
 }
 
-// ---- handles: our own name pointers, or names ----
-
-int Effect::ParamIndex(D3DXHANDLE h) const {
-    if (!h) return -1;
-    for (size_t i = 0; i < fx.parameters.size(); ++i)
-        if (h == fx.parameters[i].name.c_str()) return static_cast<int>(i);
-    for (size_t i = 0; i < fx.parameters.size(); ++i)
-        if (fx.parameters[i].name == h) return static_cast<int>(i);
-    return -1;
-}
-
-int Effect::TechniqueIndex(D3DXHANDLE h) const {
-    if (!h) return -1;
-    for (size_t i = 0; i < fx.techniques.size(); ++i)
-        if (h == fx.techniques[i].name.c_str()) return static_cast<int>(i);
-    for (size_t i = 0; i < fx.techniques.size(); ++i)
-        if (fx.techniques[i].name == h) return static_cast<int>(i);
-    return -1;
-}
-
-bool Effect::PassIndex(D3DXHANDLE h, int* t, int* p) const {
-    for (size_t i = 0; i < fx.techniques.size(); ++i)
-        for (size_t k = 0; k < fx.techniques[i].passes.size(); ++k)
-            if (h && h == fx.techniques[i].passes[k].name.c_str()) {
-                *t = static_cast<int>(i);
-                *p = static_cast<int>(k);
-                return true;
-            }
-    return false;
-}
-
-STDMETHODIMP Effect::GetDesc(D3DXEFFECT_DESC* d) {
-    if (!d) return D3DERR_INVALIDCALL;
-    d->Creator = creator.c_str();
-    d->Parameters = static_cast<UINT>(fx.parameters.size());
-    d->Techniques = static_cast<UINT>(fx.techniques.size());
-    d->Functions = 0;
-    return S_OK;
-}
-
-STDMETHODIMP Effect::GetParameterDesc(D3DXHANDLE h, D3DXPARAMETER_DESC* d) {
-    int i = ParamIndex(h);
-    if (i < 0 || !d) return D3DERR_INVALIDCALL;
-    const hlslc::Parameter& p = fx.parameters[i];
-    std::memset(d, 0, sizeof *d);
-    d->Name = p.name.c_str();
-    d->Semantic = p.semantic.empty() ? nullptr : p.semantic.c_str();
-    static const D3DXPARAMETER_CLASS classes[] = {D3DXPC_SCALAR, D3DXPC_VECTOR, D3DXPC_MATRIX_ROWS,
-                                                  D3DXPC_MATRIX_COLUMNS, D3DXPC_OBJECT, D3DXPC_STRUCT};
-    static const D3DXPARAMETER_TYPE types[] = {D3DXPT_VOID,      D3DXPT_BOOL,    D3DXPT_INT,      D3DXPT_FLOAT,
-                                               D3DXPT_STRING,    D3DXPT_TEXTURE, D3DXPT_TEXTURE2D, D3DXPT_SAMPLER,
-                                               D3DXPT_SAMPLER2D, D3DXPT_VOID};
-    d->Class = classes[p.cls];
-    d->Type = types[p.type];
-    d->Rows = p.rows;
-    d->Columns = p.columns;
-    d->Elements = p.elements;
-    d->Bytes = p.cls == hlslc::PC_OBJECT ? 4 * std::max(1u, p.elements) : 4 * p.ValueCount();
-    return S_OK;
-}
-
-STDMETHODIMP Effect::GetTechniqueDesc(D3DXHANDLE h, D3DXTECHNIQUE_DESC* d) {
-    int i = TechniqueIndex(h);
-    if (i < 0 || !d) return D3DERR_INVALIDCALL;
-    d->Name = fx.techniques[i].name.c_str();
-    d->Passes = static_cast<UINT>(fx.techniques[i].passes.size());
-    d->Annotations = 0;
-    return S_OK;
-}
-
-STDMETHODIMP Effect::GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* d) {
-    int t, p;
-    if (!d || !PassIndex(h, &t, &p)) return D3DERR_INVALIDCALL;
-    d->Name = fx.techniques[t].passes[p].name.c_str();
-    d->Annotations = 0;
-    d->pVertexShaderFunction = nullptr;
-    d->pPixelShaderFunction = nullptr;
-    for (const hlslc::StateAssignment& a : fx.techniques[t].passes[p].states)
-        if (a.kind == hlslc::SK_PIXEL_SHADER && a.value != UINT32_MAX)
-            d->pPixelShaderFunction = reinterpret_cast<const DWORD*>(fx.shaders[a.value].tokens.data());
-    return S_OK;
-}
-
-STDMETHODIMP Effect::GetFunctionDesc(D3DXHANDLE, D3DXFUNCTION_DESC*) { return E_NOTIMPL; }
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetParameter(D3DXHANDLE parent, UINT index) {
-    if (parent || index >= fx.parameters.size()) return nullptr;
-    return fx.parameters[index].name.c_str();
-}
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetParameterByName(D3DXHANDLE parent, LPCSTR name) {
-    if (parent || !name) return nullptr;
-    int i = ParamIndex(name);
-    return i < 0 ? nullptr : fx.parameters[i].name.c_str();
-}
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetParameterBySemantic(D3DXHANDLE parent, LPCSTR semantic) {
-    if (parent || !semantic) return nullptr;
-    for (const hlslc::Parameter& p : fx.parameters)
-        if (strcasecmp(p.semantic.c_str(), semantic) == 0) return p.name.c_str();
-    return nullptr;
-}
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetParameterElement(D3DXHANDLE, UINT) { return nullptr; }
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetTechnique(UINT index) {
-    return index < fx.techniques.size() ? fx.techniques[index].name.c_str() : nullptr;
-}
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetTechniqueByName(LPCSTR name) {
-    if (!name) return nullptr;
-    for (const hlslc::Technique& t : fx.techniques)
-        if (t.name == name) return t.name.c_str();
-    return nullptr;
-}
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetPass(D3DXHANDLE h, UINT index) {
-    int t = TechniqueIndex(h);
-    if (t < 0 || index >= fx.techniques[t].passes.size()) return nullptr;
-    return fx.techniques[t].passes[index].name.c_str();
-}
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetPassByName(D3DXHANDLE h, LPCSTR name) {
-    int t = TechniqueIndex(h);
-    if (t < 0 || !name) return nullptr;
-    for (const hlslc::Pass& p : fx.techniques[t].passes)
-        if (p.name == name) return p.name.c_str();
-    return nullptr;
-}
-
-STDMETHODIMP_(D3DXHANDLE) Effect::GetFunction(UINT) { return nullptr; }
-STDMETHODIMP_(D3DXHANDLE) Effect::GetFunctionByName(LPCSTR) { return nullptr; }
-STDMETHODIMP_(D3DXHANDLE) Effect::GetAnnotation(D3DXHANDLE, UINT) { return nullptr; }
-STDMETHODIMP_(D3DXHANDLE) Effect::GetAnnotationByName(D3DXHANDLE, LPCSTR) { return nullptr; }
-
 // ---- values ----
 
 HRESULT Effect::SetFloats(D3DXHANDLE h, const float* v, UINT count) {
-    int i = ParamIndex(h);
-    if (i < 0 || !v || fx.parameters[i].cls == hlslc::PC_OBJECT) return D3DERR_INVALIDCALL;
-    std::vector<float>& dst = values[i];
-    std::copy(v, v + std::min<size_t>(count, dst.size()), dst.begin());
+    const ParamRef* r = Ref(h);
+    if (!r || !v || r->desc->cls == hlslc::PC_OBJECT) return D3DERR_INVALIDCALL;
+    std::vector<float>& dst = r->store->values;
+    size_t n = std::min<size_t>({count, r->desc->ValueCount(), dst.size() - std::min<size_t>(r->offset, dst.size())});
+    std::copy(v, v + n, dst.begin() + r->offset);
     return S_OK;
 }
 
 HRESULT Effect::GetFloats(D3DXHANDLE h, float* v, UINT count) {
-    int i = ParamIndex(h);
-    if (i < 0 || !v || fx.parameters[i].cls == hlslc::PC_OBJECT) return D3DERR_INVALIDCALL;
-    const std::vector<float>& src = values[i];
-    size_t n = std::min<size_t>(count, src.size());
-    std::copy(src.begin(), src.begin() + n, v);
+    const ParamRef* r = Ref(h);
+    if (!r || !v || r->desc->cls == hlslc::PC_OBJECT) return D3DERR_INVALIDCALL;
+    const std::vector<float>& src = r->store->values;
+    size_t n = std::min<size_t>({count, r->desc->ValueCount(), src.size() - std::min<size_t>(r->offset, src.size())});
+    std::copy(src.begin() + r->offset, src.begin() + r->offset + n, v);
     std::fill(v + n, v + count, 0.0f);
     return S_OK;
 }
 
 STDMETHODIMP Effect::SetValue(D3DXHANDLE h, LPCVOID data, UINT bytes) {
-    int i = ParamIndex(h);
-    if (i < 0 || !data) return D3DERR_INVALIDCALL;
-    if (fx.parameters[i].cls == hlslc::PC_OBJECT) {
+    const ParamRef* r = Ref(h);
+    if (!r || !data) return D3DERR_INVALIDCALL;
+    switch (r->desc->type) {
+    case hlslc::PT_TEXTURE:
+    case hlslc::PT_TEXTURE2D:
         if (bytes < sizeof(void*)) return D3DERR_INVALIDCALL;
         return SetTexture(h, *static_cast<IDirect3DBaseTexture9* const*>(data));
+    case hlslc::PT_STRING:
+        if (bytes < sizeof(void*)) return D3DERR_INVALIDCALL;
+        return SetString(h, *static_cast<const LPCSTR*>(data));
+    default: break;
     }
-    // The bytes are in the parameter's own type: INT or BOOL elements for int and bool.
-    UINT n = bytes / 4;
-    if (fx.parameters[i].type == hlslc::PT_INT) return SetIntArray(h, static_cast<const INT*>(data), n);
-    if (fx.parameters[i].type == hlslc::PT_BOOL) return SetBoolArray(h, static_cast<const BOOL*>(data), n);
-    std::vector<float> f(n);
-    std::memcpy(f.data(), data, f.size() * 4);
-    return SetFloats(h, f.data(), n);
+    if (r->desc->cls == hlslc::PC_OBJECT) return D3DERR_INVALIDCALL;
+    return SetRawValue(h, data, 0, bytes);
 }
 
 STDMETHODIMP Effect::GetValue(D3DXHANDLE h, LPVOID data, UINT bytes) {
-    if (!data) return D3DERR_INVALIDCALL;
-    int i = ParamIndex(h);
-    if (i >= 0 && fx.parameters[i].type == hlslc::PT_INT) return GetIntArray(h, static_cast<INT*>(data), bytes / 4);
-    if (i >= 0 && fx.parameters[i].type == hlslc::PT_BOOL) return GetBoolArray(h, static_cast<BOOL*>(data), bytes / 4);
-    std::vector<float> f(bytes / 4);
-    HRESULT hr = GetFloats(h, f.data(), static_cast<UINT>(f.size()));
-    if (SUCCEEDED(hr)) std::memcpy(data, f.data(), f.size() * 4);
-    return hr;
+    const ParamRef* r = Ref(h);
+    if (!r || !data) return D3DERR_INVALIDCALL;
+    switch (r->desc->type) {
+    case hlslc::PT_TEXTURE:
+    case hlslc::PT_TEXTURE2D:
+        if (bytes < sizeof(void*)) return D3DERR_INVALIDCALL;
+        return GetTexture(h, static_cast<IDirect3DBaseTexture9**>(data));
+    case hlslc::PT_STRING:
+        if (bytes < sizeof(void*)) return D3DERR_INVALIDCALL;
+        return GetString(h, static_cast<LPCSTR*>(data));
+    default: break;
+    }
+    if (r->desc->cls == hlslc::PC_OBJECT) return D3DERR_INVALIDCALL;
+    // The bytes are in the parameter's own types: INT or BOOL components for int and bool.
+    const std::vector<float>& src = r->store->values;
+    UINT n = std::min<UINT>(bytes / 4, r->desc->ValueCount());
+    for (UINT k = 0; k < n; ++k) {
+        float f = r->offset + k < src.size() ? src[r->offset + k] : 0.0f;
+        uint32_t bits;
+        if (r->desc->type == hlslc::PT_INT) bits = static_cast<uint32_t>(static_cast<INT>(f));
+        else if (r->desc->type == hlslc::PT_BOOL) bits = f != 0 ? 1u : 0u;
+        else std::memcpy(&bits, &f, 4);
+        std::memcpy(static_cast<char*>(data) + 4 * k, &bits, 4);
+    }
+    return S_OK;
+}
+
+// Raw bytes into the value from a byte offset: components in the parameter's own types.
+STDMETHODIMP Effect::SetRawValue(D3DXHANDLE h, LPCVOID data, UINT byteOffset, UINT bytes) {
+    const ParamRef* r = Ref(h);
+    if (!r || !data || r->desc->cls == hlslc::PC_OBJECT || byteOffset % 4 || bytes % 4) return D3DERR_INVALIDCALL;
+    const size_t first = byteOffset / 4, count = bytes / 4;
+    if (first + count > r->desc->ValueCount()) return D3DERR_INVALIDCALL;
+    std::vector<float>& dst = r->store->values;
+    for (size_t k = 0; k < count; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, static_cast<const char*>(data) + 4 * k, 4);
+        float f;
+        if (r->desc->type == hlslc::PT_INT) f = static_cast<float>(static_cast<INT>(bits));
+        else if (r->desc->type == hlslc::PT_BOOL) f = bits ? 1.0f : 0.0f;
+        else std::memcpy(&f, &bits, 4);
+        if (r->offset + first + k < dst.size()) dst[r->offset + first + k] = f;
+    }
+    return S_OK;
 }
 
 STDMETHODIMP Effect::SetBool(D3DXHANDLE h, BOOL b) {
@@ -302,19 +232,19 @@ STDMETHODIMP Effect::GetVector(D3DXHANDLE h, D3DXVECTOR4* v) {
     return GetFloats(h, &v->x, 4);
 }
 STDMETHODIMP Effect::SetVectorArray(D3DXHANDLE h, const D3DXVECTOR4* v, UINT n) {
-    int i = ParamIndex(h);
-    if (i < 0 || !v) return D3DERR_INVALIDCALL;
+    const ParamRef* r = Ref(h);
+    if (!r || !v) return D3DERR_INVALIDCALL;
     // each element takes its own columns from consecutive vectors
-    const hlslc::Parameter& p = fx.parameters[i];
+    const hlslc::Parameter& p = *r->desc;
     std::vector<float> f;
     for (UINT k = 0; k < n; ++k)
         for (UINT c = 0; c < p.columns && c < 4; ++c) f.push_back((&v[k].x)[c]);
     return SetFloats(h, f.data(), static_cast<UINT>(f.size()));
 }
 STDMETHODIMP Effect::GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT n) {
-    int i = ParamIndex(h);
-    if (i < 0 || !v) return D3DERR_INVALIDCALL;
-    const hlslc::Parameter& p = fx.parameters[i];
+    const ParamRef* r = Ref(h);
+    if (!r || !v) return D3DERR_INVALIDCALL;
+    const hlslc::Parameter& p = *r->desc;
     std::vector<float> f(static_cast<size_t>(n) * p.columns);
     HRESULT hr = GetFloats(h, f.data(), static_cast<UINT>(f.size()));
     for (UINT k = 0; SUCCEEDED(hr) && k < n; ++k) {
@@ -326,9 +256,9 @@ STDMETHODIMP Effect::GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT n) {
 STDMETHODIMP Effect::SetMatrix(D3DXHANDLE h, const D3DXMATRIX* m) { return SetMatrixArray(h, m, 1); }
 STDMETHODIMP Effect::GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) { return GetMatrixArray(h, m, 1); }
 STDMETHODIMP Effect::SetMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT n) {
-    int i = ParamIndex(h);
-    if (i < 0 || !m) return D3DERR_INVALIDCALL;
-    const hlslc::Parameter& p = fx.parameters[i];
+    const ParamRef* r = Ref(h);
+    if (!r || !m) return D3DERR_INVALIDCALL;
+    const hlslc::Parameter& p = *r->desc;
     std::vector<float> f;
     for (UINT k = 0; k < n; ++k) {
         const float* src = &m[k]._11;
@@ -338,9 +268,9 @@ STDMETHODIMP Effect::SetMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT n) {
     return SetFloats(h, f.data(), static_cast<UINT>(f.size()));
 }
 STDMETHODIMP Effect::GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* m, UINT n) {
-    int i = ParamIndex(h);
-    if (i < 0 || !m) return D3DERR_INVALIDCALL;
-    const hlslc::Parameter& p = fx.parameters[i];
+    const ParamRef* r = Ref(h);
+    if (!r || !m) return D3DERR_INVALIDCALL;
+    const hlslc::Parameter& p = *r->desc;
     std::vector<float> f(static_cast<size_t>(n) * p.rows * p.columns);
     HRESULT hr = GetFloats(h, f.data(), static_cast<UINT>(f.size()));
     for (UINT k = 0; SUCCEEDED(hr) && k < n; ++k) {
@@ -366,45 +296,92 @@ STDMETHODIMP Effect::GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* m) {
         for (int c = 0; c < 4; ++c) (&m->_11)[r * 4 + c] = (&t._11)[c * 4 + r];
     return hr;
 }
-STDMETHODIMP Effect::SetString(D3DXHANDLE h, LPCSTR s) {
-    int i = ParamIndex(h);
-    if (i < 0 || !s || fx.parameters[i].type != hlslc::PT_STRING) return D3DERR_INVALIDCALL;
-    strings[i] = s;
+STDMETHODIMP Effect::SetString(D3DXHANDLE h, LPCSTR text) {
+    const ParamRef* r = Ref(h);
+    if (!r || !text || r->desc->type != hlslc::PT_STRING || r->desc->elements) return D3DERR_INVALIDCALL;
+    r->store->text = text;
     return S_OK;
 }
-STDMETHODIMP Effect::GetString(D3DXHANDLE h, LPCSTR* s) {
-    int i = ParamIndex(h);
-    if (i < 0 || !s || fx.parameters[i].type != hlslc::PT_STRING) return D3DERR_INVALIDCALL;
-    *s = strings[i].c_str();
+STDMETHODIMP Effect::GetString(D3DXHANDLE h, LPCSTR* text) {
+    const ParamRef* r = Ref(h);
+    if (!r || !text || r->desc->type != hlslc::PT_STRING || r->desc->elements) return D3DERR_INVALIDCALL;
+    *text = r->store->text.c_str();
     return S_OK;
 }
+
+namespace {
+bool IsTexture(const hlslc::Parameter& p) { return p.type == hlslc::PT_TEXTURE || p.type == hlslc::PT_TEXTURE2D; }
+}  // namespace
+
 STDMETHODIMP Effect::SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 t) {
     int i = ParamIndex(h);
-    if (i < 0 || (fx.parameters[i].type != hlslc::PT_TEXTURE && fx.parameters[i].type != hlslc::PT_TEXTURE2D))
-        return D3DERR_INVALIDCALL;
+    if (i < 0 || !IsTexture(fx.parameters[i])) return D3DERR_INVALIDCALL;
     if (t) t->AddRef();
-    if (textures[i]) textures[i]->Release();
-    textures[i] = t;
+    ValueStore& store = *roots[i]->store;
+    if (store.texture) store.texture->Release();
+    store.texture = t;
     return S_OK;
 }
 STDMETHODIMP Effect::GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* t) {
     int i = ParamIndex(h);
-    if (i < 0 || !t || (fx.parameters[i].type != hlslc::PT_TEXTURE && fx.parameters[i].type != hlslc::PT_TEXTURE2D))
-        return D3DERR_INVALIDCALL;
-    *t = textures[i];
+    if (i < 0 || !t || !IsTexture(fx.parameters[i])) return D3DERR_INVALIDCALL;
+    *t = TextureOf(i);
     if (*t) (*t)->AddRef();
     return S_OK;
 }
-STDMETHODIMP Effect::SetPixelShader(D3DXHANDLE, LPDIRECT3DPIXELSHADER9) { return D3DERR_INVALIDCALL; }
-STDMETHODIMP Effect::GetPixelShader(D3DXHANDLE, LPDIRECT3DPIXELSHADER9*) { return D3DERR_INVALIDCALL; }
-STDMETHODIMP Effect::SetVertexShader(D3DXHANDLE, LPDIRECT3DVERTEXSHADER9) { return D3DERR_INVALIDCALL; }
-STDMETHODIMP Effect::GetVertexShader(D3DXHANDLE, LPDIRECT3DVERTEXSHADER9*) { return D3DERR_INVALIDCALL; }
+
+// The shader slot a handle names: a shader parameter of the type, or one element of an array.
+static Effect::ShaderSlot* SlotNamed(std::map<int, std::vector<Effect::ShaderSlot>>& params, const ParamRef* r,
+                                     hlslc::ParamType type) {
+    if (!r || r->root < 0 || r->desc->type != type || r->desc->elements) return nullptr;
+    auto it = params.find(r->root);
+    return it == params.end() || r->offset >= it->second.size() ? nullptr : &it->second[r->offset];
+}
+
+// Puts `object` (referenced) in the slot; the compiled shader's constants and samplers apply
+// while it is the one set.
+template <typename T>
+static void FillSlot(Effect::ShaderSlot& slot, T* object, const std::vector<T*>& compiled) {
+    if (object) object->AddRef();
+    if (slot.shader) slot.shader->Release();
+    slot = {object, UINT32_MAX};
+    for (size_t k = 0; k < compiled.size(); ++k)
+        if (object && compiled[k] == object) slot.compiled = static_cast<uint32_t>(k);
+}
+
+STDMETHODIMP Effect::SetPixelShader(D3DXHANDLE h, LPDIRECT3DPIXELSHADER9 ps) {
+    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_PIXELSHADER);
+    if (!slot) return D3DERR_INVALIDCALL;
+    FillSlot(*slot, ps, shaders);
+    return S_OK;
+}
+STDMETHODIMP Effect::GetPixelShader(D3DXHANDLE h, LPDIRECT3DPIXELSHADER9* ps) {
+    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_PIXELSHADER);
+    if (!slot || !ps) return D3DERR_INVALIDCALL;
+    *ps = static_cast<IDirect3DPixelShader9*>(slot->shader);
+    if (*ps) (*ps)->AddRef();
+    return S_OK;
+}
+STDMETHODIMP Effect::SetVertexShader(D3DXHANDLE h, LPDIRECT3DVERTEXSHADER9 vs) {
+    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_VERTEXSHADER);
+    if (!slot) return D3DERR_INVALIDCALL;
+    FillSlot(*slot, vs, vertexShaders);
+    return S_OK;
+}
+STDMETHODIMP Effect::GetVertexShader(D3DXHANDLE h, LPDIRECT3DVERTEXSHADER9* vs) {
+    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_VERTEXSHADER);
+    if (!slot || !vs) return D3DERR_INVALIDCALL;
+    *vs = static_cast<IDirect3DVertexShader9*>(slot->shader);
+    if (*vs) (*vs)->AddRef();
+    return S_OK;
+}
 
 // ---- techniques and passes ----
 
-STDMETHODIMP Effect::GetPool(LPD3DXEFFECTPOOL* pool) {
-    if (!pool) return D3DERR_INVALIDCALL;
-    *pool = nullptr;
+STDMETHODIMP Effect::GetPool(LPD3DXEFFECTPOOL* out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = pool;
+    if (pool) pool->AddRef();
     return S_OK;
 }
 
@@ -428,23 +405,61 @@ STDMETHODIMP Effect::FindNextValidTechnique(D3DXHANDLE h, D3DXHANDLE* next) {
     return S_OK;
 }
 
+// The compiled shader a shader state applies now: its own, or that of the shader
+// parameter's element (picked by the selector's current value, clamped to the array).
+const Effect::ShaderSlot* Effect::SlotOf(const hlslc::StateAssignment& a) const {
+    auto it = shaderParams.find(a.param);
+    if (a.param < 0 || it == shaderParams.end() || it->second.empty()) return nullptr;
+    int64_t e = a.value;
+    if (a.selector >= 0) e = Values(a.selector).empty() ? 0 : static_cast<int64_t>(Values(a.selector)[0]);
+    e = std::max<int64_t>(0, std::min<int64_t>(e, static_cast<int64_t>(it->second.size()) - 1));
+    return &it->second[static_cast<size_t>(e)];
+}
+
+uint32_t Effect::ShaderOf(const hlslc::StateAssignment& a) const {
+    if (a.param < 0) return a.value;
+    const ShaderSlot* slot = SlotOf(a);
+    return slot ? slot->compiled : UINT32_MAX;
+}
+
+// Every compiled shader a shader state may apply: all elements when a selector picks one.
+std::vector<uint32_t> Effect::ShadersOf(const hlslc::StateAssignment& a) const {
+    if (a.param < 0 || a.selector < 0) {
+        uint32_t s = ShaderOf(a);
+        return s == UINT32_MAX ? std::vector<uint32_t>{} : std::vector<uint32_t>{s};
+    }
+    std::vector<uint32_t> out;
+    auto it = shaderParams.find(a.param);
+    if (it != shaderParams.end())
+        for (const ShaderSlot& slot : it->second)
+            if (slot.compiled != UINT32_MAX) out.push_back(slot.compiled);
+    return out;
+}
+
 STDMETHODIMP_(BOOL) Effect::IsParameterUsed(D3DXHANDLE h) {
     int i = ParamIndex(h);
     if (i < 0 || technique < 0) return FALSE;
     for (const hlslc::Pass& p : fx.techniques[technique].passes)
-        for (const hlslc::StateAssignment& a : p.states) {
-            if (a.param == i) return TRUE;
-            if (a.kind != hlslc::SK_PIXEL_SHADER || a.value == UINT32_MAX) continue;
-            const hlslc::Shader& s = fx.shaders[a.value];
-            for (const hlslc::ConstantBinding& c : s.constants)
-                if (c.param == i) return TRUE;
-            for (const hlslc::SamplerBinding& b : s.samplers) {
-                if (b.param == i) return TRUE;
-                for (const hlslc::StateAssignment& ss : fx.parameters[b.param].samplerStates)
-                    if (ss.param == i) return TRUE;
-            }
-        }
+        for (const hlslc::StateAssignment& a : p.states)
+            if (UsesParameter(a, i)) return TRUE;
     return FALSE;
+}
+
+// Whether the state names parameter i, or a shader it may apply reads it.
+bool Effect::UsesParameter(const hlslc::StateAssignment& a, int i) const {
+    if (a.param == i || a.selector == i) return true;
+    if (a.kind != hlslc::SK_PIXEL_SHADER && a.kind != hlslc::SK_VERTEX_SHADER) return false;
+    for (uint32_t k : ShadersOf(a)) {
+        const hlslc::Shader& s = fx.shaders[k];
+        for (const hlslc::ConstantBinding& c : s.constants)
+            if (c.param == i) return true;
+        for (const hlslc::SamplerBinding& b : s.samplers) {
+            if (b.param == i) return true;
+            for (const hlslc::StateAssignment& ss : fx.parameters[b.param].samplerStates)
+                if (ss.param == i) return true;
+        }
+    }
+    return false;
 }
 
 // Records, in a state block, every state the technique's passes may set, so that
@@ -468,11 +483,14 @@ void Effect::RecordStates(int t, DWORD flags) {
             case hlslc::SK_SAMPLER_BIND: samplerStates(a.param, a.index); break;
             case hlslc::SK_VERTEX_SHADER:
                 if (shaders) device->SetVertexShader(nullptr);
+                for (uint32_t k : ShadersOf(a))
+                    for (const hlslc::SamplerBinding& b : fx.shaders[k].samplers)
+                        samplerStates(b.param, VertexSamplerStage(b.samplerIndex));
                 break;
             case hlslc::SK_PIXEL_SHADER:
                 if (shaders) device->SetPixelShader(nullptr);
-                if (a.value != UINT32_MAX)
-                    for (const hlslc::SamplerBinding& b : fx.shaders[a.value].samplers) samplerStates(b.param, b.samplerIndex);
+                for (uint32_t k : ShadersOf(a))
+                    for (const hlslc::SamplerBinding& b : fx.shaders[k].samplers) samplerStates(b.param, b.samplerIndex);
                 break;
             default: break;
             }
@@ -495,19 +513,31 @@ STDMETHODIMP Effect::Begin(UINT* passes, DWORD flags) {
 void Effect::ApplySampler(int param, DWORD stage) {
     for (const hlslc::StateAssignment& s : fx.parameters[param].samplerStates) {
         if (s.kind == hlslc::SK_SAMPLER) device->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(s.state), s.value);
-        else if (s.kind == hlslc::SK_TEXTURE && s.param >= 0) device->SetTexture(stage, textures[s.param]);
+        else if (s.kind == hlslc::SK_TEXTURE && s.param >= 0) device->SetTexture(stage, TextureOf(s.param));
     }
 }
 
 void Effect::UploadConstants(const hlslc::Shader& shader) {
+    const bool vertex = (shader.version >> 16) == 0xFFFE;
+    auto upload = [&](UINT reg, const float* data, UINT count) {
+        if (vertex) device->SetVertexShaderConstantF(reg, data, count);
+        else device->SetPixelShaderConstantF(reg, data, count);
+    };
     for (const hlslc::ConstantBinding& c : shader.constants) {
         const hlslc::Parameter& p = fx.parameters[c.param];
-        const std::vector<float>& v = values[c.param];
+        const std::vector<float>& v = Values(c.param);
+        if (c.registerSet == hlslc::REGISTER_SET_INT4) {
+            // A loop count: rep reads x; loop would read start 0 and step 1 from y and z.
+            const int count[4] = {v.empty() ? 0 : static_cast<int>(v[0]), 0, 1, 0};
+            if (vertex) device->SetVertexShaderConstantI(c.registerIndex, count, 1);
+            else device->SetPixelShaderConstantI(c.registerIndex, count, 1);
+            continue;
+        }
         std::vector<float> regs(static_cast<size_t>(c.registerCount) * 4, 0.0f);
         if (!c.layout.empty()) {  // a struct: each component has its register and lane
             for (size_t k = 0; k < c.layout.size() && k < v.size(); ++k)
                 if (c.layout[k] < regs.size()) regs[c.layout[k]] = v[k];
-            device->SetPixelShaderConstantF(c.registerIndex, regs.data(), c.registerCount);
+            upload(c.registerIndex, regs.data(), c.registerCount);
             continue;
         }
         bool matrix = p.cls == hlslc::PC_MATRIX_ROWS || p.cls == hlslc::PC_MATRIX_COLUMNS;
@@ -521,7 +551,7 @@ void Effect::UploadConstants(const hlslc::Shader& shader) {
                     uint32_t lane = matrix ? (c.rowMajor ? col : r) : col;
                     if (reg < c.registerCount && src < v.size()) regs[reg * 4 + lane] = v[src];
                 }
-        device->SetPixelShaderConstantF(c.registerIndex, regs.data(), c.registerCount);
+        upload(c.registerIndex, regs.data(), c.registerCount);
     }
 }
 
@@ -531,19 +561,26 @@ STDMETHODIMP Effect::Pass(UINT n) {
         switch (a.kind) {
         case hlslc::SK_RENDER: device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(a.state), a.value); break;
         case hlslc::SK_TEXTURE:
-            if (a.param >= 0) device->SetTexture(a.index, textures[a.param]);
+            if (a.param >= 0) device->SetTexture(a.index, TextureOf(a.param));
             break;
         case hlslc::SK_SAMPLER_BIND: ApplySampler(a.param, a.index); break;
-        case hlslc::SK_VERTEX_SHADER: device->SetVertexShader(nullptr); break;
-        case hlslc::SK_PIXEL_SHADER:
-            if (a.value == UINT32_MAX) {
-                device->SetPixelShader(nullptr);
-                break;
+        case hlslc::SK_VERTEX_SHADER:
+        case hlslc::SK_PIXEL_SHADER: {
+            const bool vertex = a.kind == hlslc::SK_VERTEX_SHADER;
+            const uint32_t k = ShaderOf(a);
+            IUnknown* object = k == UINT32_MAX ? nullptr : vertex ? static_cast<IUnknown*>(vertexShaders[k]) : shaders[k];
+            if (a.param >= 0) {  // the shader set on the parameter, which may be the application's
+                const ShaderSlot* slot = SlotOf(a);
+                object = slot ? slot->shader : nullptr;
             }
-            device->SetPixelShader(shaders[a.value]);
-            UploadConstants(fx.shaders[a.value]);
-            for (const hlslc::SamplerBinding& b : fx.shaders[a.value].samplers) ApplySampler(b.param, b.samplerIndex);
+            if (vertex) device->SetVertexShader(static_cast<IDirect3DVertexShader9*>(object));
+            else device->SetPixelShader(static_cast<IDirect3DPixelShader9*>(object));
+            if (k == UINT32_MAX) break;
+            UploadConstants(fx.shaders[k]);
+            for (const hlslc::SamplerBinding& b : fx.shaders[k].samplers)
+                ApplySampler(b.param, vertex ? VertexSamplerStage(b.samplerIndex) : b.samplerIndex);
             break;
+        }
         default: break;
         }
     }
@@ -584,9 +621,12 @@ STDMETHODIMP Effect::CloneEffect(LPDIRECT3DDEVICE9 d, ID3DXEffect** out) {
     if (!d || !out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     Effect* e = new Effect(d, fx);
-    e->values = values;
-    e->strings = strings;
-    for (size_t i = 0; i < textures.size(); ++i) e->SetTexture(fx.parameters[i].name.c_str(), textures[i]);
+    for (size_t i = 0; i < roots.size(); ++i) {
+        e->roots[i]->store->values = roots[i]->store->values;
+        e->roots[i]->store->text = roots[i]->store->text;
+        e->SetTexture(fx.parameters[i].name.c_str(), TextureOf(static_cast<int>(i)));
+    }
+    e->UsePool(pool);
     HRESULT hr = e->Create(nullptr);
     if (FAILED(hr)) {
         e->Release();

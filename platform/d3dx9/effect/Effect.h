@@ -4,16 +4,32 @@
 
 #include <d3dx9.h>
 
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "EffectPool.h"
 #include "hlslc/Hlslc.h"
 
 namespace d3dx9fx {
 
+// What a parameter handle names: a parameter, one element or member of one (at a value
+// offset in its root's store), or an annotation (with a store of its own).
+struct ParamRef {
+    std::string path;                   // "p", "p[2]", "s.m"; its c_str() is the handle
+    const hlslc::Parameter* desc = nullptr;
+    hlslc::Parameter element;           // desc of an array element (desc points here)
+    int root = -1;                      // the top-level parameter, -1 for an annotation
+    uint32_t offset = 0;                // first value component in the store
+    std::shared_ptr<ValueStore> store;
+    std::map<uint32_t, const ParamRef*> children;  // elements and members made so far
+};
+
 class Effect final : public ID3DXEffect {
 public:
-    // Takes the compiled effect; Create makes the device objects (pixel shaders).
+    // Takes the compiled effect; Create makes the device objects (pixel and vertex shaders).
     Effect(IDirect3DDevice9* device, hlslc::Effect compiled);
     HRESULT Create(std::string* error);
 
@@ -87,25 +103,54 @@ public:
     STDMETHOD(OnLostDevice)() override;
     STDMETHOD(OnResetDevice)() override;
     STDMETHOD(CloneEffect)(LPDIRECT3DDEVICE9 pDevice, ID3DXEffect** ppEffect) override;
+    STDMETHOD(SetRawValue)(D3DXHANDLE hParameter, LPCVOID pData, UINT ByteOffset, UINT Bytes) override;
+
+    // Parameters declared shared take their stores from the pool (null: none).
+    void UsePool(EffectPool* pool);
+
+    // A shader parameter's element: the pixel or vertex shader set on it (null = NULL) and,
+    // while it is the compiled one, its index in the compiled shaders (for constants and
+    // samplers).
+    struct ShaderSlot {
+        IUnknown* shader = nullptr;  // referenced
+        uint32_t compiled = UINT32_MAX;
+    };
 
 private:
     ~Effect();
-    int ParamIndex(D3DXHANDLE h) const;
+    // Handles (EffectHandles.cpp).
+    void MakeHandles();
+    const ParamRef* Ref(D3DXHANDLE h) const;  // a parameter, element, member or annotation
+    const ParamRef* Child(const ParamRef& parent, uint32_t index, bool member);
+    const ParamRef* Path(const ParamRef* parent, const char* path);
+    int ParamIndex(D3DXHANDLE h) const;  // a top-level parameter only
     int TechniqueIndex(D3DXHANDLE h) const;
     bool PassIndex(D3DXHANDLE h, int* technique, int* pass) const;
+    int FunctionIndex(D3DXHANDLE h) const;
+    const std::vector<const ParamRef*>* AnnotationsOf(D3DXHANDLE object) const;
+    // Values.
     HRESULT SetFloats(D3DXHANDLE h, const float* values, UINT count);
     HRESULT GetFloats(D3DXHANDLE h, float* values, UINT count);
+    const std::vector<float>& Values(int param) const { return roots[param]->store->values; }
+    IDirect3DBaseTexture9* TextureOf(int param) const { return roots[param]->store->texture; }
+    const ShaderSlot* SlotOf(const hlslc::StateAssignment& a) const;  // a state naming a parameter
+    uint32_t ShaderOf(const hlslc::StateAssignment& a) const;  // shader index or UINT32_MAX
+    std::vector<uint32_t> ShadersOf(const hlslc::StateAssignment& a) const;
     void ApplySampler(int param, DWORD stage);
     void UploadConstants(const hlslc::Shader& shader);
+    bool UsesParameter(const hlslc::StateAssignment& a, int param) const;
     void RecordStates(int technique, DWORD flags);
 
     ULONG refs = 1;
     IDirect3DDevice9* device;
     hlslc::Effect fx;
-    std::vector<std::vector<float>> values;
-    std::vector<IDirect3DBaseTexture9*> textures;
-    std::vector<std::string> strings;
-    std::vector<IDirect3DPixelShader9*> shaders;
+    EffectPool* pool = nullptr;
+    std::deque<ParamRef> handles;            // stable addresses; handles point into them
+    std::vector<ParamRef*> roots;            // per top-level parameter
+    std::map<const void*, std::vector<const ParamRef*>> annotations;  // by owner description
+    std::vector<IDirect3DPixelShader9*> shaders;         // per compiled shader; null for vertex shaders
+    std::vector<IDirect3DVertexShader9*> vertexShaders;  // per compiled shader; null for pixel shaders
+    std::map<int, std::vector<ShaderSlot>> shaderParams;  // per shader parameter, per element
     int technique = -1;
     bool begun = false;
     IDirect3DStateBlock9* saved = nullptr;

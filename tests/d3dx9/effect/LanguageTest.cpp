@@ -210,6 +210,12 @@ TEST_F(LanguageTest, ArraysOfSeveralDimensionsSizedByConstantsOrTheirInitializer
                        "float4 main() : COLOR { return float4(a[2], a[0], 0, 0); }",
                        "ps_2_0"),
               (Float4{3, 1, 0, 0}));
+    // A global "[]" takes its size from its literal initializer, constructors included.
+    EXPECT_EQ(RunWithU("float2 g[][2] = {1, 2, 3, 4, float2(5, 6), 7, 8};\n"
+                       "float4 main() : COLOR { return float4(g[1][0], g[0][1]); }",
+                       "ps_2_0"),
+              (Float4{5, 6, 3, 4}));
+    ExpectRefused("float2 g[] = {1, 2, 3}; float4 main() : COLOR { return g[0].x; }", "does not fill whole array elements");
     ExpectRefused("float4 main() : COLOR { float a[u.x] = {1}; return a[0]; }", "array dimensions must be literal scalar expressions");
     ExpectRefused("float4 main() : COLOR { float a[2][2] = {1, 2, 3, 4}; return a[1][2]; }", "array index out of bounds");
     ExpectRefused("float4 main() : COLOR { float2 a[] = {1, 2, 3}; return a[0].x; }", "does not fill whole array elements");
