@@ -138,6 +138,7 @@ void Lowerer::RepLoop(const Stmt& s) {
     // Find the components the body changes: run it on trial (its code and messages dropped)
     // until the set of changed components no longer grows.
     const auto memoShared = shared;
+    const auto memoSharedLanes = sharedLanes;
     const auto memoGathered = gathered;
     ExecState base = st;
     for (int round = 0;; ++round) {
@@ -167,6 +168,7 @@ void Lowerer::RepLoop(const Stmt& s) {
         ir.insts.resize(insts);
         totalIterations = iterationsBefore;
         shared = memoShared;
+        sharedLanes = memoSharedLanes;
         gathered = memoGathered;
         if (failed) {  // the real run below reports the body's mistakes once
             diag = before;
@@ -235,6 +237,7 @@ void Lowerer::RepLoop(const Stmt& s) {
     // shared with the code after it (the body may have run any number of times).
     st = inLoop;
     shared = memoShared;
+    sharedLanes = memoSharedLanes;
     gathered = memoGathered;
 }
 
