@@ -532,6 +532,12 @@ TEST(Differential, ShaderTapsOnScreenAlignedRectanglesGiveTheSameBytes) {
         "texld r5, r0, s0\nmov r6.xy, t0.yx\ntexld r6, r6, s0\n"
         "mul r0, r0, c1\nmad r0, r1, c1, r0\nmad r0, r2, c1, r0\nmad r0, r3, c1, r0\nmad r0, r4, c1, r0\n"
         "mad r0, r5, c1, r0\nmad r0, r6, c1, r0\nmov oC0, r0\n",
+        // Every tap tabled, with swizzled, partial and saturated loads, and call-backs (exp,
+        // log, kill) between them with values live across.
+        "ps_3_0\ndef c1, 0.5, 0.5, 0.5, 0.5\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xy\ndcl_2d s0\n"
+        "mov r3, v1\ntexld r0, v0, s0.zyxx\nexp r2.x, r0.x\nlog r2.y, r0.w\nadd r1.xy, v1, c0\n"
+        "texld_sat r1.xz, r1, s0.wwyx\nadd r4, r0, -c1.x\ntexkill r4\nmad r0, r0, r2.xxyy, r1\n"
+        "mad r0, r3, c1, r0\nmov oC0, r0\n",
     };
     OwnedTexture pow2(16, 8, D3DFMT_A8R8G8B8), odd(13, 7, D3DFMT_A8R8G8B8);
     std::mt19937 rng(5);
