@@ -161,7 +161,7 @@ private:
     void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler, bool small);
     void FetchClamped(const WideOp& op, bool small, int half);
     void FetchTabled(int at, int half);
-    void FetchTexels(int half);
+    void FetchTexels(int half, bool tabled);
     void TapPosition() {  // r8, r9 for the tabled body
         mov(r8, qword[rbx + int(offsetof(WideFrame, tapX))]);
         mov(r9, qword[rbx + int(offsetof(WideFrame, tapY))]);
@@ -561,16 +561,17 @@ void Emitter::FetchClamped(const WideOp& op, bool small, int h) {
 void Emitter::FetchTabled(int at, int h) {
     mov(r10, qword[rbx + at + int(offsetof(WideTapBlock, row0))]);
     mov(r11, qword[rbx + at + int(offsetof(WideTapBlock, row1))]);
-    FetchTexels(h);
+    FetchTexels(h, false);
 }
 
 // The texels of one half: r10 and r11 the texel rows of the block's two pixel rows, rax the
-// texel column byte offsets from the block's first column.
-void Emitter::FetchTexels(int h) {
-    mov(ecx, dword[rax + 16 * h]);
-    mov(edx, dword[rax + 16 * h + 4]);
-    mov(esi, dword[rax + 16 * h + 8]);
-    mov(edi, dword[rax + 16 * h + 12]);
+// texel column byte offsets from the block's first column (with column r8 of them, tabled).
+void Emitter::FetchTexels(int h, bool tabled) {
+    const RegExp col = tabled ? rax + r8 * 4 : RegExp(rax);
+    mov(ecx, dword[col + 16 * h]);
+    mov(edx, dword[col + 16 * h + 4]);
+    mov(esi, dword[col + 16 * h + 8]);
+    mov(edi, dword[col + 16 * h + 12]);
     vmovups(xmm0, ptr[r10 + rcx]);
     vmovups(xmm1, ptr[r10 + rdx]);
     vmovups(xmm2, ptr[r11 + rcx]);
@@ -595,8 +596,7 @@ void Emitter::Texture(const WideOp& op, uint32_t pc, int h) {
         mov(r10, qword[rbx + int(offsetof(WideFrame, tapRows) + 8 * size_t(op.tap))]);
         mov(r11, qword[r10 + r9 * 8 + 8]);
         mov(r10, qword[r10 + r9 * 8]);
-        lea(rax, ptr[rax + r8 * 4]);
-        FetchTexels(h);
+        FetchTexels(h, true);
         TexelRows(op);
         Store(op, h);
         return;
