@@ -356,12 +356,8 @@ void BlockMachine::Execute() {
         for (float& x : f_.rows[WIDE_FRAME_FACE]) x = face;
     SetLoop(0);
     if (native) {
-        const bool tabled = w_.jitTabled && in_.taps && in_.taps->all;
-        if (tabled) {
-            TabledBlock(*in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), &f_);
-        } else if (w_.tapCount) {
-            BlockTaps(in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), f_.taps);
-        }
+        const bool tabled = in_.taps != nullptr;
+        if (tabled) TabledBlock(*in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), &f_);
         const WideJitEntry entry = tabled ? w_.jitTabled : w_.jit;
         entry(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
                reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
@@ -518,11 +514,7 @@ void RunNativeBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
     float face = front ? 1.0f : -1.0f;
     if (f.rows[WIDE_FRAME_FACE][0] != face)
         for (float& x : f.rows[WIDE_FRAME_FACE]) x = face;
-    if (tabled) {
-        TabledBlock(*in.taps, w.tapCount, int32_t(in.posX[0]), int32_t(in.posY[0]), &f);
-    } else if (w.tapCount) {
-        BlockTaps(in.taps, w.tapCount, int32_t(in.posX[0]), int32_t(in.posY[0]), f.taps);
-    }
+    if (tabled) TabledBlock(*in.taps, w.tapCount, int32_t(in.posX[0]), int32_t(in.posY[0]), &f);
     (tabled ? w.jitTabled : w.jit)(reinterpret_cast<char*>(f.rows), reinterpret_cast<const char*>(&in),
                                     reinterpret_cast<const char*>(c.wideConst.data()), reinterpret_cast<char*>(out),
                                     nullptr, c.pointTextures);
@@ -594,7 +586,7 @@ void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
     thread_local std::unique_ptr<Workspace> workspace;
     if (!workspace) workspace = std::make_unique<Workspace>();  // value-initialised: every row starts at zero
     if (w->jit && Level() == ShaderDispatch::Native) {
-        const bool tabled = w->jitTabled && in.taps && in.taps->all;
+        const bool tabled = in.taps != nullptr;
         if (!(tabled ? w->jitTabledCallsBack : w->jitCallsBack)) {
             RunNativeBlock(c, in, out, tabled, workspace->frame);
             return;

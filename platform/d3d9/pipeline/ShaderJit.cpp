@@ -160,8 +160,7 @@ private:
     void Texture(const WideOp& op, uint32_t pc, int half);
     void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler, bool small);
     void FetchClamped(const WideOp& op, bool small, int half);
-    void FetchTabled(int at, int half);
-    void FetchTexels(int half, bool tabled);
+    void FetchTexels(int half);
     void TapPosition() {  // r8, r9 for the tabled body
         mov(r8, qword[rbx + int(offsetof(WideFrame, tapX))]);
         mov(r9, qword[rbx + int(offsetof(WideFrame, tapY))]);
@@ -556,18 +555,11 @@ void Emitter::FetchClamped(const WideOp& op, bool small, int h) {
     TexelRows(op);
 }
 
-// A tap from its block's tables (rax: the column offsets from the block's first column): lane
-// 4q + corner reads column 2q + (corner & 1) of the block in texel row row0 or row1.
-void Emitter::FetchTabled(int at, int h) {
-    mov(r10, qword[rbx + at + int(offsetof(WideTapBlock, row0))]);
-    mov(r11, qword[rbx + at + int(offsetof(WideTapBlock, row1))]);
-    FetchTexels(h, false);
-}
-
-// The texels of one half: r10 and r11 the texel rows of the block's two pixel rows, rax the
-// texel column byte offsets from the block's first column (with column r8 of them, tabled).
-void Emitter::FetchTexels(int h, bool tabled) {
-    const RegExp col = tabled ? rax + r8 * 4 : RegExp(rax);
+// A tap's texels for one half from the tables: r10 and r11 the texel rows of the block's two
+// pixel rows, rax the texel column byte offsets (the block's first at r8): lane 4q + corner
+// reads column 2q + (corner & 1) of the half in row r10 or r11.
+void Emitter::FetchTexels(int h) {
+    const RegExp col = rax + r8 * 4;
     mov(ecx, dword[col + 16 * h]);
     mov(edx, dword[col + 16 * h + 4]);
     mov(esi, dword[col + 16 * h + 8]);
@@ -588,7 +580,7 @@ void Emitter::FetchTexels(int h, bool tabled) {
 // is the same whichever ran.
 void Emitter::Texture(const WideOp& op, uint32_t pc, int h) {
     const size_t at = op.sampler * sizeof(WidePointTexture);
-    Label small, pow2, perLane, write;
+    Label small, pow2, write;
     PickTexelResults(op, h);
     if (tabled_ && op.tap >= 0) {
         // r8, r9: the block's column and row in the tables.
@@ -596,21 +588,11 @@ void Emitter::Texture(const WideOp& op, uint32_t pc, int h) {
         mov(r10, qword[rbx + int(offsetof(WideFrame, tapRows) + 8 * size_t(op.tap))]);
         mov(r11, qword[r10 + r9 * 8 + 8]);
         mov(r10, qword[r10 + r9 * 8]);
-        FetchTexels(h, true);
+        FetchTexels(h);
         TexelRows(op);
         Store(op, h);
         return;
     }
-    if (op.tap >= 0) {
-        const int tap = int(offsetof(WideFrame, taps) + size_t(op.tap) * sizeof(WideTapBlock));
-        mov(rax, qword[rbx + tap + int(offsetof(WideTapBlock, col))]);
-        test(rax, rax);
-        jz(perLane, T_NEAR);
-        FetchTabled(tap, h);
-        TexelRows(op);
-        jmp(write, T_NEAR);
-    }
-    L(perLane);
     cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], WIDE_CLAMP_SMALL);
     je(small, T_NEAR);
     cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], WIDE_CLAMP_POW2);
