@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace d3d9pipe {
@@ -78,6 +79,7 @@ private:
         return -1;
     }
     uint32_t NextUse(WideRow r, uint32_t after) const;
+    void ListUses();
     int TakeRegister(const WideOp& op, const bool* picked, int half);
     void PickResults(const WideOp& op, int half);
     void PickTexelResults(const WideOp& op, int half);
@@ -173,6 +175,11 @@ private:
     std::vector<WideOp> ops_;
     uint32_t pc_ = 0;  // the operation being emitted
     uint32_t end_ = 0;  // operations of the main program
+    struct Use {
+        uint32_t pc;
+        bool read;
+    };
+    std::unordered_map<WideRow, std::vector<Use>> uses_;
     Slot slots_[CACHE_SLOTS];
     Ymm dst_[4] = {ymm0, ymm0, ymm0, ymm0};   // the registers the operation's results go to
     Ymm chan_[4] = {ymm0, ymm0, ymm0, ymm0};  // texture loads: the channel registers (r, g, b, a)
@@ -188,20 +195,31 @@ bool ReadsRow(const WideOp& op, WideRow r) {
     return false;
 }
 
-bool WritesRow(const WideOp& op, WideRow r) {
-    for (uint32_t c = 0; c < 4; ++c)
-        if ((op.mask & (1u << c)) && op.dest[c] == r) return true;
-    return false;
-}
-
 // The next operation after `after` that reads r before a write replaces it; NO_USE if none
 // (temporaries are not read once the program ends).
 uint32_t Emitter::NextUse(WideRow r, uint32_t after) const {
-    for (uint32_t j = after + 1; j < end_; ++j) {
-        if (ReadsRow(ops_[j], r)) return j;
-        if (WritesRow(ops_[j], r)) return NO_USE;
-    }
+    auto it = uses_.find(r);
+    if (it == uses_.end()) return NO_USE;
+    for (const Use& u : it->second)  // in program order
+        if (u.pc > after) return u.read ? u.pc : NO_USE;
     return NO_USE;
+}
+
+// Every read and write of every temporary row by the main program, in order (a read before
+// the write of the same operation).
+void Emitter::ListUses() {
+    for (uint32_t pc = 0; pc < end_; ++pc) {
+        const WideOp& op = ops_[pc];
+        auto note = [&](WideRow r, bool read) {
+            if (!Cacheable(r)) return;
+            std::vector<Use>& list = uses_[r];
+            if (list.empty() || list.back().pc != pc) list.push_back({pc, read});
+        };
+        for (uint32_t i = 0; i < op.sourceCount; ++i)
+            for (uint32_t c = 0; c < 4; ++c) note(op.source[i].origin[c], true);
+        for (uint32_t c = 0; c < 4; ++c)
+            if (op.mask & (1u << c)) note(op.dest[c], false);
+    }
 }
 
 // A register of the cache for a result of op: a free one, else the one whose row is read
@@ -626,6 +644,7 @@ void Emitter::Build() {
     mov(rbp, r9);
     end_ = 0;
     while (end_ < ops_.size() && ops_[end_].kind != WIDE_RET && ops_[end_].kind != WIDE_LABEL) ++end_;
+    ListUses();
     for (int h = 0; h < 2; ++h) {
         for (Slot& slot : slots_) slot = Slot();  // the other half's values are dead
         if (tabled_) TapPosition();
