@@ -2,6 +2,8 @@
 // lane (the reference device's executor; the HAL device runs the wide form).
 #include "ShaderProgram.h"
 
+#include "PixelMath.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -494,10 +496,19 @@ void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vec
     texels->resize((size_t(level.width) * level.height + 1) * 4);
     float* out = texels->data();
     uint32_t bpp = BytesPerPixel(level.format);
+    const bool eightBit = level.format == D3DFMT_A8R8G8B8 || level.format == D3DFMT_X8R8G8B8;  // DecodeColor inline
     for (uint32_t y = 0; y < level.height; ++y) {
         const uint8_t* row = level.bits + ptrdiff_t(y) * level.pitch;
         for (uint32_t x = 0; x < level.width; ++x, out += 4) {
-            Color4 c = DecodeColor(level.format, row + size_t(x) * bpp);
+            const uint8_t* texel = row + size_t(x) * bpp;
+            if (eightBit) {
+                out[0] = Unorm8(texel[2]);
+                out[1] = Unorm8(texel[1]);
+                out[2] = Unorm8(texel[0]);
+                out[3] = level.format == D3DFMT_A8R8G8B8 ? Unorm8(texel[3]) : 1.0f;
+                continue;
+            }
+            Color4 c = DecodeColor(level.format, texel);
             out[0] = c.r;
             out[1] = c.g;
             out[2] = c.b;

@@ -49,6 +49,7 @@ public:
         }
     }
     void Build();
+    bool callsBack() const { return calls_; }
 
 private:
     const Reg64& Base(uint32_t area) const {
@@ -103,6 +104,15 @@ private:
         return scratch;
     }
 
+    // Whether x + y or x * y is better taken as y + x: x in memory, y in a register (the sum
+    // and the product are the same either way).
+    bool Commutes(const WideSource& x, const WideSource& y, uint32_t c) const {
+        auto plain = [](const WideSource& s, uint32_t c) {
+            return s.modifier == WIDE_MOD_NONE && (s.origin[c] >> 24) != WIDE_AREA_ZERO;
+        };
+        return plain(x, c) && plain(y, c) && Cached(x.origin[c]) < 0 && Cached(y.origin[c]) >= 0;
+    }
+
     void Load(const Ymm& dst, const WideSource& s, uint32_t c, int half) {
         WideRow r = s.origin[c];
         if ((r >> 24) == WIDE_AREA_ZERO) {
@@ -151,10 +161,16 @@ private:
     void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler, bool small);
     void FetchClamped(const WideOp& op, bool small, int half);
     void FetchTabled(int at, int half);
+    void FetchTexels(int half);
+    void TapPosition() {  // r8, r9 for the tabled body
+        mov(r8, qword[rbx + int(offsetof(WideFrame, tapX))]);
+        mov(r9, qword[rbx + int(offsetof(WideFrame, tapY))]);
+    }
     void TexelRows(const WideOp& op);
 
     const WideProgram& w_;
     const bool tabled_;
+    bool calls_ = false;
     std::vector<WideOp> ops_;
     uint32_t pc_ = 0;  // the operation being emitted
     uint32_t end_ = 0;  // operations of the main program
@@ -318,6 +334,11 @@ void Emitter::Arithmetic(const WideOp& op, int h) {
         break;
     case WIDE_ADD: case WIDE_SUB: case WIDE_MUL: case WIDE_MIN: case WIDE_MAX: case WIDE_SLT: case WIDE_SGE:
         eachComponent([&](uint32_t c, const Ymm& r) {
+            if ((op.kind == WIDE_ADD || op.kind == WIDE_MUL) && Commutes(s[0], s[1], c)) {  // y op x, x from memory
+                if (op.kind == WIDE_ADD) vaddps(r, Ymm(Cached(s[1].origin[c])), At(s[0].origin[c], h));
+                if (op.kind == WIDE_MUL) vmulps(r, Ymm(Cached(s[1].origin[c])), At(s[0].origin[c], h));
+                return;
+            }
             Ymm x = Reg(s[0], c, h, ymm0);
             switch (op.kind) {
             case WIDE_ADD: WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vaddps(r, x, y); }); return;
@@ -345,8 +366,12 @@ void Emitter::Arithmetic(const WideOp& op, int h) {
         break;
     case WIDE_MAD:
         eachComponent([&](uint32_t c, const Ymm& r) {
-            Ymm x = Reg(s[0], c, h, ymm0);
-            WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vmulps(ymm0, x, y); });
+            if (Commutes(s[0], s[1], c)) {
+                vmulps(ymm0, Ymm(Cached(s[1].origin[c])), At(s[0].origin[c], h));
+            } else {
+                Ymm x = Reg(s[0], c, h, ymm0);
+                WithSource(ymm1, s[1], c, h, [&](const Operand& y) { vmulps(ymm0, x, y); });
+            }
             WithSource(ymm2, s[2], c, h, [&](const Operand& z) { vaddps(r, ymm0, z); });
         });
         break;
@@ -452,6 +477,7 @@ void Emitter::Store(const WideOp& op, int h) {
 
 // Runs operation pc on the half's lanes in the block machine.
 void Emitter::Callout(uint32_t pc, int h) {
+    calls_ = true;
     SpillDirty(h);
     vzeroupper();
     mov(rdi, r15);
@@ -460,6 +486,7 @@ void Emitter::Callout(uint32_t pc, int h) {
     mov(rax, reinterpret_cast<size_t>(&WideJitCallout));
     call(rax);
     ReloadCached(h);
+    if (tabled_) TapPosition();
 }
 
 // A point-sample texel index of 8 lanes with the sampler's snap and clamp addressing, for
@@ -534,6 +561,12 @@ void Emitter::FetchClamped(const WideOp& op, bool small, int h) {
 void Emitter::FetchTabled(int at, int h) {
     mov(r10, qword[rbx + at + int(offsetof(WideTapBlock, row0))]);
     mov(r11, qword[rbx + at + int(offsetof(WideTapBlock, row1))]);
+    FetchTexels(h);
+}
+
+// The texels of one half: r10 and r11 the texel rows of the block's two pixel rows, rax the
+// texel column byte offsets from the block's first column.
+void Emitter::FetchTexels(int h) {
     mov(ecx, dword[rax + 16 * h]);
     mov(edx, dword[rax + 16 * h + 4]);
     mov(esi, dword[rax + 16 * h + 8]);
@@ -557,9 +590,13 @@ void Emitter::Texture(const WideOp& op, uint32_t pc, int h) {
     Label small, pow2, perLane, write;
     PickTexelResults(op, h);
     if (tabled_ && op.tap >= 0) {
-        const int tap = int(offsetof(WideFrame, taps) + size_t(op.tap) * sizeof(WideTapBlock));
-        mov(rax, qword[rbx + tap + int(offsetof(WideTapBlock, col))]);
-        FetchTabled(tap, h);
+        // r8, r9: the block's column and row in the tables.
+        mov(rax, qword[rbx + int(offsetof(WideFrame, tapColumns) + 8 * size_t(op.tap))]);
+        mov(r10, qword[rbx + int(offsetof(WideFrame, tapRows) + 8 * size_t(op.tap))]);
+        mov(r11, qword[r10 + r9 * 8 + 8]);
+        mov(r10, qword[r10 + r9 * 8]);
+        lea(rax, ptr[rax + r8 * 4]);
+        FetchTexels(h);
         TexelRows(op);
         Store(op, h);
         return;
@@ -609,6 +646,7 @@ void Emitter::Build() {
     while (end_ < ops_.size() && ops_[end_].kind != WIDE_RET && ops_[end_].kind != WIDE_LABEL) ++end_;
     for (int h = 0; h < 2; ++h) {
         for (Slot& slot : slots_) slot = Slot();  // the other half's values are dead
+        if (tabled_) TapPosition();
         for (uint32_t pc = 0; pc < end_; ++pc) {
             const WideOp& op = ops_[pc];
             pc_ = pc;
@@ -654,7 +692,7 @@ void Emitter::Build() {
 }
 
 // One body's code, or null when it cannot be made (no executable memory, an encoding limit).
-WideJitCode* Compile(const WideProgram& wide, bool tabled, WideJitEntry* entry) {
+WideJitCode* Compile(const WideProgram& wide, bool tabled, WideJitEntry* entry, bool* callsBack) {
     try {
         // An operation takes at most about two kilobytes (a texture load per half: its four ways).
         auto emitter = std::make_unique<Emitter>(wide, tabled, 4096 + size_t(wide.opCount) * 4096);
@@ -664,6 +702,7 @@ WideJitCode* Compile(const WideProgram& wide, bool tabled, WideJitEntry* entry) 
         auto code = new (std::nothrow) WideJitCode;
         if (!code) return nullptr;
         *entry = emitter->getCode<WideJitEntry>();
+        *callsBack = emitter->callsBack();
         code->code = std::move(emitter);
         return code;
     } catch (const std::exception&) {
@@ -676,9 +715,10 @@ WideJitCode* Compile(const WideProgram& wide, bool tabled, WideJitEntry* entry) 
 void CompileWideJit(WideProgram* wide, bool straightLine) {
     if (!straightLine || !__builtin_cpu_supports("avx2")) return;
     // Without native code the kernels run the program instead.
-    wide->jitCode = Compile(*wide, false, &wide->jit);
+    wide->jitCode = Compile(*wide, false, &wide->jit, &wide->jitCallsBack);
     if (!wide->jitCode) wide->jit = nullptr;
-    if (wide->jitCode && wide->tapCount) wide->jitTabledCode = Compile(*wide, true, &wide->jitTabled);
+    if (wide->jitCode && wide->tapCount)
+        wide->jitTabledCode = Compile(*wide, true, &wide->jitTabled, &wide->jitTabledCallsBack);
     if (!wide->jitTabledCode) wide->jitTabled = nullptr;
 }
 

@@ -130,6 +130,15 @@ const ShaderTapTables* PrepareShaderTaps(const ShaderContext& c, const Triangle&
         ++tabled;
     }
     s.all = tabled == w->tapCount && w->jitTabled;
+    s.generation = stamp;
+    if (s.all) {
+        s.rowPointers.resize(size_t(w->tapCount) * size_t(rows));
+        for (uint32_t k = 0; k < w->tapCount; ++k) {
+            const char** pointers = s.rowPointers.data() + size_t(k) * size_t(rows);
+            for (int64_t j = 0; j < rows; ++j) pointers[j] = s.texels[k] + s.row[k][j];
+            s.rowTexels[k] = pointers;
+        }
+    }
     return tabled ? &s : nullptr;
 }
 uint32_t TexComponentsRead(const ShaderContext& c, const ShaderTapTables* tables, uint32_t all) {
@@ -151,6 +160,18 @@ void BlockTaps(const ShaderTapTables* s, uint32_t tapCount, int32_t x, int32_t y
         out[k].row1 = s->texels[k] + s->row[k][row + 1];
         out[k].col = s->col[k] + col;
     }
+}
+
+void TabledBlock(const ShaderTapTables& s, uint32_t tapCount, int32_t x, int32_t y, WideFrame* frame) {
+    if (frame->tapTables != s.generation) {
+        for (uint32_t k = 0; k < tapCount; ++k) {
+            frame->tapColumns[k] = s.col[k];
+            frame->tapRows[k] = s.rowTexels[k];
+        }
+        frame->tapTables = s.generation;
+    }
+    frame->tapX = x - s.colFirst;
+    frame->tapY = y - s.rowFirst;
 }
 
 }  // namespace d3d9pipe

@@ -10,6 +10,7 @@
 #include "ShaderWide.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace d3d9pipe {
 
@@ -21,9 +22,18 @@ struct ShaderTapTables {
     const int32_t* row[WIDE_MAX_TAPS] = {};
     const char* texels[WIDE_MAX_TAPS] = {};
     bool all = false;  // every tap has tables: the tabled native code runs
+    // With all: each tap's texel row pointers (texels + row), by row entry.
+    const char* const* rowTexels[WIDE_MAX_TAPS] = {};
+    std::vector<const char*> rowPointers;
+    uint64_t generation = 0;  // unique per thread and call
 };
 
-// Points a block's frame at its rows and columns of the tables (col null for taps without).
+// Points a block's frame at its rows and columns of the tables for the native code that
+// samples per lane where a tap has none (WideFrame::taps, col null for those taps).
 void BlockTaps(const ShaderTapTables* tables, uint32_t tapCount, int32_t x, int32_t y, WideTapBlock* out);
+
+// The same for the tabled native code (tables->all): the tables once per triangle, the
+// block's column and row within them.
+void TabledBlock(const ShaderTapTables& tables, uint32_t tapCount, int32_t x, int32_t y, WideFrame* frame);
 
 }  // namespace d3d9pipe

@@ -165,6 +165,7 @@ struct WideProgram {
     // marked deadWhenTabled, and only the texture-coordinate rows tabledTexComponents read.
     WideJitEntry jitTabled = nullptr;
     WideJitCode* jitTabledCode = nullptr;
+    bool jitCallsBack = false, jitTabledCallsBack = false;  // the body has call-backs (WideJitCallout)
     uint32_t tabledTexComponents = 0;
     WideProgram() = default;
     WideProgram(const WideProgram&) = delete;
@@ -177,6 +178,12 @@ struct alignas(64) WideFrame {
     float rows[WIDE_FRAME_ROWS][WIDE_LANES];
     uint32_t laneBits[WIDE_LANES];  // all ones where the lane is in exec
     WideTapBlock taps[WIDE_MAX_TAPS];  // native code: the block's tap tables
+    // Tabled native code: each tap's column offsets and texel row pointers from the tables'
+    // first column and row, which tables they are, and the block's column and row in them.
+    const int32_t* tapColumns[WIDE_MAX_TAPS];
+    const char* const* tapRows[WIDE_MAX_TAPS];
+    uint64_t tapTables = 0;
+    int64_t tapX = 0, tapY = 0;
     const char* base[WIDE_AREA_COUNT];
     uint32_t exec = 0;     // lanes running
     uint32_t runMask = 0;  // lanes of quads with a live lane

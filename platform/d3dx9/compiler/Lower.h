@@ -163,6 +163,7 @@ public:
     // never overwritten, so common subexpressions can always be shared).
     RegRef EmitShared(Inst inst);
     std::map<std::string, RegRef> shared;
+    std::map<std::string, Comp> sharedLanes;  // scalar-only operations: the lane holding each result
     std::map<std::string, Src> gathered;
     std::vector<uint8_t> literalFixed;  // per literal register: lanes some source reads
     int SamplerRegister(int key, const Location& loc);

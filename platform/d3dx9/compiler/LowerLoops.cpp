@@ -158,6 +158,7 @@ void Lowerer::RepLoop(const Stmt& s) {
     // Find the components the body changes: run it on trial (its code and messages dropped;
     // its unrolled iterations count) until the set of changed components no longer grows.
     const auto memoShared = shared;
+    const auto memoSharedLanes = sharedLanes;
     const auto memoGathered = gathered;
     ExecState base = st;
     for (int round = 0;; ++round) {
@@ -185,6 +186,7 @@ void Lowerer::RepLoop(const Stmt& s) {
         }
         ir.insts.resize(insts);
         shared = memoShared;
+        sharedLanes = memoSharedLanes;
         gathered = memoGathered;
         if (failed) {  // the real run below reports the body's mistakes once (an abort stops here)
             if (!aborted) diag = before;
@@ -257,6 +259,7 @@ void Lowerer::RepLoop(const Stmt& s) {
     // shared with the code after it (the body may have run any number of times).
     st = inLoop;
     shared = memoShared;
+    sharedLanes = memoSharedLanes;
     gathered = memoGathered;
 }
 

@@ -232,6 +232,21 @@ TEST_F(LanguageTest, ArraysOfSeveralDimensionsSizedByConstantsOrTheirInitializer
                       "no matching 1 parameter function");
 }
 
+// ps_2_0 reaches few component orders with one swizzle: components computed where their
+// sources lie, scalar instructions lane by lane, and gathering moves that keep signs.
+TEST_F(LanguageTest, ComponentsInOrdersNoPs20SwizzleReaches) {
+    const ValueCase cases[] = {
+        {"float2 d = u.xy - u.xw; return float4(d, -u.wx);", {0, -3.25f, -3, -0.5f}},
+        {"float2 d = u.xz * u.xz + u.yw; return float4(d, d.yx);", {0, 7, 7, 0}},
+        {"return float4(log2(u.zw), 1 / u.wz);", {1, 1.5849625f, 1.0f / 3, 0.5f}},
+        {"int2 z = u.zw * 4; int2 w = u.wz; return float4(z / w, z % w);", {2, 6, 2, 0}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const ValueCase& c : cases)
+            ExpectNear(RunWithU(std::string("float4 main() : COLOR { ") + c.body + " }", profile), c.expected, 1e-5f,
+                       std::string(profile) + ": " + c.body);
+}
+
 TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
     const ValueCase cases[] = {
         // Structs and arrays convert to each other and to vectors component by component;
