@@ -36,6 +36,8 @@ const char* OpName(uint32_t op) {
     case 35: return "abs";
     case 36: return "nrm";
     case 37: return "sincos";
+    case 27: return "loop";
+    case 29: return "endloop";
     case 38: return "rep";
     case 39: return "endrep";
     case 46: return "mova";
@@ -173,11 +175,11 @@ std::string Disassemble(const uint32_t* tokens, size_t count) {
             if (op == 66 && ((tok >> 16) & 3) == 1) line = "texldp";
             if (op == 66 && ((tok >> 16) & 3) == 2) line = "texldb";
             for (uint32_t k = 0; k < len; ++k) {
-                if (k == 0 && op != 38) {  // rep has a source only
+                if (k == 0 && op != 38 && op != 27) {  // rep and loop have sources only
                     if ((p[0] >> 20) & 1) line += "_sat";
                     line += " " + RegName(p[0], ps3, vertex) + Mask(p[0]);
                 } else {
-                    const bool relative = vertex && (p[k] & (1u << 13)) && k + 1 < len;
+                    const bool relative = (vertex || ps3) && (p[k] & (1u << 13)) && k + 1 < len;
                     line += std::string(k == 0 ? " " : ", ") + Source(p[k], ps3, vertex, relative ? &p[k + 1] : nullptr);
                     if (relative) ++k;
                 }

@@ -175,6 +175,11 @@ private:
     void ExecLoop(const Stmt& s);
     // Vertex shaders: a loop counted by a uniform int, run by rep (LowerLoops.cpp).
     void RepLoop(const Stmt& s);
+    // ps_3_0: the counter of the loop being emitted, while it counts like aL (from 0 by 1,
+    // written only by the loop's step); uniform arrays read at it use aL.
+    Comp loopCounter;
+    bool loopCounterValid = false;
+    bool loopCounterUsed = false;
     bool RepCount(const Stmt& s, int* param);
     void ExecSwitch(const Stmt& s);
     void ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc);

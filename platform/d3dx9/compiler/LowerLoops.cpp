@@ -39,6 +39,34 @@ bool ReadsAny(const std::vector<Comp>& cs, const std::vector<RegRef>& regs) {
     return false;
 }
 
+// Whether the expression or statement may change `name`: assigns it, steps it, or passes it
+// to a function (whose parameter may be out).
+bool MayWrite(const Expr* e, const std::string& name) {
+    if (!e) return false;
+    if ((e->kind == Expr::Assign || e->kind == Expr::PreIncDec || e->kind == Expr::PostIncDec) && !e->kids.empty()) {
+        const Expr* target = e->kids[0].get();
+        while (target && (target->kind == Expr::Member || target->kind == Expr::Index) && !target->kids.empty())
+            target = target->kids[0].get();
+        if (IsIdent(target, name)) return true;
+    }
+    if (e->kind == Expr::Call)
+        for (const ExprPtr& k : e->kids)
+            if (IsIdent(k.get(), name)) return true;
+    for (const ExprPtr& k : e->kids)
+        if (MayWrite(k.get(), name)) return true;
+    return false;
+}
+
+bool MayWrite(const Stmt* s, const std::string& name) {
+    if (!s) return false;
+    if (MayWrite(s->expr.get(), name) || MayWrite(s->step.get(), name) || MayWrite(s->init.get(), name)) return true;
+    for (const VarDecl& d : s->decls)
+        if (d.name == name || MayWrite(d.init.get(), name)) return true;  // a local of that name hides it
+    for (const StmtPtr& k : s->body)
+        if (MayWrite(k.get(), name)) return true;
+    return false;
+}
+
 }  // namespace
 
 // for (int i = 0; i < count; i++) (or count > i, ++i, i += 1) with count a uniform int and i
@@ -83,6 +111,12 @@ void Lowerer::RepLoop(const Stmt& s) {
         ir.intUniforms.push_back({param, reg});
     }
     const std::vector<StmtPtr>& body = s.body[0]->kind == Stmt::Block ? s.body[0]->body : s.body;
+    // The loop's counter while this loop is emitted; none while its body is tried (the
+    // enclosing loop's aL is not this one's).
+    const Comp outerCounter = loopCounter;
+    const bool outerValid = loopCounterValid, outerUsed = loopCounterUsed;
+    loopCounterValid = false;
+    const std::string counterName = s.expr->op == "<" ? s.expr->kids[0]->op : s.expr->kids[1]->op;
     auto runBody = [&] {
         ++flowDepth;
         st.frames.back().scopes.emplace_back();
@@ -202,6 +236,13 @@ void Lowerer::RepLoop(const Stmt& s) {
     }
     st = entering(base);
     const ExecState inLoop = st;
+    if (Ps3() && !MayWrite(s.body[0].get(), counterName)) {
+        Var* counter = FindVar(counterName);
+        loopCounterValid = counter && counter->val.c.size() == 1 && !counter->val.c[0].lit;
+        if (loopCounterValid) loopCounter = counter->val.c[0];
+    }
+    loopCounterUsed = false;
+    const size_t repAt = ir.insts.size();
     Inst rep;
     rep.op = OP_REP;
     rep.dst = RegRef{RF_INTCONST, reg};
@@ -228,11 +269,17 @@ void Lowerer::RepLoop(const Stmt& s) {
     }
     for (size_t r = 0; r < regs.size(); ++r)
         if (regs[r] != same[r]) moveLanes(loopRegs[r], regs[r]);
+    // Uniform arrays read at the counter: the loop is loop aL, i#, which counts as rep does.
+    const bool byCounter = loopCounterUsed && repAt < ir.insts.size() && ir.insts[repAt].op == OP_REP;
+    if (byCounter) ir.insts[repAt].op = OP_LOOP;
     Inst end;
-    end.op = OP_ENDREP;
+    end.op = byCounter ? OP_ENDLOOP : OP_ENDREP;
     end.dst = RegRef{RF_INTCONST, -1};
     end.loc = s.loc;
     Emit(end);
+    loopCounter = outerCounter;
+    loopCounterValid = outerValid;
+    loopCounterUsed = outerUsed;
     // After the loop the state is the loop registers; values computed in the body are not
     // shared with the code after it (the body may have run any number of times).
     st = inLoop;

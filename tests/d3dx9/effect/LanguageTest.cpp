@@ -247,6 +247,51 @@ TEST_F(LanguageTest, ComponentsInOrdersNoPs20SwizzleReaches) {
                        std::string(profile) + ": " + c.body);
 }
 
+// A ps_3_0 loop counted by a uniform int reads uniform arrays at its counter through aL
+// (loop aL, i#; c#[aL]); a body that may change the counter keeps rep and selects the
+// element by comparison. Both on HAL and on REF.
+TEST_F(LanguageTest, Ps30LoopsReadUniformArraysAtTheirCounter) {
+    const std::string head = "int n = 3;\nfloat4 w[4] = {1, 0, 0, 0,  0, 2, 0, 0,  0, 0, 3, 0,  0, 0, 0, 4};\n"
+                             "float k[4] = {10, 20, 30, 40};\n";
+    const char* const counted = "float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) s += w[i] * (i + 1) + k[i]; return s; }";
+    const char* const stepped = "void Keep(inout int i) {}\n"
+                                "float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) { s += w[i] + k[i]; Keep(i); } return s; }";
+    // The first opcode among loop (27) and rep (38) in the pass's pixel shader.
+    auto loopKind = [](ID3DXEffect* fx) -> DWORD {
+        D3DXPASS_DESC d = {};
+        fx->GetPassDesc(fx->GetPass(fx->GetTechnique(0), 0), &d);
+        for (const DWORD* t = d.pPixelShaderFunction + 1; t && *t != 0x0000FFFF; t += 1 + ((*t & 0xFFFF) == 0xFFFE ? (*t >> 16) & 0x7FFF : (*t >> 24) & 0xF))
+            if ((*t & 0xFFFF) == 27 || (*t & 0xFFFF) == 38) return *t & 0xFFFF;
+        return 0;
+    };
+    for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+        if (type == D3DDEVTYPE_REF) {  // the same target on a reference device
+            target->Release();
+            target = nullptr;
+            device->Release();
+            device = nullptr;
+            CreateWindowed(SIZE, SIZE, D3DDEVTYPE_REF);
+            ASSERT_EQ(device->CreateRenderTarget(SIZE, SIZE, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+            ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+        }
+        const char* name = type == D3DDEVTYPE_REF ? "REF" : "HAL";
+        for (const char* body : {counted, stepped}) {
+            std::string errors;
+            ID3DXEffect* fx = Compile(head + body, "ps_3_0", &errors);
+            ASSERT_NE(fx, nullptr) << errors;
+            EXPECT_EQ(loopKind(fx), body == counted ? 27u : 38u) << body;
+            Draw(fx);
+            // sum over i < 3 of w[i] (times i + 1) and k[i]
+            const Float4 want = body == counted ? Float4{61, 64, 69, 60} : Float4{61, 62, 63, 60};
+            EXPECT_EQ(ReadFloat(1, 1), want) << name << ": " << body;
+            ASSERT_EQ(fx->SetInt("n", 2), D3D_OK);
+            Draw(fx);
+            EXPECT_EQ(ReadFloat(1, 1), body == counted ? (Float4{31, 34, 30, 30}) : (Float4{31, 32, 30, 30})) << name << ": " << body;
+            fx->Release();
+        }
+    }
+}
+
 TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
     const ValueCase cases[] = {
         // Structs and arrays convert to each other and to vectors component by component;
