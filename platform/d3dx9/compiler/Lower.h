@@ -180,6 +180,7 @@ private:
     Comp loopCounter;
     bool loopCounterValid = false;
     bool loopCounterUsed = false;
+    std::map<std::pair<int, uint8_t>, RegRef> counterLoads;  // (register, lanes) read at aL in this loop
     bool RepCount(const Stmt& s, int* param);
     void ExecSwitch(const Stmt& s);
     void ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc);

@@ -115,6 +115,7 @@ void Lowerer::RepLoop(const Stmt& s) {
     // enclosing loop's aL is not this one's).
     const Comp outerCounter = loopCounter;
     const bool outerValid = loopCounterValid, outerUsed = loopCounterUsed;
+    const auto outerLoads = counterLoads;
     loopCounterValid = false;
     const std::string counterName = s.expr->op == "<" ? s.expr->kids[0]->op : s.expr->kids[1]->op;
     auto runBody = [&] {
@@ -242,6 +243,7 @@ void Lowerer::RepLoop(const Stmt& s) {
         if (loopCounterValid) loopCounter = counter->val.c[0];
     }
     loopCounterUsed = false;
+    counterLoads.clear();
     const size_t repAt = ir.insts.size();
     Inst rep;
     rep.op = OP_REP;
@@ -280,6 +282,7 @@ void Lowerer::RepLoop(const Stmt& s) {
     loopCounter = outerCounter;
     loopCounterValid = outerValid;
     loopCounterUsed = outerUsed;
+    counterLoads = outerLoads;
     // After the loop the state is the loop registers; values computed in the body are not
     // shared with the code after it (the body may have run any number of times).
     st = inLoop;

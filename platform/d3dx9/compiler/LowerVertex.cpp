@@ -167,14 +167,21 @@ bool Lowerer::RelativeIndex(const Value& base, const Comp& index, int count, int
     for (int j = 0; j < stride; ++j) lanes[base.c[size_t(j)].r.index] |= static_cast<uint8_t>(1 << base.c[size_t(j)].c);
     std::map<int, RegRef> loaded;
     for (auto& [reg, mask] : lanes) {
-        if (byLoop) {
+        if (byLoop) {  // shared within this loop only: each loop has its own aL
+            auto known = counterLoads.find({reg, mask});
+            if (known != counterLoads.end()) {
+                loaded[reg] = known->second;
+                continue;
+            }
             Inst ld;
             ld.op = OP_LDLOOP;
+            ld.dst = NewTemp();
             ld.mask = mask;
             ld.srcCount = 1;
             ld.loc = loc;
             ld.src[0].reg = RegRef{RF_CONST, reg};
-            loaded[reg] = EmitShared(ld);
+            Emit(ld);
+            loaded[reg] = counterLoads[{reg, mask}] = ld.dst;
             loopCounterUsed = true;
             continue;
         }

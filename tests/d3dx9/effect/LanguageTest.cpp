@@ -253,9 +253,24 @@ TEST_F(LanguageTest, ComponentsInOrdersNoPs20SwizzleReaches) {
 TEST_F(LanguageTest, Ps30LoopsReadUniformArraysAtTheirCounter) {
     const std::string head = "int n = 3;\nfloat4 w[4] = {1, 0, 0, 0,  0, 2, 0, 0,  0, 0, 3, 0,  0, 0, 0, 4};\n"
                              "float k[4] = {10, 20, 30, 40};\n";
-    const char* const counted = "float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) s += w[i] * (i + 1) + k[i]; return s; }";
-    const char* const stepped = "void Keep(inout int i) {}\n"
-                                "float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) { s += w[i] + k[i]; Keep(i); } return s; }";
+    struct LoopCase {
+        const char* body;
+        DWORD loop;      // the first of loop (27) and rep (38) in the shader
+        Float4 three, two;  // with n = 3 and n = 2
+    };
+    const LoopCase cases[] = {
+        // sum over i < n of w[i] (i + 1) + k[i]
+        {"float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) s += w[i] * (i + 1) + k[i]; return s; }", 27,
+         {61, 64, 69, 60}, {31, 34, 30, 30}},
+        // Each loop reads at its own counter: w[i] + k[i], and (i + 1) times the first n of w.
+        {"float4 main() : COLOR { float4 s = 0;\n"
+         "  for (int i = 0; i < n; i++) { s += w[i] + k[i]; for (int j = 0; j < n; j++) s += w[j] * (i + 1); } return s; }",
+         27, {67, 74, 81, 60}, {34, 38, 30, 30}},
+        // A body that may change its counter: rep, and elements selected by comparison.
+        {"void Keep(inout int i) {}\n"
+         "float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) { s += w[i] + k[i]; Keep(i); } return s; }",
+         38, {61, 62, 63, 60}, {31, 32, 30, 30}},
+    };
     // The first opcode among loop (27) and rep (38) in the pass's pixel shader.
     auto loopKind = [](ID3DXEffect* fx) -> DWORD {
         D3DXPASS_DESC d = {};
@@ -275,18 +290,16 @@ TEST_F(LanguageTest, Ps30LoopsReadUniformArraysAtTheirCounter) {
             ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
         }
         const char* name = type == D3DDEVTYPE_REF ? "REF" : "HAL";
-        for (const char* body : {counted, stepped}) {
+        for (const LoopCase& c : cases) {
             std::string errors;
-            ID3DXEffect* fx = Compile(head + body, "ps_3_0", &errors);
+            ID3DXEffect* fx = Compile(head + c.body, "ps_3_0", &errors);
             ASSERT_NE(fx, nullptr) << errors;
-            EXPECT_EQ(loopKind(fx), body == counted ? 27u : 38u) << body;
+            EXPECT_EQ(loopKind(fx), c.loop) << c.body;
             Draw(fx);
-            // sum over i < 3 of w[i] (times i + 1) and k[i]
-            const Float4 want = body == counted ? Float4{61, 64, 69, 60} : Float4{61, 62, 63, 60};
-            EXPECT_EQ(ReadFloat(1, 1), want) << name << ": " << body;
+            EXPECT_EQ(ReadFloat(1, 1), c.three) << name << ": " << c.body;
             ASSERT_EQ(fx->SetInt("n", 2), D3D_OK);
             Draw(fx);
-            EXPECT_EQ(ReadFloat(1, 1), body == counted ? (Float4{31, 34, 30, 30}) : (Float4{31, 32, 30, 30})) << name << ": " << body;
+            EXPECT_EQ(ReadFloat(1, 1), c.two) << name << ": " << c.body;
             fx->Release();
         }
     }
