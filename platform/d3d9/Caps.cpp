@@ -14,6 +14,7 @@ namespace d3d9 {
 namespace {
 
 constexpr DWORD MAX_TEXTURE_SIZE = 4096;
+constexpr DWORD MAX_VOLUME_EXTENT = 256;
 
 DWORD ImplementedPixelShaderVersion() { return d3d9pipe::ShaderLimits{}.maxVersion; }
 
@@ -41,7 +42,8 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
                              D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_TSSARGTEMP |
                              D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_PERSTAGECONSTANT | D3DPMISCCAPS_SEPARATEALPHABLEND |
-                             D3DPMISCCAPS_FOGVERTEXCLAMPED;
+                             D3DPMISCCAPS_FOGVERTEXCLAMPED | D3DPMISCCAPS_INDEPENDENTWRITEMASKS |
+                             D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS | D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
     // Vertex fog comes with pre-transformed vertices or from camera-space depth or range for
     // untransformed ones; table fog reads the pixel's z, not its w.
     caps.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
@@ -62,13 +64,19 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.DestBlendCaps = factors;
     caps.ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB |
                      D3DPSHADECAPS_ALPHAGOURAUDBLEND | D3DPSHADECAPS_FOGGOURAUD;
-    // Any size, wrapped and mipmapped alike (no POW2 limit); no cube or volume textures.
+    // Any size, wrapped and mipmapped alike (no POW2 limit), cube and volume textures with mip
+    // chains, filtered and addressed as 2-D textures are.
     caps.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
-                       D3DPTEXTURECAPS_MIPMAP;
+                       D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPCUBEMAP |
+                       D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
     caps.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                              D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     caps.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                               D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
+    caps.CubeTextureFilterCaps = caps.TextureFilterCaps;
+    caps.VolumeTextureFilterCaps = caps.TextureFilterCaps;
+    caps.VolumeTextureAddressCaps = caps.TextureAddressCaps;
+    caps.MaxVolumeExtent = MAX_VOLUME_EXTENT;
     caps.MaxTextureWidth = MAX_TEXTURE_SIZE;
     caps.MaxTextureHeight = MAX_TEXTURE_SIZE;
     caps.MaxTextureRepeat = 8192;
@@ -120,7 +128,7 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxVertexShader30InstructionSlots = VS_3_0_INSTRUCTION_SLOTS;
     caps.MasterAdapterOrdinal = adapter;
     caps.NumberOfAdaptersInGroup = 1;
-    caps.NumSimultaneousRTs = 1;
+    caps.NumSimultaneousRTs = d3d9pipe::MAX_RENDER_TARGETS;
 
     DWORD ps = ImplementedPixelShaderVersion();
     testing::CapsOverride o = CapsOverrideFor(adapter, type);

@@ -244,6 +244,7 @@ private:
     std::vector<Surface*> backBuffers_;
     Surface* autoDepthStencil_ = nullptr;
     Surface* renderTarget_ = nullptr;   // bound colour target (a back buffer or a render-target surface)
+    Surface* extraTargets_[d3d9pipe::MAX_RENDER_TARGETS - 1] = {};  // render targets 1..3, or null
     Surface* depthStencil_ = nullptr;   // bound depth/stencil surface, or null
     host::SurfaceId fullscreenSurface_ = host::NO_SURFACE;
     D3DDISPLAYMODE fullscreenMode_ = {};

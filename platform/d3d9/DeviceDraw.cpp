@@ -58,6 +58,8 @@ d3d9pipe::DrawState& Device::PrepareDraw() {
         s.textures[i] = state_.textures[i] ? state_.textures[i]->View() : nullptr;
     s.pixelShader = state_.pixelShader ? state_.pixelShader->Program() : nullptr;
     s.renderTarget = renderTarget_ ? renderTarget_->View() : d3d9pipe::SurfaceView();
+    for (UINT i = 0; i + 1 < d3d9pipe::MAX_RENDER_TARGETS; ++i)
+        s.extraTargets[i] = extraTargets_[i] ? extraTargets_[i]->View() : d3d9pipe::SurfaceView();
     s.depthStencil = depthStencil_ ? depthStencil_->View() : d3d9pipe::SurfaceView();
     return s;
 }
@@ -188,7 +190,7 @@ bool Device::ShadeOrder(const std::vector<D3DVERTEXELEMENT9>& elements, const St
     const VertexShaderProgram& program = state_.vertexShader->Program();
     // Vertex textures are read now, so draws recorded into them must have been carried out.
     if (program.samplerMask) FlushDraws();
-    const VertexTextures textures(state_);
+    const VertexTextures textures(state_, program);
     const VsConstants constants = {state_.vsConstantsF, state_.vsConstantsI, state_.vsConstantsB, &textures};
     return RunShader(state_, program, elements, streams, order, constants, shaded, slots);
 }

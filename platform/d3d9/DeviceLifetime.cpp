@@ -178,6 +178,7 @@ HRESULT Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& p, const D3DDISPLAYM
 
 void Device::ReleaseSwapChain() {
     Rebind<Surface>(renderTarget_, nullptr);
+    for (Surface*& extra : extraTargets_) Rebind<Surface>(extra, nullptr);  // Reset leaves only target 0
     Rebind<Surface>(depthStencil_, nullptr);
     for (Surface* s : backBuffers_) {
         ReturnVideoMemory(s->Bytes());
@@ -192,7 +193,7 @@ void Device::ReleaseSwapChain() {
 }
 
 void Device::ClearBindings(DeviceState& state) {
-    for (Texture*& t : state.textures) Rebind<Texture>(t, nullptr);
+    for (BaseTexture*& t : state.textures) Rebind(t, nullptr);
     Rebind<PixelShader>(state.pixelShader, nullptr);
     for (StreamBinding& s : state.streams) Rebind<VertexBuffer>(s.buffer, nullptr);
     Rebind<IndexBuffer>(state.indices, nullptr);

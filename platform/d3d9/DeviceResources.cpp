@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CubeTexture.h"
 #include "Device.h"
 #include "FormatRules.h"
 #include "IndexBuffer.h"
@@ -9,6 +10,8 @@
 #include "Surface.h"
 #include "Texture.h"
 #include "VertexBuffer.h"
+#include "Volume.h"
+#include "VolumeTexture.h"
 
 namespace d3d9 {
 
@@ -29,16 +32,27 @@ STDMETHODIMP Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD U
     return hr;
 }
 
-STDMETHODIMP Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-                                         IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*) {
-    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
-    return D3DERR_NOTAVAILABLE;
+STDMETHODIMP Device::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage,
+                                         D3DFORMAT Format, D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture,
+                                         HANDLE* pSharedHandle) {
+    if (!ppVolumeTexture) return D3DERR_INVALIDCALL;
+    *ppVolumeTexture = nullptr;
+    if (pSharedHandle) return D3DERR_INVALIDCALL;
+    VolumeTexture* texture = nullptr;
+    HRESULT hr = VolumeTexture::Create(this, Width, Height, Depth, Levels, Usage, Format, Pool, &texture);
+    if (SUCCEEDED(hr)) *ppVolumeTexture = texture;
+    return hr;
 }
 
-STDMETHODIMP Device::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9** ppCubeTexture,
-                                       HANDLE*) {
-    if (ppCubeTexture) *ppCubeTexture = nullptr;
-    return D3DERR_NOTAVAILABLE;
+STDMETHODIMP Device::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                       IDirect3DCubeTexture9** ppCubeTexture, HANDLE* pSharedHandle) {
+    if (!ppCubeTexture) return D3DERR_INVALIDCALL;
+    *ppCubeTexture = nullptr;
+    if (pSharedHandle) return D3DERR_INVALIDCALL;
+    CubeTexture* texture = nullptr;
+    HRESULT hr = CubeTexture::Create(this, EdgeLength, Levels, Usage, Format, Pool, &texture);
+    if (SUCCEEDED(hr)) *ppCubeTexture = texture;
+    return hr;
 }
 
 STDMETHODIMP Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
@@ -112,11 +126,21 @@ STDMETHODIMP Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFOR
 
 STDMETHODIMP Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) {
     Surface* surface = SurfaceOf(pRenderTarget);
-    if (RenderTargetIndex != 0 || !surface || surface->OwnerDevice() != this ||
-        !(surface->Layout().usage & D3DUSAGE_RENDERTARGET))
+    if (RenderTargetIndex >= caps_.NumSimultaneousRTs) return D3DERR_INVALIDCALL;
+    // Targets 1..3 may be unset; target 0 never is.
+    if (!pRenderTarget && RenderTargetIndex > 0) {
+        FlushDraws();
+        Rebind<Surface>(extraTargets_[RenderTargetIndex - 1], nullptr);
+        return D3D_OK;
+    }
+    if (!surface || surface->OwnerDevice() != this || !(surface->Layout().usage & D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
     // Draws that sampled the new target or wrote the old one run before the switch.
     FlushDraws();
+    if (RenderTargetIndex > 0) {
+        Rebind(extraTargets_[RenderTargetIndex - 1], surface);
+        return D3D_OK;
+    }
     Rebind(renderTarget_, surface);
     // Setting a render target resets the viewport and scissor rectangle to its size.
     const SurfaceLayout& s = surface->Layout();
@@ -128,10 +152,11 @@ STDMETHODIMP Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9*
 STDMETHODIMP Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {
     if (!ppRenderTarget) return D3DERR_INVALIDCALL;
     *ppRenderTarget = nullptr;
-    if (RenderTargetIndex != 0) return D3DERR_INVALIDCALL;
-    if (!renderTarget_) return D3DERR_NOTFOUND;
-    renderTarget_->AddRef();
-    *ppRenderTarget = renderTarget_;
+    if (RenderTargetIndex >= caps_.NumSimultaneousRTs) return D3DERR_INVALIDCALL;
+    Surface* target = RenderTargetIndex == 0 ? renderTarget_ : extraTargets_[RenderTargetIndex - 1];
+    if (!target) return D3DERR_NOTFOUND;
+    target->AddRef();
+    *ppRenderTarget = target;
     return D3D_OK;
 }
 
@@ -185,24 +210,50 @@ STDMETHODIMP Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT
     return D3D_OK;
 }
 
-// Copies every level of a system-memory texture into a default-pool texture of the same shape.
+// Copies every level (and face) of a system-memory texture into a default-pool texture of the
+// same kind, shape and format.
 STDMETHODIMP Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) {
-    Texture* source = pSourceTexture ? dynamic_cast<Texture*>(pSourceTexture) : nullptr;
-    Texture* dest = pDestinationTexture ? dynamic_cast<Texture*>(pDestinationTexture) : nullptr;
-    if (!source || !dest || source->Pool() != D3DPOOL_SYSTEMMEM || dest->Pool() != D3DPOOL_DEFAULT ||
-        source->GetLevelCount() != dest->GetLevelCount())
+    BaseTexture* source = pSourceTexture ? dynamic_cast<BaseTexture*>(pSourceTexture) : nullptr;
+    BaseTexture* dest = pDestinationTexture ? dynamic_cast<BaseTexture*>(pDestinationTexture) : nullptr;
+    if (!source || !dest || source == dest || source->TexturePool() != D3DPOOL_SYSTEMMEM ||
+        dest->TexturePool() != D3DPOOL_DEFAULT || source->View()->kind != dest->View()->kind ||
+        pSourceTexture->GetLevelCount() != pDestinationTexture->GetLevelCount())
         return D3DERR_INVALIDCALL;
-    for (DWORD level = 0; level < source->GetLevelCount(); ++level) {
-        IDirect3DSurface9 *from = nullptr, *to = nullptr;
-        source->GetSurfaceLevel(level, &from);
-        dest->GetSurfaceLevel(level, &to);
-        D3DSURFACE_DESC a, b;
-        from->GetDesc(&a);
-        to->GetDesc(&b);
-        HRESULT hr = (a.Width == b.Width && a.Height == b.Height) ? UpdateSurface(from, nullptr, to, nullptr)
-                                                                   : D3DERR_INVALIDCALL;
-        from->Release();
-        to->Release();
+    const DWORD levels = pSourceTexture->GetLevelCount();
+    // Pairs of surfaces to copy, checked whole before any is written.
+    std::vector<std::pair<Surface*, Surface*>> surfaces;
+    if (auto* from = dynamic_cast<Texture*>(source)) {
+        auto* to = dynamic_cast<Texture*>(dest);
+        for (DWORD level = 0; level < levels; ++level) surfaces.push_back({from->Level(level), to->Level(level)});
+    } else if (auto* fromCube = dynamic_cast<CubeTexture*>(source)) {
+        auto* toCube = dynamic_cast<CubeTexture*>(dest);
+        for (DWORD face = 0; face < d3d9pipe::CUBE_FACES; ++face)
+            for (DWORD level = 0; level < levels; ++level)
+                surfaces.push_back({fromCube->FaceLevel(face, level), toCube->FaceLevel(face, level)});
+    } else {
+        auto* fromVolume = dynamic_cast<VolumeTexture*>(source);
+        auto* toVolume = dynamic_cast<VolumeTexture*>(dest);
+        if (!fromVolume || !toVolume) return D3DERR_INVALIDCALL;
+        for (DWORD level = 0; level < levels; ++level) {
+            Volume* a = fromVolume->Level(level);
+            Volume* b = toVolume->Level(level);
+            const VolumeLayout &la = a->Layout(), &lb = b->Layout();
+            if (la.width != lb.width || la.height != lb.height || la.depth != lb.depth || la.format != lb.format ||
+                a->IsLocked() || b->IsLocked())
+                return D3DERR_INVALIDCALL;
+        }
+        FlushDraws();
+        for (DWORD level = 0; level < levels; ++level)
+            std::memcpy(toVolume->Level(level)->Bits(), fromVolume->Level(level)->Bits(), fromVolume->Level(level)->Bytes());
+        return D3D_OK;
+    }
+    for (auto [from, to] : surfaces) {
+        if (from->Layout().width != to->Layout().width || from->Layout().height != to->Layout().height ||
+            from->Layout().format != to->Layout().format || from->IsLocked() || to->IsLocked())
+            return D3DERR_INVALIDCALL;
+    }
+    for (auto [from, to] : surfaces) {
+        HRESULT hr = UpdateSurface(from, nullptr, to, nullptr);
         if (FAILED(hr)) return hr;
     }
     return D3D_OK;

@@ -11,7 +11,7 @@
 
 namespace d3d9 {
 
-class Texture;
+class BaseTexture;
 class PixelShader;
 class VertexBuffer;
 class IndexBuffer;
@@ -44,7 +44,7 @@ struct LightSlot {
 
 struct DeviceState {
     d3d9pipe::DrawState draw;  // state values; its texture, shader and target pointers are filled per draw
-    Texture* textures[SAMPLER_SLOTS] = {};  // by sampler slot
+    BaseTexture* textures[SAMPLER_SLOTS] = {};  // by sampler slot
     DWORD vertexSamplerStates[VS_SAMPLERS][d3d9pipe::SAMPLER_STATE_COUNT] = {};
     PixelShader* pixelShader = nullptr;
     StreamBinding streams[MAX_STREAMS];

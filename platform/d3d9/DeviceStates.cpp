@@ -86,12 +86,12 @@ STDMETHODIMP Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DW
 STDMETHODIMP Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
     const int slot = SamplerSlot(Stage);
     if (slot < 0) return D3DERR_INVALIDCALL;
-    Texture* texture = nullptr;
+    BaseTexture* texture = nullptr;
     if (pTexture) {
-        texture = dynamic_cast<Texture*>(pTexture);
+        texture = dynamic_cast<BaseTexture*>(pTexture);
         // Only textures of this device that the pipeline may sample: not system memory or scratch.
-        if (!texture || texture->OwnerDevice() != this || texture->Pool() == D3DPOOL_SYSTEMMEM ||
-            texture->Pool() == D3DPOOL_SCRATCH)
+        if (!texture || texture->Lifetime().OwnerDevice() != this || texture->TexturePool() == D3DPOOL_SYSTEMMEM ||
+            texture->TexturePool() == D3DPOOL_SCRATCH)
             return D3DERR_INVALIDCALL;
     }
     if (recording_) {
@@ -105,7 +105,7 @@ STDMETHODIMP Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
 STDMETHODIMP Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
     const int slot = SamplerSlot(Stage);
     if (!ppTexture || slot < 0) return D3DERR_INVALIDCALL;
-    Texture* texture = state_.textures[slot];
+    IDirect3DBaseTexture9* texture = state_.textures[slot] ? state_.textures[slot]->BaseInterface() : nullptr;
     if (texture) texture->AddRef();
     *ppTexture = texture;
     return D3D_OK;

@@ -34,9 +34,17 @@ bool IsTextureFormat(D3DFORMAT format) {
     return d3d9pipe::IsColorFormat(format) && d3d9pipe::BytesPerPixel(format) > 0;
 }
 
+// Back-buffer formats, 4444, the 10- and 16-bit unsigned formats and the float formats; not
+// luminance or the signed formats.
 bool IsRenderTargetFormat(D3DFORMAT format) {
-    return IsBackBufferFormat(format) || (format == D3DFMT_A4R4G4B4 && d3d9pipe::IsColorFormat(format)) ||
-           d3d9pipe::IsFloatFormat(format);
+    switch (format) {
+        case D3DFMT_A4R4G4B4:
+        case D3DFMT_A2R10G10B10:
+        case D3DFMT_A2B10G10R10:
+        case D3DFMT_G16R16:
+        case D3DFMT_A16B16G16R16: return d3d9pipe::IsColorFormat(format);
+        default: return IsBackBufferFormat(format) || d3d9pipe::IsFloatFormat(format);
+    }
 }
 
 bool IsDepthFormat(D3DFORMAT format) {

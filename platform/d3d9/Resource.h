@@ -18,6 +18,39 @@ struct GuidLess {
     bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
 };
 
+// SetPrivateData, GetPrivateData and FreePrivateData of a resource or a volume.
+class PrivateData {
+public:
+    HRESULT Set(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) {
+        if (!pData && SizeOfData) return D3DERR_INVALIDCALL;
+        if (Flags & 1) return D3DERR_INVALIDCALL;  // D3DSPD_IUNKNOWN: interface data is not kept
+        const auto* bytes = static_cast<const uint8_t*>(pData);
+        data_[refguid].assign(bytes, bytes + SizeOfData);
+        return D3D_OK;
+    }
+    HRESULT Get(REFGUID refguid, void* pData, DWORD* pSizeOfData) const {
+        if (!pSizeOfData) return D3DERR_INVALIDCALL;
+        auto it = data_.find(refguid);
+        if (it == data_.end()) return D3DERR_NOTFOUND;
+        DWORD size = static_cast<DWORD>(it->second.size());
+        if (!pData) {
+            *pSizeOfData = size;
+            return D3D_OK;
+        }
+        if (*pSizeOfData < size) {
+            *pSizeOfData = size;
+            return D3DERR_MOREDATA;
+        }
+        if (size) std::memcpy(pData, it->second.data(), size);
+        *pSizeOfData = size;
+        return D3D_OK;
+    }
+    HRESULT Free(REFGUID refguid) { return data_.erase(refguid) ? D3D_OK : D3DERR_NOTFOUND; }
+
+private:
+    std::map<GUID, std::vector<uint8_t>, GuidLess> data_;
+};
+
 template <class Interface>
 class ResourceBase : public Interface, public ChildLifetime {
 public:
@@ -34,32 +67,12 @@ public:
         return D3D_OK;
     }
     STDMETHOD(SetPrivateData)(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) override {
-        if (!pData && SizeOfData) return D3DERR_INVALIDCALL;
-        if (Flags & 1) return D3DERR_INVALIDCALL;  // D3DSPD_IUNKNOWN: interface data is not kept
-        const auto* bytes = static_cast<const uint8_t*>(pData);
-        privateData_[refguid].assign(bytes, bytes + SizeOfData);
-        return D3D_OK;
+        return privateData_.Set(refguid, pData, SizeOfData, Flags);
     }
     STDMETHOD(GetPrivateData)(REFGUID refguid, void* pData, DWORD* pSizeOfData) override {
-        if (!pSizeOfData) return D3DERR_INVALIDCALL;
-        auto it = privateData_.find(refguid);
-        if (it == privateData_.end()) return D3DERR_NOTFOUND;
-        DWORD size = static_cast<DWORD>(it->second.size());
-        if (!pData) {
-            *pSizeOfData = size;
-            return D3D_OK;
-        }
-        if (*pSizeOfData < size) {
-            *pSizeOfData = size;
-            return D3DERR_MOREDATA;
-        }
-        if (size) std::memcpy(pData, it->second.data(), size);
-        *pSizeOfData = size;
-        return D3D_OK;
+        return privateData_.Get(refguid, pData, pSizeOfData);
     }
-    STDMETHOD(FreePrivateData)(REFGUID refguid) override {
-        return privateData_.erase(refguid) ? D3D_OK : D3DERR_NOTFOUND;
-    }
+    STDMETHOD(FreePrivateData)(REFGUID refguid) override { return privateData_.Free(refguid); }
     STDMETHOD_(DWORD, SetPriority)(DWORD PriorityNew) override {
         DWORD old = priority_;
         if (pool_ == D3DPOOL_MANAGED) priority_ = PriorityNew;
@@ -80,7 +93,7 @@ private:
     D3DRESOURCETYPE type_;
     D3DPOOL pool_;
     DWORD priority_ = 0;
-    std::map<GUID, std::vector<uint8_t>, GuidLess> privateData_;
+    PrivateData privateData_;
 };
 
 }  // namespace d3d9

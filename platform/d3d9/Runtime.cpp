@@ -148,8 +148,10 @@ STDMETHODIMP Runtime::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3D
                                      D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_DMAP | D3DUSAGE_RTPATCHES |
                                      D3DUSAGE_NPATCHES;
     if (Usage & unsupportedQueries) return D3DERR_NOTAVAILABLE;
-    // The vertex stage samples 2-D textures of every format the pixel stage does.
-    if ((Usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && RType != D3DRTYPE_TEXTURE) return D3DERR_NOTAVAILABLE;
+    // The vertex stage samples textures of every kind and format the pixel stage does.
+    if ((Usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && RType != D3DRTYPE_TEXTURE && RType != D3DRTYPE_CUBETEXTURE &&
+        RType != D3DRTYPE_VOLUMETEXTURE)
+        return D3DERR_NOTAVAILABLE;
     switch (RType) {
         case D3DRTYPE_SURFACE:
         case D3DRTYPE_TEXTURE: {
@@ -165,8 +167,21 @@ STDMETHODIMP Runtime::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3D
             if ((Usage & D3DUSAGE_AUTOGENMIPMAP) && RType == D3DRTYPE_TEXTURE) return D3DOK_NOAUTOGEN;
             return D3D_OK;
         }
+        case D3DRTYPE_CUBETEXTURE: {
+            if (Usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_NOTAVAILABLE;
+            bool target = Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING);
+            if (target ? !IsRenderTargetFormat(CheckFormat) : !IsTextureFormat(CheckFormat)) return D3DERR_NOTAVAILABLE;
+            return (Usage & D3DUSAGE_AUTOGENMIPMAP) ? D3DOK_NOAUTOGEN : D3D_OK;
+        }
+        case D3DRTYPE_VOLUMETEXTURE:
+        case D3DRTYPE_VOLUME:
+            // Volumes are sampled, never rendered to.
+            if (Usage & (D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING))
+                return D3DERR_NOTAVAILABLE;
+            if (!IsTextureFormat(CheckFormat)) return D3DERR_NOTAVAILABLE;
+            return (Usage & D3DUSAGE_AUTOGENMIPMAP) && RType == D3DRTYPE_VOLUMETEXTURE ? D3DOK_NOAUTOGEN : D3D_OK;
         case D3DRTYPE_VERTEXBUFFER: return CheckFormat == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
-        default: return D3DERR_NOTAVAILABLE;  // volumes, cube maps and index buffers
+        default: return D3DERR_NOTAVAILABLE;  // index buffers
     }
 }
 

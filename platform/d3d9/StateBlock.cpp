@@ -15,7 +15,7 @@
 namespace d3d9 {
 
 StateBlock::~StateBlock() {
-    for (Texture*& t : values.textures) Rebind<Texture>(t, nullptr);
+    for (BaseTexture*& t : values.textures) Rebind(t, nullptr);
     Rebind<PixelShader>(values.pixelShader, nullptr);
     for (StreamBinding& s : values.streams) Rebind<VertexBuffer>(s.buffer, nullptr);
     Rebind<IndexBuffer>(values.indices, nullptr);
@@ -42,7 +42,7 @@ STDMETHODIMP StateBlock::GetDevice(IDirect3DDevice9** ppDevice) {
     return D3D_OK;
 }
 
-void StateBlock::SetTexture(UINT slot, Texture* texture) {
+void StateBlock::SetTexture(UINT slot, BaseTexture* texture) {
     Rebind(values.textures[slot], texture);
     mask.textures.set(slot);
 }
@@ -199,7 +199,8 @@ STDMETHODIMP StateBlock::Apply() {
         for (DWORD t = 0; t < d3d9pipe::SAMPLER_STATE_COUNT; ++t)
             if (mask.samplerStates[s][t])
                 d->SetSamplerState(SamplerNumber(s), D3DSAMPLERSTATETYPE(t), values.SamplerStates(s)[t]);
-        if (mask.textures[s]) d->SetTexture(SamplerNumber(s), values.textures[s]);
+        if (mask.textures[s])
+            d->SetTexture(SamplerNumber(s), values.textures[s] ? values.textures[s]->BaseInterface() : nullptr);
     }
     for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
         if (mask.psConstantsF[r]) d->SetPixelShaderConstantF(r, values.draw.psConstantsF[r], 1);

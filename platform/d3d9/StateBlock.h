@@ -21,7 +21,7 @@ public:
 
     // Marks the states of a D3DSTATEBLOCKTYPE (CreateStateBlock), then captures them.
     void MarkType(D3DSTATEBLOCKTYPE type);
-    void SetTexture(UINT slot, Texture* texture);  // by sampler slot
+    void SetTexture(UINT slot, BaseTexture* texture);  // by sampler slot
     void SetPixelShader(PixelShader* shader);
     void SetStream(UINT number, const StreamBinding& stream);
     void SetIndices(IndexBuffer* indices);

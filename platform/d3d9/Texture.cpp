@@ -7,8 +7,7 @@
 
 namespace d3d9 {
 
-Texture::Texture(Device* device, D3DPOOL pool)
-    : ResourceBase(device, D3DRTYPE_TEXTURE, pool, pool == D3DPOOL_DEFAULT, true) {}
+Texture::Texture(Device* device, D3DPOOL pool) : TextureCommon(device, D3DRTYPE_TEXTURE, pool) {}
 
 HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                         D3DPOOL pool, Texture** texture) {
@@ -17,25 +16,10 @@ HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DW
     device->GetDeviceCaps(&caps);
     if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight)
         return D3DERR_INVALIDCALL;
-    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH)
-        return D3DERR_INVALIDCALL;
-    const DWORD known = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP |
-                        D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_DMAP;
-    if (usage & ~known) return D3DERR_INVALIDCALL;
-    if (usage & (D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DMAP)) return D3DERR_INVALIDCALL;  // no depth textures
-    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && (pool == D3DPOOL_MANAGED || pool == D3DPOOL_SCRATCH)) return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_RENDERTARGET) ? !IsRenderTargetFormat(format) : !IsTextureFormat(format))
-        return D3DERR_INVALIDCALL;
-
-    UINT fullChain = 1;
-    for (UINT w = width, h = height; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) ++fullChain;
-    if (usage & D3DUSAGE_AUTOGENMIPMAP) {
-        if (levels > 1) return D3DERR_INVALIDCALL;
-        levels = 1;  // no automatic generation: the single level is all there is
-    }
-    if (levels == 0) levels = fullChain;
-    if (levels > fullChain || levels > d3d9pipe::MAX_MIP_LEVELS) return D3DERR_INVALIDCALL;
+    HRESULT hr = CheckTextureUsage(pool, usage, format, true);
+    if (FAILED(hr)) return hr;
+    levels = TextureLevelCount(width, height, 1, levels, usage);
+    if (levels == 0) return D3DERR_INVALIDCALL;
 
     uint64_t bytes = 0;
     for (UINT i = 0, w = width, h = height; i < levels; ++i, w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
@@ -46,12 +30,13 @@ HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DW
     Texture* t = new Texture(device, pool);
     t->videoBytes_ = video ? bytes : 0;
     // Default-pool textures are locked only when dynamic; render targets never are.
-    bool lockable = pool != D3DPOOL_DEFAULT || ((usage & D3DUSAGE_DYNAMIC) && !(usage & D3DUSAGE_RENDERTARGET));
+    bool lockable = TextureLockable(pool, usage);
     for (UINT i = 0, w = width, h = height; i < levels; ++i, w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
         SurfaceLayout layout{w, h, format, pool, usage, lockable};
         t->levels_.push_back(new Surface(device, SurfaceKind::TextureLevel, layout, t,
                                          static_cast<IDirect3DTexture9*>(t)));
     }
+    t->levelCount_ = DWORD(t->levels_.size());
     t->BuildView();
     *texture = t;
     return D3D_OK;
@@ -64,8 +49,7 @@ Texture::~Texture() {
 
 void Texture::BuildView() {
     view_ = d3d9pipe::TextureView();
-    DWORD first = lod_ < levels_.size() ? lod_ : DWORD(levels_.size() - 1);
-    for (size_t i = first; i < levels_.size(); ++i) view_.levels[view_.levelCount++] = levels_[i]->View();
+    for (size_t i = FirstLevel(); i < levels_.size(); ++i) view_.levels[view_.levelCount++] = levels_[i]->View();
 }
 
 STDMETHODIMP Texture::QueryInterface(REFIID riid, void** object) {
@@ -78,28 +62,6 @@ STDMETHODIMP Texture::QueryInterface(REFIID riid, void** object) {
     *object = nullptr;
     return E_NOINTERFACE;
 }
-
-STDMETHODIMP_(DWORD) Texture::SetLOD(DWORD LODNew) {
-    DWORD old = lod_;
-    if (Pool() != D3DPOOL_MANAGED) return 0;
-    lod_ = LODNew < levels_.size() ? LODNew : DWORD(levels_.size() - 1);
-    BuildView();
-    return old;
-}
-
-STDMETHODIMP_(DWORD) Texture::GetLOD() { return Pool() == D3DPOOL_MANAGED ? lod_ : 0; }
-
-STDMETHODIMP_(DWORD) Texture::GetLevelCount() { return DWORD(levels_.size()); }
-
-STDMETHODIMP Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) {
-    if (FilterType != D3DTEXF_POINT && FilterType != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
-    autoGenFilter_ = FilterType;
-    return D3D_OK;
-}
-
-STDMETHODIMP_(D3DTEXTUREFILTERTYPE) Texture::GetAutoGenFilterType() { return autoGenFilter_; }
-
-STDMETHODIMP_(void) Texture::GenerateMipSubLevels() {}
 
 STDMETHODIMP Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
     if (Level >= levels_.size()) return D3DERR_INVALIDCALL;

@@ -11,6 +11,7 @@
 
 #include "D3D9Fixture.h"
 #include "VertexShaderCode.h"
+#include "pipeline/ShaderAssembler.h"
 
 namespace d3d9test {
 namespace {
@@ -79,7 +80,10 @@ public:
     Scene& operator=(const Scene&) = delete;
     ~Scene() {
         for (DWORD i : {0u, 1u, DWORD(D3DVERTEXTEXTURESAMPLER0)}) d->SetTexture(i, nullptr);
+        for (DWORD i = 1; i < 4; ++i) d->SetRenderTarget(i, nullptr);
+        d->SetPixelShader(nullptr);
         for (IDirect3DTexture9* t : textures_) t->Release();
+        for (IUnknown* o : others_) o->Release();
     }
 
     void Rs(D3DRENDERSTATETYPE state, DWORD value) { d->SetRenderState(state, value); }
@@ -138,6 +142,81 @@ public:
         d->SetTexture(stage, t);
     }
 
+    // A managed cube texture of edge `edge` and `levels` levels, texel(face, x, y, level), bound
+    // to stage 0.
+    void Cube(UINT edge, const std::function<D3DCOLOR(UINT, UINT, UINT, UINT)>& texel, UINT levels = 1) {
+        IDirect3DCubeTexture9* t = nullptr;
+        ASSERT_EQ(d->CreateCubeTexture(edge, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        others_.push_back(t);
+        for (UINT face = 0; face < 6; ++face)
+            for (UINT level = 0; level < t->GetLevelCount(); ++level) {
+                D3DLOCKED_RECT r;
+                ASSERT_EQ(t->LockRect(D3DCUBEMAP_FACES(face), level, &r, nullptr, 0), D3D_OK);
+                for (UINT y = 0; y < std::max(1u, edge >> level); ++y)
+                    for (UINT x = 0; x < std::max(1u, edge >> level); ++x)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.pBits) + y * r.Pitch)[x] = texel(face, x, y, level);
+                t->UnlockRect(D3DCUBEMAP_FACES(face), level);
+            }
+        d->SetTexture(0, t);
+        Ts(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    }
+
+    // A managed volume texture, texel(x, y, z, level), bound to stage 0.
+    void Volume(UINT width, UINT height, UINT depth, const std::function<D3DCOLOR(UINT, UINT, UINT, UINT)>& texel,
+                UINT levels = 1) {
+        IDirect3DVolumeTexture9* t = nullptr;
+        ASSERT_EQ(d->CreateVolumeTexture(width, height, depth, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+                  D3D_OK);
+        others_.push_back(t);
+        for (UINT level = 0; level < t->GetLevelCount(); ++level) {
+            D3DLOCKED_BOX b;
+            ASSERT_EQ(t->LockBox(level, &b, nullptr, 0), D3D_OK);
+            for (UINT z = 0; z < std::max(1u, depth >> level); ++z)
+                for (UINT y = 0; y < std::max(1u, height >> level); ++y)
+                    for (UINT x = 0; x < std::max(1u, width >> level); ++x)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(b.pBits) + z * b.SlicePitch + y * b.RowPitch)[x] =
+                            texel(x, y, z, level);
+            t->UnlockBox(level);
+        }
+        d->SetTexture(0, t);
+        Ts(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    }
+
+    // Assembles and sets a pixel shader.
+    void Shader(const std::string& text) {
+        std::vector<DWORD> code = d3d9pipe::test::ShaderAssembler::Assemble(text);
+        IDirect3DPixelShader9* shader = nullptr;
+        ASSERT_EQ(d->CreatePixelShader(code.data(), &shader), D3D_OK);
+        others_.push_back(shader);
+        d->SetPixelShader(shader);
+    }
+
+    // A render-target texture of the target's size filled with `fill`, bound as render target `index`.
+    IDirect3DTexture9* Target(DWORD index, D3DFORMAT format, D3DCOLOR fill) {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(d->CreateTexture(SIZE, SIZE, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &t, nullptr), D3D_OK);
+        if (!t) return nullptr;
+        textures_.push_back(t);
+        IDirect3DSurface9* surface = nullptr;
+        t->GetSurfaceLevel(0, &surface);
+        EXPECT_EQ(d->ColorFill(surface, nullptr, fill), D3D_OK);
+        EXPECT_EQ(d->SetRenderTarget(index, surface), D3D_OK);
+        surface->Release();
+        return t;
+    }
+
+    // Unbinds render target `index` and draws its texture 1:1 over the right half of target 0,
+    // through `shader` (assembly reading t0 and s0) or the texture stage when empty.
+    void ShowTarget(DWORD index, IDirect3DTexture9* t, const std::string& shader = "") {
+        EXPECT_EQ(d->SetRenderTarget(index, nullptr), D3D_OK);
+        d->SetPixelShader(nullptr);
+        Rs(D3DRS_ALPHABLENDENABLE, FALSE);
+        if (!shader.empty()) Shader(shader);
+        d->SetTexture(0, t);
+        Ts(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        Draw(Texcoords(Column(1, 2), 0.5f, 0, 1, 1));
+    }
+
     void Solid(DWORD stage, D3DCOLOR c) {
         Texture(stage, 1, 1, [c](UINT, UINT, UINT) { return c; });
     }
@@ -148,6 +227,7 @@ public:
 
 private:
     std::vector<IDirect3DTexture9*> textures_;
+    std::vector<IUnknown*> others_;  // cube and volume textures, shaders
 };
 
 struct Probe {
@@ -443,6 +523,190 @@ void VertexFetchScene(Scene& s, DWORD mag, DWORD min, DWORD mip, float u, float 
     vs->Release();
 }
 
+// ---- Cube and volume textures through the texture stage, with (u, v, q) as the coordinate ----
+
+constexpr D3DCOLOR FACES[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+
+// Direction (u, v, 0.5) with u and v from -1 to 1 across the target: the centre looks along +z,
+// the sides along -x/+x and the top and bottom along -y/+y.
+void CubeFacesScene(Scene& s) {
+    s.Cube(4, [](UINT face, UINT, UINT, UINT) { return 0xFF000000 | FACES[face]; });
+    Rect r = Texcoords(Rect{}, -1, -1, 1, 1);
+    r.q = 0.5f;
+    s.Draw(r);
+}
+
+// Alternating black and white columns along u: 2 texels magnified 8 times, or 16 minified 2
+// times (drawn 8 pixels wide), the other filter opposite; as for 2-D textures. The cube's +z
+// face is seen whole at (u, v, 1) for u, v from -1 to 1.
+enum class Kind { Cube, Volume };
+void StripesScene(Scene& s, Kind kind, UINT texels, DWORD mag, DWORD min) {
+    auto stripe = [](UINT x) { return x % 2 ? 0xFFFFFFFFu : 0xFF000000u; };
+    Rect r;
+    if (kind == Kind::Cube) {
+        s.Cube(texels, [stripe](UINT, UINT x, UINT, UINT) { return stripe(x); });
+        r = Texcoords(r, -1, -1, 1, 1);
+    } else {
+        s.Volume(texels, 1, 1, [stripe](UINT x, UINT, UINT, UINT) { return stripe(x); });
+        s.Ss(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        r.q = 0.5f;
+    }
+    s.Ss(0, D3DSAMP_MAGFILTER, mag);
+    s.Ss(0, D3DSAMP_MINFILTER, min);
+    if (texels > 2) r.x1 = 7.5f;
+    s.Draw(r);
+}
+
+// A 16-texel chain whose level k is a solid grey of 0x30 k, 16 texels drawn on 4x4 pixels
+// (level of detail 2), as MipScene for 2-D textures.
+void KindMipScene(Scene& s, Kind kind, DWORD mipFilter, float bias) {
+    auto grey = [](UINT level) { return D3DCOLOR(0xFF000000 | 0x303030 * level); };
+    Rect r;
+    if (kind == Kind::Cube) {
+        s.Cube(16, [grey](UINT, UINT, UINT, UINT level) { return grey(level); }, 0);
+        r = Texcoords(r, -1, -1, 1, 1);
+    } else {
+        s.Volume(16, 16, 16, [grey](UINT, UINT, UINT, UINT level) { return grey(level); }, 0);
+        r.q = 0.5f;
+    }
+    s.Ss(0, D3DSAMP_MIPFILTER, mipFilter);
+    s.Ss(0, D3DSAMP_MIPMAPLODBIAS, Bits(bias));
+    r.x1 = r.y1 = 3.5f;
+    s.Draw(r);
+}
+
+void AddCubeVolumeRows(std::vector<Row>& rows) {
+    rows.push_back({CAP(TextureCaps, D3DPTEXTURECAPS_CUBEMAP), CubeFacesScene,
+                    {{8, 8, FACES[D3DCUBEMAP_FACE_POSITIVE_Z]}, {1, 8, FACES[D3DCUBEMAP_FACE_NEGATIVE_X]},
+                     {14, 8, FACES[D3DCUBEMAP_FACE_POSITIVE_X]}, {8, 1, FACES[D3DCUBEMAP_FACE_NEGATIVE_Y]},
+                     {8, 14, FACES[D3DCUBEMAP_FACE_POSITIVE_Y]}}});
+    rows.push_back({CAP(TextureCaps, D3DPTEXTURECAPS_VOLUMEMAP),
+                    [](Scene& s) {
+                        s.Volume(2, 2, 4, [](UINT x, UINT y, UINT z, UINT) {
+                            return D3DCOLOR(0xFF000000 | (0x40 * z) << 16 | (0x80 * x) << 8 | 0x80 * y);
+                        });
+                        Rect r;
+                        r.q = 0.625f;  // slice 2
+                        s.Draw(r);
+                    },
+                    {{2, 2, 0x800000}, {13, 2, 0x808000}, {13, 13, 0x808080}}});
+    rows.push_back({CAP(TextureCaps, D3DPTEXTURECAPS_MIPCUBEMAP),
+                    [](Scene& s) { KindMipScene(s, Kind::Cube, D3DTEXF_POINT, 0.0f); }, {{1, 1, 0x606060}}});
+    rows.push_back({CAP(TextureCaps, D3DPTEXTURECAPS_MIPVOLUMEMAP),
+                    [](Scene& s) { KindMipScene(s, Kind::Volume, D3DTEXF_POINT, 0.0f); }, {{1, 1, 0x606060}}});
+
+    const std::pair<Kind, DWORD D3DCAPS9::*> kinds[] = {{Kind::Cube, &D3DCAPS9::CubeTextureFilterCaps},
+                                                         {Kind::Volume, &D3DCAPS9::VolumeTextureFilterCaps}};
+    for (auto [kind, field] : kinds) {
+        const std::string prefix = kind == Kind::Cube ? "cube " : "volume ";
+        Kind k = kind;
+        rows.push_back({prefix + "D3DPTFILTERCAPS_MAGFPOINT", field, D3DPTFILTERCAPS_MAGFPOINT,
+                        [k](Scene& s) { StripesScene(s, k, 2, D3DTEXF_POINT, D3DTEXF_LINEAR); }, {{7, 8, 0x000000}}});
+        rows.push_back({prefix + "D3DPTFILTERCAPS_MAGFLINEAR", field, D3DPTFILTERCAPS_MAGFLINEAR,
+                        [k](Scene& s) { StripesScene(s, k, 2, D3DTEXF_LINEAR, D3DTEXF_POINT); }, {{7, 8, 0x707070}}});
+        rows.push_back({prefix + "D3DPTFILTERCAPS_MINFPOINT", field, D3DPTFILTERCAPS_MINFPOINT,
+                        [k](Scene& s) { StripesScene(s, k, 16, D3DTEXF_LINEAR, D3DTEXF_POINT); }, {{3, 8, 0xFFFFFF}}});
+        rows.push_back({prefix + "D3DPTFILTERCAPS_MINFLINEAR", field, D3DPTFILTERCAPS_MINFLINEAR,
+                        [k](Scene& s) { StripesScene(s, k, 16, D3DTEXF_POINT, D3DTEXF_LINEAR); }, {{3, 8, 0x808080}}});
+        rows.push_back({prefix + "D3DPTFILTERCAPS_MIPFPOINT", field, D3DPTFILTERCAPS_MIPFPOINT,
+                        [k](Scene& s) { KindMipScene(s, k, D3DTEXF_POINT, 0.25f); }, {{1, 1, 0x606060}}});
+        rows.push_back({prefix + "D3DPTFILTERCAPS_MIPFLINEAR", field, D3DPTFILTERCAPS_MIPFLINEAR,
+                        [k](Scene& s) { KindMipScene(s, k, D3DTEXF_LINEAR, 0.5f); }, {{1, 1, 0x787878}}});
+    }
+
+    // ---- VolumeTextureAddressCaps: the 2-D grid of AddAddressRows in 4 slices (blue 0x40 z),
+    // read at slice index 5 (w = 1.375), which each mode maps into 0..3 ----
+    auto grid = [](Scene& s, DWORD u, DWORD v, DWORD w, float q) {
+        s.Volume(4, 4, 4, [](UINT x, UINT y, UINT z, UINT) {
+            return D3DCOLOR(0xFF000000 | (0x20 + 0x40 * x) << 16 | (0x20 + 0x40 * y) << 8 | 0x40 * z);
+        });
+        s.Ss(0, D3DSAMP_ADDRESSU, u);
+        s.Ss(0, D3DSAMP_ADDRESSV, v);
+        s.Ss(0, D3DSAMP_ADDRESSW, w);
+        s.Ss(0, D3DSAMP_BORDERCOLOR, BORDER);
+        Rect r = Texcoords(Rect{}, -2, -2, 2, 2);
+        r.q = q;
+        s.Draw(r);
+    };
+    auto texel = [](int i, int j, int k) { return D3DCOLOR((0x20 + 0x40 * i) << 16 | (0x20 + 0x40 * j) << 8 | 0x40 * k); };
+    struct Address {
+        const char* name;
+        DWORD bit, mode;
+        int at[3];
+        int texel[3];  // index along u and v, -1 = border
+        int slice;     // -1 = border
+    };
+    const Address modes[] = {
+        {NAMED(D3DPTADDRESSCAPS_WRAP), D3DTADDRESS_WRAP, {1, 6, 13}, {1, 2, 1}, 1},
+        {NAMED(D3DPTADDRESSCAPS_MIRROR), D3DTADDRESS_MIRROR, {1, 6, 13}, {1, 1, 2}, 2},
+        {NAMED(D3DPTADDRESSCAPS_CLAMP), D3DTADDRESS_CLAMP, {1, 6, 13}, {0, 0, 3}, 3},
+        {NAMED(D3DPTADDRESSCAPS_BORDER), D3DTADDRESS_BORDER, {1, 9, 13}, {-1, 1, -1}, -1},
+        {NAMED(D3DPTADDRESSCAPS_MIRRORONCE), D3DTADDRESS_MIRRORONCE, {1, 6, 13}, {3, 1, 3}, 3},
+    };
+    for (const Address& a : modes) {
+        std::vector<Probe> probes;
+        for (int k = 0; k < 3; ++k) {
+            bool border = a.texel[k] < 0 || a.slice < 0;
+            probes.push_back({a.at[k], a.at[k], border ? BORDER : texel(a.texel[k], a.texel[k], a.slice)});
+        }
+        DWORD mode = a.mode;
+        rows.push_back({std::string("volume ") + a.name, &D3DCAPS9::VolumeTextureAddressCaps, a.bit,
+                        [grid, mode](Scene& s) { grid(s, mode, mode, mode, 1.375f); }, probes});
+    }
+    rows.push_back({"volume D3DPTADDRESSCAPS_INDEPENDENTUV", &D3DCAPS9::VolumeTextureAddressCaps,
+                    D3DPTADDRESSCAPS_INDEPENDENTUV,
+                    [grid](Scene& s) { grid(s, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, 1.375f); },
+                    {{1, 6, texel(1, 0, 3)}, {6, 13, texel(2, 3, 3)}, {13, 1, texel(1, 0, 3)}}});
+}
+
+// ---- Multiple render targets: target 1 is a texture, shown on the right half of target 0 ----
+
+// oC0 writes c0 and oC1 writes c1.
+const char* const TWO_TARGETS_PS = R"(ps_2_0
+def c0, 0.25, 0.5, 0.75, 1
+def c1, 0.25, 0.25, 0.25, 1
+mov oC0, c0
+mov oC1, c1
+)";
+
+void AddRenderTargetRows(std::vector<Row>& rows) {
+    rows.push_back({CAP(PrimitiveMiscCaps, D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING),
+                    [](Scene& s) {
+                        IDirect3DTexture9* t = s.Target(1, D3DFMT_A8R8G8B8, 0xFF204060);
+                        s.Shader(TWO_TARGETS_PS);
+                        s.Rs(D3DRS_ALPHABLENDENABLE, TRUE);
+                        s.Rs(D3DRS_SRCBLEND, D3DBLEND_ONE);
+                        s.Rs(D3DRS_DESTBLEND, D3DBLEND_ONE);
+                        s.Draw(Rect{});
+                        s.ShowTarget(1, t);
+                    },
+                    // Left: BACKGROUND + c0; right: the fill + c1, both added.
+                    {{4, 8, 0x60E0FF}, {12, 8, 0x6080A0}}});
+    rows.push_back({CAP(PrimitiveMiscCaps, D3DPMISCCAPS_INDEPENDENTWRITEMASKS),
+                    [](Scene& s) {
+                        IDirect3DTexture9* t = s.Target(1, D3DFMT_A8R8G8B8, 0xFF204060);
+                        s.Shader(TWO_TARGETS_PS);
+                        s.Rs(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE);
+                        s.Rs(D3DRS_COLORWRITEENABLE1, D3DCOLORWRITEENABLE_RED);
+                        s.Draw(Rect{});
+                        s.Rs(D3DRS_COLORWRITEENABLE, 0xF);
+                        s.ShowTarget(1, t);
+                    },
+                    {{4, 8, 0x2080BF}, {12, 8, 0x404060}}});  // red of c1 over the fill
+    // Target 1 holds 16-bit channels: 0.5 + 1/1024 survives there, where 8 bits would round it to
+    // 128/255; the view shows (texel - 0.5) * 256.
+    rows.push_back({CAP(PrimitiveMiscCaps, D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS),
+                    [](Scene& s) {
+                        IDirect3DTexture9* t = s.Target(1, D3DFMT_A16B16G16R16, 0);
+                        s.Shader("ps_2_0\ndef c0, 0.5009765625, 0.5009765625, 0.5009765625, 1\nmov oC0, c0\nmov oC1, c0\n");
+                        s.Draw(Rect{});
+                        s.ShowTarget(1, t,
+                                     "ps_2_0\ndcl t0.xy\ndcl_2d s0\ndef c0, -0.5, 256, 0, 1\ntexld r0, t0, s0\n"
+                                     "add r0, r0, c0.x\nmul r0, r0, c0.y\nmov oC0, r0\n");
+                    },
+                    {{4, 8, 0x808080}, {12, 8, 0x404040}}});
+}
+
 // Texel x of a 16x1 texture has red 0x10 x + 8.
 void RampTexture(Scene& s) {
     s.Texture(0, 16, 1, [](UINT x, UINT, UINT) { return D3DCOLOR(0xFF000000 | (0x10 * x + 8) << 16); });
@@ -468,6 +732,8 @@ std::vector<Row> Rows() {
     AddStencilRows(rows);
     AddTextureOpRows(rows);
     AddAddressRows(rows);
+    AddCubeVolumeRows(rows);
+    AddRenderTargetRows(rows);
 
     auto halves = [](Scene& s, bool leftCounterClockwise, bool rightCounterClockwise) {
         Rect left = Column(0, 2), right = Column(1, 2);
@@ -744,52 +1010,35 @@ std::vector<Row> Rows() {
                     [](Scene& s) { MipScene(s, D3DTEXF_LINEAR, 0.5f); }, {{1, 1, 0x787878}}});
 
     // ---- VertexTextureFilterCaps: texldl of a 2x1 black and white texture at u = 0.375 (a
-    // quarter of the way from the black texel's centre), magnified (lod -1) or minified (lod 1);
-    // the other filter is the opposite. Mip levels of a 4x4 texture are black, 0x80 and white.
-    auto blackWhite = [](Scene& s) {
-        s.Texture(D3DVERTEXTEXTURESAMPLER0, 2, 1, [](UINT x, UINT, UINT) { return x ? 0xFFFFFFFF : 0xFF000000; });
+    // quarter of the way from the black texel's centre), magnified (lod -1) or minified (lod 1),
+    // the other filter the opposite; or of a 4x4 texture whose levels are black, 0x80 and white
+    // at lod 1.25, whose nearest level is 1 and a quarter of the way to level 2 linearly.
+    struct VertexFilter {
+        const char* name;
+        DWORD bit, mag, min, mip;
+        bool levels;
+        float u, lod;
+        D3DCOLOR expected;
+    } const vertexFilters[] = {
+        {NAMED(D3DPTFILTERCAPS_MAGFPOINT), D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, false, 0.375f, -1, 0x000000},
+        {NAMED(D3DPTFILTERCAPS_MAGFLINEAR), D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, false, 0.375f, -1, 0x404040},
+        {NAMED(D3DPTFILTERCAPS_MINFPOINT), D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, false, 0.375f, 1, 0x000000},
+        {NAMED(D3DPTFILTERCAPS_MINFLINEAR), D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, false, 0.375f, 1, 0x404040},
+        {NAMED(D3DPTFILTERCAPS_MIPFPOINT), D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT, true, 0.5f, 1.25f, 0x808080},
+        {NAMED(D3DPTFILTERCAPS_MIPFLINEAR), D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_LINEAR, true, 0.5f, 1.25f, 0xA0A0A0},
     };
-    auto levels = [](Scene& s) {
-        const D3DCOLOR grey[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
-        s.Texture(D3DVERTEXTEXTURESAMPLER0, 4, 4, [grey](UINT, UINT, UINT level) { return grey[level]; }, 0);
-    };
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MAGFPOINT),
-                    [blackWhite](Scene& s) {
-                        blackWhite(s);
-                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, 0.375f, -1);
-                    },
-                    {{8, 8, 0x000000}}});
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MAGFLINEAR),
-                    [blackWhite](Scene& s) {
-                        blackWhite(s);
-                        VertexFetchScene(s, D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, 0.375f, -1);
-                    },
-                    {{8, 8, 0x404040}}});
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MINFPOINT),
-                    [blackWhite](Scene& s) {
-                        blackWhite(s);
-                        VertexFetchScene(s, D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, 0.375f, 1);
-                    },
-                    {{8, 8, 0x000000}}});
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MINFLINEAR),
-                    [blackWhite](Scene& s) {
-                        blackWhite(s);
-                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, 0.375f, 1);
-                    },
-                    {{8, 8, 0x404040}}});
-    // Level of detail 1.25: the nearest level is 1; linear goes a quarter of the way to level 2.
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MIPFPOINT),
-                    [levels](Scene& s) {
-                        levels(s);
-                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT, 0.5f, 1.25f);
-                    },
-                    {{8, 8, 0x808080}}});
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MIPFLINEAR),
-                    [levels](Scene& s) {
-                        levels(s);
-                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_LINEAR, 0.5f, 1.25f);
-                    },
-                    {{8, 8, 0xA0A0A0}}});
+    for (const VertexFilter& f : vertexFilters) {
+        rows.push_back({std::string("VertexTextureFilterCaps ") + f.name, &D3DCAPS9::VertexTextureFilterCaps, f.bit,
+                        [f](Scene& s) {
+                            const D3DCOLOR grey[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
+                            if (f.levels)
+                                s.Texture(D3DVERTEXTEXTURESAMPLER0, 4, 4, [grey](UINT, UINT, UINT l) { return grey[l]; }, 0);
+                            else
+                                s.Texture(D3DVERTEXTEXTURESAMPLER0, 2, 1, [grey](UINT x, UINT, UINT) { return grey[2 * x]; });
+                            VertexFetchScene(s, f.mag, f.min, f.mip, f.u, f.lod);
+                        },
+                        {{8, 8, f.expected}}});
+    }
 
     // ---- LineCaps: lines across pixel row 8 (and row 4) ----
     rows.push_back({CAP(LineCaps, D3DLINECAPS_TEXTURE),

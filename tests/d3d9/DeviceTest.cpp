@@ -163,12 +163,6 @@ TEST_F(DeviceTest, AChosenCreateDeviceFailsWithTheChosenResult) {
 
 TEST_F(DeviceTest, UnsupportedCallsFailCleanly) {
     CreateWindowed(32, 32);
-    IDirect3DCubeTexture9* cube = reinterpret_cast<IDirect3DCubeTexture9*>(1);
-    EXPECT_EQ(device->CreateCubeTexture(16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(cube, nullptr);
-    IDirect3DVolumeTexture9* volume = nullptr;
-    EXPECT_EQ(device->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr),
-              D3DERR_NOTAVAILABLE);
     IDirect3DQuery9* query = nullptr;
     EXPECT_EQ(device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &query), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(device->DrawRectPatch(1, nullptr, nullptr), D3DERR_INVALIDCALL);

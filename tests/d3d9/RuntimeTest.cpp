@@ -112,7 +112,25 @@ TEST_F(RuntimeTest, ChecksFollowTheFormatRules) {
     EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE,
                                          D3DFMT_L8),
               D3DERR_NOTAVAILABLE);
+    // The 10- and 16-bit unsigned formats are textures and render targets; luminance 16 and the
+    // signed formats are textures only. All of them make cube and volume textures.
+    const std::pair<D3DFORMAT, bool> wide[] = {{D3DFMT_A2R10G10B10, true}, {D3DFMT_A2B10G10R10, true},
+                                               {D3DFMT_G16R16, true},      {D3DFMT_A16B16G16R16, true},
+                                               {D3DFMT_L16, false},        {D3DFMT_V8U8, false},
+                                               {D3DFMT_Q8W8V8U8, false}};
+    for (auto [format, target] : wide) {
+        for (D3DRESOURCETYPE type : {D3DRTYPE_TEXTURE, D3DRTYPE_CUBETEXTURE, D3DRTYPE_VOLUMETEXTURE})
+            EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, type, format), D3D_OK)
+                << format << " type " << type;
+        for (DWORD usage : {DWORD(D3DUSAGE_RENDERTARGET), DWORD(D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING)})
+            EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, usage, D3DRTYPE_TEXTURE, format),
+                      target ? D3D_OK : D3DERR_NOTAVAILABLE)
+                << format;
+    }
     EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_CUBETEXTURE, D3DFMT_A8R8G8B8),
+              D3D_OK);
+    EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
+                                         D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
               D3DERR_INVALIDCALL);  // not a display format

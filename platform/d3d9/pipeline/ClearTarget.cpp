@@ -53,12 +53,24 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
         limit = Intersect(limit, {s.left, s.top, s.right, s.bottom});
     }
 
-    // The clear colour is converted once into the target's texel.
-    uint8_t texel[16] = {};  // the widest texel: four 32-bit floats
-    const SurfaceView& rt = state.renderTarget;
-    uint32_t rtBytes = BytesPerPixel(rt.format);
-    bool rtUsable = IsColorFormat(rt.format) && rt.pitch >= int64_t(rt.width) * rtBytes;
-    if (rtUsable) EncodeD3DColor(rt.format, color, texel);
+    // The clear colour is converted once into each target's texel.
+    struct TargetFill {
+        SurfaceView view;
+        uint32_t bytes = 0;
+        uint8_t texel[16] = {};  // the widest texel: four 32-bit floats
+    };
+    TargetFill targets[MAX_RENDER_TARGETS];
+    uint32_t targetCount = 0;
+    for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
+        const SurfaceView& rt = i == 0 ? state.renderTarget : state.extraTargets[i - 1];
+        uint32_t bytes = BytesPerPixel(rt.format);
+        if (!(flags & D3DCLEAR_TARGET) || !rt.bits || !IsColorFormat(rt.format) || rt.pitch < int64_t(rt.width) * bytes)
+            continue;
+        TargetFill& t = targets[targetCount++];
+        t.view = rt;
+        t.bytes = bytes;
+        EncodeD3DColor(rt.format, color, t.texel);
+    }
 
     const SurfaceView& ds = state.depthStencil;
     uint32_t depth = DepthFromFloat(ds.format, z);
@@ -68,13 +80,15 @@ void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD f
     auto clearBox = [&](ClearBox box) {
         box = Intersect(box, limit);
         if (box.x1 >= box.x2 || box.y1 >= box.y2) return;
-        if ((flags & D3DCLEAR_TARGET) && rtUsable && rt.bits) {
+        for (uint32_t i = 0; i < targetCount; ++i) {
             // Fill the box's first row texel by texel, then copy that row down.
+            const SurfaceView& rt = targets[i].view;
+            const uint32_t rtBytes = targets[i].bytes;
             ClearBox b = Intersect(box, {0, 0, LONG(rt.width), LONG(rt.height)});
             if (b.x1 < b.x2 && b.y1 < b.y2) {
                 size_t rowBytes = size_t(b.x2 - b.x1) * rtBytes;
                 uint8_t* first = rt.bits + ptrdiff_t(b.y1) * rt.pitch + size_t(b.x1) * rtBytes;
-                FillTexels(first, size_t(b.x2 - b.x1), texel, rtBytes);
+                FillTexels(first, size_t(b.x2 - b.x1), targets[i].texel, rtBytes);
                 for (LONG y = b.y1 + 1; y < b.y2; ++y)
                     std::memcpy(first + ptrdiff_t(y - b.y1) * rt.pitch, first, rowBytes);
             }

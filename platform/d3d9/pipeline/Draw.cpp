@@ -21,6 +21,11 @@ RasterRect ClipRect(const DrawState& s, const MergeSettings& m) {
     r.y1 = int32_t(std::min<uint64_t>(uint64_t(vp.Y) + vp.Height, 1u << 30));
     r.x1 = std::min(r.x1, int32_t(std::min<uint32_t>(s.renderTarget.width, 1u << 30)));
     r.y1 = std::min(r.y1, int32_t(std::min<uint32_t>(s.renderTarget.height, 1u << 30)));
+    for (const SurfaceView& extra : s.extraTargets) {
+        if (!extra.bits) continue;
+        r.x1 = std::min(r.x1, int32_t(std::min<uint32_t>(extra.width, 1u << 30)));
+        r.y1 = std::min(r.y1, int32_t(std::min<uint32_t>(extra.height, 1u << 30)));
+    }
     if (s.renderStates[D3DRS_SCISSORTESTENABLE]) {
         r.x0 = std::max<int32_t>(r.x0, s.scissorRect.left);
         r.y0 = std::max<int32_t>(r.y0, s.scissorRect.top);
@@ -120,6 +125,9 @@ HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE
     const SurfaceView& rt = state.renderTarget;
     if (!rt.bits || !IsColorFormat(rt.format) || rt.pitch < int64_t(rt.width) * BytesPerPixel(rt.format))
         return D3DERR_INVALIDCALL;
+    for (const SurfaceView& extra : state.extraTargets)
+        if (extra.bits && (!IsColorFormat(extra.format) || extra.pitch < int64_t(extra.width) * BytesPerPixel(extra.format)))
+            return D3DERR_INVALIDCALL;
     const SurfaceView& ds = state.depthStencil;
     if (ds.bits && ds.pitch < int64_t(ds.width) * BytesPerPixel(ds.format)) return D3DERR_INVALIDCALL;
     VertexLayout layout;

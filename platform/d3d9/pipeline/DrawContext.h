@@ -114,6 +114,10 @@ void PrepareFast(DrawContext& context);
 // Name of the routine the fast path picks for a context (for tests and benchmarks).
 const char* FastRoutineName(const DrawContext& context);
 
+// Fogs and merges the live lanes of a quad's output (every render target a shader writes).
+void MergeQuad(const DrawContext& context, const Triangle& tri, const Quad& quad, const QuadAttributes& in,
+               QuadOutput& out, uint32_t live);
+
 // Interpolates every attribute of a quad's four lanes.
 void InterpolateQuad(const DrawContext& context, const Triangle& tri, const Quad& quad, uint32_t texSetMask,
                      bool colors, QuadAttributes* out);

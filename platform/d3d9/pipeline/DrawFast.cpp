@@ -75,7 +75,8 @@ bool TexturedKey(const DrawContext& c, FastSetup* f) {
     const FixedStages& st = c.stages;
     if (c.shader || st.count != 1 || st.specularAdd) return false;
     const FixedStage& stage = st.stage[0];
-    if (!stage.texture || stage.projected || stage.resultArg != D3DTA_CURRENT) return false;
+    if (!stage.texture || stage.texture->kind != TEXTURE_PLANAR || stage.projected || stage.resultArg != D3DTA_CURRENT)
+        return false;
     // With equal filters and no mip selection the level of detail cannot change the result.
     const SamplerSettings& sm = stage.sampler;
     bool point = sm.magFilter == D3DTEXF_POINT && sm.minFilter == D3DTEXF_POINT;
@@ -152,19 +153,16 @@ void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& 
         QuadAttributes in;
         InterpolateQuad(c, t, q, f.texSetMask, f.colors, &in);
         QuadOutput out;
-        if (c.shader) {
+        if (c.shader && c.shader->program->wide) {
             RunShaderQuadAsBlock(*c.shader, in, &out);
+        } else if (c.shader) {
+            // Programs without a wide form (more render targets, cube or volume samplers) run as
+            // the reference path runs them.
+            RunShaderQuad(*c.shader, in, &out);
         } else {
             RunFixedStages(c.stages, in, &out);
         }
-        uint32_t live = q.mask & ~out.killMask;
-        for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
-            if (!(live & (1u << lane))) continue;
-            float depth = out.depthWritten ? out.depth[lane] : in.depth[lane];
-            if (c.fog.enabled) ApplyFog(c.fog, in.specular[lane][3], in.depth[lane], out.color[lane]);
-            MergePixel(c.merge, q.x + int32_t(lane & 1), q.y + int32_t(lane >> 1), out.color[lane], depth,
-                       t.clockwise);
-        }
+        MergeQuad(c, t, q, in, out, q.mask & ~out.killMask);
     });
 }
 
@@ -197,7 +195,8 @@ void PrepareFast(DrawContext& c) {
         if (wide && c.shader->wideConst.size() == size_t(wide->constRowCount) * BLOCK_LANES)
             f.texComponents &= wide->texComponents;
         f.colors = c.shader->program->colorMask != 0 || c.fog.enabled;
-        if (!c.fog.enabled) {
+        // The block routine writes render target 0 only: a shader with more bound goes quad by quad.
+        if (!c.fog.enabled && !c.merge.extraMask) {
             f.key.routine = FAST_ROUTINE_SHADER;
             MergeKey(c, &f.key);
         }

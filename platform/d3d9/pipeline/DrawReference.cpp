@@ -26,6 +26,27 @@ void InterpolateQuad(const DrawContext&, const Triangle& t, const Quad& q, uint3
     }
 }
 
+void MergeQuad(const DrawContext& c, const Triangle& t, const Quad& q, const QuadAttributes& in, QuadOutput& out,
+               uint32_t live) {
+    // oC1..oC3 reach targets 1..3 only from a shader that writes them.
+    uint32_t written = c.shader && c.merge.extraMask ? c.shader->program->colorOutMask : 0;
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+        if (!(live & (1u << lane))) continue;
+        float depth = out.depthWritten ? out.depth[lane] : in.depth[lane];
+        int32_t x = q.x + int32_t(lane & 1), y = q.y + int32_t(lane >> 1);
+        if (!(written & ~1u)) {
+            if (c.fog.enabled) ApplyFog(c.fog, in.specular[lane][3], in.depth[lane], out.color[lane]);
+            MergePixel(c.merge, x, y, out.color[lane], depth, t.clockwise);
+            continue;
+        }
+        float* colors[MAX_RENDER_TARGETS] = {out.color[lane], out.extraColor[0][lane], out.extraColor[1][lane],
+                                             out.extraColor[2][lane]};
+        if (c.fog.enabled)
+            for (float* color : colors) ApplyFog(c.fog, in.specular[lane][3], in.depth[lane], color);
+        MergePixelTargets(c.merge, x, y, colors, written, depth, t.clockwise);
+    }
+}
+
 void DrawTriangleReference(const DrawContext& c, const Triangle& t) {
     RasterizeTriangle(t, c.clip, [&](const Quad& q) {
         QuadAttributes in;
@@ -36,13 +57,7 @@ void DrawTriangleReference(const DrawContext& c, const Triangle& t) {
         } else {
             RunFixedStages(c.stages, in, &out);
         }
-        for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
-            if (!(q.mask & (1u << lane)) || (out.killMask & (1u << lane))) continue;
-            float depth = out.depthWritten ? out.depth[lane] : in.depth[lane];
-            if (c.fog.enabled) ApplyFog(c.fog, in.specular[lane][3], in.depth[lane], out.color[lane]);
-            MergePixel(c.merge, q.x + int32_t(lane & 1), q.y + int32_t(lane >> 1), out.color[lane], depth,
-                       t.clockwise);
-        }
+        MergeQuad(c, t, q, in, out, q.mask & ~out.killMask);
     });
 }
 

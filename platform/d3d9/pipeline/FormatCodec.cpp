@@ -15,10 +15,16 @@ struct ChannelLayout {
     uint8_t shift = 0;
 };
 
+// Channel kinds of a packed format: unsigned fractions 0..1, or signed two's-complement
+// fractions -1..1 (the most negative step reads as -1, like the one above it).
+enum ChannelKind : uint8_t { CHANNELS_UNSIGNED = 0, CHANNELS_SIGNED = 1 };
+
 struct ColorLayout {
     uint8_t bytes = 0;
     ChannelLayout r, g, b, a;
-    bool luminance = false;  // r, g and b all read from the r field
+    bool luminance = false;    // r, g and b all read from the r field
+    uint8_t kind = CHANNELS_UNSIGNED;
+    bool missingReadOne = false;  // colour channels the format lacks read 1 (two-channel formats), else 0
 };
 
 bool FindColorLayout(D3DFORMAT format, ColorLayout* layout) {
@@ -37,23 +43,53 @@ bool FindColorLayout(D3DFORMAT format, ColorLayout* layout) {
     case D3DFMT_A8: *layout = {1, {0, 0}, {0, 0}, {0, 0}, {8, 0}, false}; return true;
     case D3DFMT_L8: *layout = {1, {8, 0}, {0, 0}, {0, 0}, {0, 0}, true}; return true;
     case D3DFMT_A8L8: *layout = {2, {8, 0}, {0, 0}, {0, 0}, {8, 8}, true}; return true;
+    case D3DFMT_A2B10G10R10: *layout = {4, {10, 0}, {10, 10}, {10, 20}, {2, 30}, false}; return true;
+    case D3DFMT_G16R16: *layout = {4, {16, 0}, {16, 16}, {0, 0}, {0, 0}, false, CHANNELS_UNSIGNED, true}; return true;
+    case D3DFMT_A16B16G16R16: *layout = {8, {16, 0}, {16, 16}, {16, 32}, {16, 48}, false}; return true;
+    case D3DFMT_L16: *layout = {2, {16, 0}, {0, 0}, {0, 0}, {0, 0}, true}; return true;
+    case D3DFMT_V8U8: *layout = {2, {8, 0}, {8, 8}, {0, 0}, {0, 0}, false, CHANNELS_SIGNED, true}; return true;
+    case D3DFMT_Q8W8V8U8: *layout = {4, {8, 0}, {8, 8}, {8, 16}, {8, 24}, false, CHANNELS_SIGNED}; return true;
     default: return false;
     }
 }
 
-uint32_t ReadRaw(const uint8_t* texel, uint32_t bytes) {
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < bytes; ++i) value |= uint32_t(texel[i]) << (8 * i);
+uint64_t ReadRaw(const uint8_t* texel, uint32_t bytes) {
+    uint64_t value = 0;
+    for (uint32_t i = 0; i < bytes; ++i) value |= uint64_t(texel[i]) << (8 * i);
     return value;
 }
 
-void WriteRaw(uint8_t* texel, uint32_t bytes, uint32_t value) {
+void WriteRaw(uint8_t* texel, uint32_t bytes, uint64_t value) {
     for (uint32_t i = 0; i < bytes; ++i) texel[i] = uint8_t(value >> (8 * i));
 }
 
 uint32_t MaxOf(uint32_t bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 
-uint32_t Field(uint32_t raw, ChannelLayout c) { return (raw >> c.shift) & MaxOf(c.bits); }
+uint32_t Field(uint64_t raw, ChannelLayout c) { return uint32_t(raw >> c.shift) & MaxOf(c.bits); }
+
+// The largest magnitude of a channel: 2^bits - 1 unsigned, 2^(bits-1) - 1 signed.
+uint32_t ScaleOf(const ColorLayout& l, ChannelLayout c) {
+    return l.kind == CHANNELS_SIGNED ? MaxOf(c.bits - 1) : MaxOf(c.bits);
+}
+
+// A channel's value in its integer scale: signed fields sign-extended, the most negative step
+// raised to the one above it so that the range is symmetric.
+float FieldValue(const ColorLayout& l, uint64_t raw, ChannelLayout c) {
+    uint32_t f = Field(raw, c);
+    if (l.kind != CHANNELS_SIGNED) return float(f);
+    int32_t half = int32_t(1u << (c.bits - 1));
+    int32_t v = int32_t(f) >= half ? int32_t(f) - 2 * half : int32_t(f);
+    return float(v < 1 - half ? 1 - half : v);
+}
+
+// Rounds a -1..1 value to the nearest step of an n-bit signed channel, as its raw field.
+uint32_t QuantizeSigned(float value, uint32_t bits) {
+    float scale = float(MaxOf(bits - 1));
+    if (!(value == value)) value = 0.0f;
+    value = value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
+    int32_t steps = int32_t(value * scale + (value < 0.0f ? -0.5f : 0.5f));
+    return uint32_t(steps) & MaxOf(bits);
+}
 
 // Widens an n-bit channel to 8 bits by repeating its bit pattern (0xF -> 0xFF, 0x1 -> 0x11).
 uint32_t ReplicateTo8(uint32_t value, uint32_t bits) {
@@ -82,10 +118,11 @@ uint32_t Narrow8(uint32_t value8, uint32_t bits) {
 }
 
 // Unused X bits are written as ones, the way the runtime fills them.
-uint32_t UnusedBits(const ColorLayout& l) {
-    uint32_t used = 0;
-    for (ChannelLayout ch : {l.r, l.g, l.b, l.a}) used |= MaxOf(ch.bits) << ch.shift;
-    return MaxOf(8u * l.bytes) & ~used;
+uint64_t UnusedBits(const ColorLayout& l) {
+    uint64_t used = 0;
+    for (ChannelLayout ch : {l.r, l.g, l.b, l.a}) used |= uint64_t(MaxOf(ch.bits)) << ch.shift;
+    uint64_t all = l.bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8u * l.bytes)) - 1;
+    return all & ~used;
 }
 
 // Floating-point formats: channels r, g, b, a in memory order, each a 16- or 32-bit float;
@@ -193,6 +230,19 @@ bool IsColorFormat(D3DFORMAT format) {
 
 bool IsDepthStencilFormat(D3DFORMAT format) { return DepthBits(format) != 0; }
 
+uint32_t MaxChannelBits(D3DFORMAT format) {
+    ColorLayout l;
+    FloatLayout floats;
+    if (FindFloatLayout(format, &floats)) return 8u * floats.channelBytes;
+    if (!FindColorLayout(format, &l)) return 0;
+    return std::max({l.r.bits, l.g.bits, l.b.bits, l.a.bits});
+}
+
+bool IsSignedFormat(D3DFORMAT format) {
+    ColorLayout l;
+    return FindColorLayout(format, &l) && l.kind == CHANNELS_SIGNED;
+}
+
 bool FormatHasAlpha(D3DFORMAT format) {
     ColorLayout layout;
     FloatLayout floats;
@@ -213,14 +263,15 @@ Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel) {
         return {v[0], v[1], v[2], v[3]};
     }
     if (!FindColorLayout(format, &l)) return c;
-    uint32_t raw = ReadRaw(texel, l.bytes);
-    auto unit = [raw](ChannelLayout ch) { return float(Field(raw, ch)) / float(MaxOf(ch.bits)); };
+    uint64_t raw = ReadRaw(texel, l.bytes);
+    auto unit = [&l, raw](ChannelLayout ch) { return FieldValue(l, raw, ch) / float(ScaleOf(l, ch)); };
+    const float missing = l.missingReadOne ? 1.0f : 0.0f;
     if (l.luminance) {
         c.r = c.g = c.b = unit(l.r);
     } else {
-        c.r = l.r.bits ? unit(l.r) : 0.0f;
-        c.g = l.g.bits ? unit(l.g) : 0.0f;
-        c.b = l.b.bits ? unit(l.b) : 0.0f;
+        c.r = l.r.bits ? unit(l.r) : missing;
+        c.g = l.g.bits ? unit(l.g) : missing;
+        c.b = l.b.bits ? unit(l.b) : missing;
     }
     c.a = l.a.bits ? unit(l.a) : 1.0f;
     return c;
@@ -230,8 +281,8 @@ void ChannelMaxima(D3DFORMAT format, float max[4]) {
     ColorLayout l;
     if (!FindColorLayout(format, &l)) l = {};
     ChannelLayout rgb[3] = {l.r, l.luminance ? l.r : l.g, l.luminance ? l.r : l.b};
-    for (int ch = 0; ch < 3; ++ch) max[ch] = rgb[ch].bits ? float(MaxOf(rgb[ch].bits)) : 1.0f;
-    max[3] = l.a.bits ? float(MaxOf(l.a.bits)) : 1.0f;
+    for (int ch = 0; ch < 3; ++ch) max[ch] = rgb[ch].bits ? float(ScaleOf(l, rgb[ch])) : 1.0f;
+    max[3] = l.a.bits ? float(ScaleOf(l, l.a)) : 1.0f;
 }
 
 void DecodeFields(D3DFORMAT format, const uint8_t* texel, float value[4]) {
@@ -245,10 +296,11 @@ void DecodeFields(D3DFORMAT format, const uint8_t* texel, float value[4]) {
         value[0] = value[1] = value[2] = value[3] = 0.0f;
         return;
     }
-    uint32_t raw = ReadRaw(texel, l.bytes);
+    uint64_t raw = ReadRaw(texel, l.bytes);
     ChannelLayout rgb[3] = {l.r, l.luminance ? l.r : l.g, l.luminance ? l.r : l.b};
-    for (int ch = 0; ch < 3; ++ch) value[ch] = rgb[ch].bits ? float(Field(raw, rgb[ch])) : 0.0f;
-    value[3] = l.a.bits ? float(Field(raw, l.a)) : 1.0f;
+    const float missing = l.missingReadOne ? 1.0f : 0.0f;
+    for (int ch = 0; ch < 3; ++ch) value[ch] = rgb[ch].bits ? FieldValue(l, raw, rgb[ch]) : missing;
+    value[3] = l.a.bits ? FieldValue(l, raw, l.a) : 1.0f;
 }
 
 void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel) {
@@ -260,9 +312,11 @@ void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel) {
         return;
     }
     if (!FindColorLayout(format, &l)) return;
-    uint32_t raw = 0;
-    auto put = [&raw](ChannelLayout ch, float v) {
-        if (ch.bits) raw |= Quantize(v, ch.bits) << ch.shift;
+    uint64_t raw = 0;
+    auto put = [&raw, &l](ChannelLayout ch, float v) {
+        if (!ch.bits) return;
+        uint32_t field = l.kind == CHANNELS_SIGNED ? QuantizeSigned(v, ch.bits) : Quantize(v, ch.bits);
+        raw |= uint64_t(field) << ch.shift;
     };
     put(l.r, color.r);  // luminance formats store red as L
     if (!l.luminance) {
@@ -276,15 +330,16 @@ void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel) {
 
 void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel) {
     ColorLayout l;
-    if (IsFloatFormat(format)) {
+    bool found = FindColorLayout(format, &l);
+    if (IsFloatFormat(format) || (found && l.kind == CHANNELS_SIGNED)) {
         EncodeColor(format, {Unorm8(argb >> 16), Unorm8(argb >> 8), Unorm8(argb), Unorm8(argb >> 24)}, texel);
         return;
     }
-    if (!FindColorLayout(format, &l)) return;
+    if (!found) return;
     uint32_t a8 = argb >> 24, r8 = (argb >> 16) & 0xFF, g8 = (argb >> 8) & 0xFF, b8 = argb & 0xFF;
-    uint32_t raw = 0;
+    uint64_t raw = 0;
     auto put = [&raw](ChannelLayout ch, uint32_t v8) {
-        if (ch.bits) raw |= Narrow8(v8, ch.bits) << ch.shift;
+        if (ch.bits) raw |= uint64_t(Narrow8(v8, ch.bits)) << ch.shift;
     };
     if (l.luminance) {
         // Luminance from the colour with the usual Rec. 601 weights, rounded.
@@ -301,13 +356,14 @@ void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel) {
 
 D3DCOLOR DecodeToD3DColor(D3DFORMAT format, const uint8_t* texel) {
     ColorLayout l;
-    if (IsFloatFormat(format)) {
+    bool found = FindColorLayout(format, &l);
+    if (IsFloatFormat(format) || (found && (l.kind == CHANNELS_SIGNED || l.missingReadOne))) {
         Color4 c = DecodeColor(format, texel);
         auto to8 = [](float v) { return uint32_t(v > 0.0f ? (v < 1.0f ? v * 255.0f + 0.5f : 255.0f) : 0.0f); };
         return D3DCOLOR_ARGB(to8(c.a), to8(c.r), to8(c.g), to8(c.b));
     }
-    if (!FindColorLayout(format, &l)) return 0;
-    uint32_t raw = ReadRaw(texel, l.bytes);
+    if (!found) return 0;
+    uint64_t raw = ReadRaw(texel, l.bytes);
     auto wide = [raw](ChannelLayout ch) { return ch.bits ? ReplicateTo8(Field(raw, ch), ch.bits) : 0u; };
     uint32_t r = wide(l.r), g = wide(l.g), b = wide(l.b);
     if (l.luminance) g = b = r;
@@ -367,7 +423,7 @@ void WriteDepth(D3DFORMAT format, uint32_t depth, uint8_t* texel) {
     DepthLayout l;
     if (!FindDepthLayout(format, &l)) return;
     uint32_t mask = MaxOf(l.depth.bits) << l.depth.shift;
-    uint32_t raw = ReadRaw(texel, l.bytes);
+    uint32_t raw = uint32_t(ReadRaw(texel, l.bytes));
     raw = (raw & ~mask) | ((depth << l.depth.shift) & mask);
     WriteRaw(texel, l.bytes, raw);
 }
@@ -382,7 +438,7 @@ void WriteStencil(D3DFORMAT format, uint32_t stencil, uint8_t* texel) {
     DepthLayout l;
     if (!FindDepthLayout(format, &l) || l.stencil.bits == 0) return;
     uint32_t mask = MaxOf(l.stencil.bits) << l.stencil.shift;
-    uint32_t raw = ReadRaw(texel, l.bytes);
+    uint32_t raw = uint32_t(ReadRaw(texel, l.bytes));
     raw = (raw & ~mask) | ((stencil << l.stencil.shift) & mask);
     WriteRaw(texel, l.bytes, raw);
 }

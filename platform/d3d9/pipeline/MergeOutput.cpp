@@ -114,8 +114,19 @@ MergeSettings ReadMerge(const DrawState& state) {
     }
     m.blendFactor = ColorFromD3D(rs[D3DRS_BLENDFACTOR]);
     m.colorWriteMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
-    m.quantizeSource = m.target.format != D3DFMT_A2R10G10B10;
+    // Shader colours reach targets of 8-bit channels (or fewer) in 8-bit steps.
+    m.quantizeSource = MaxChannelBits(m.target.format) <= 8;
     m.floatTarget = IsFloatFormat(m.target.format);
+    const D3DRENDERSTATETYPE masks[3] = {D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2, D3DRS_COLORWRITEENABLE3};
+    for (uint32_t i = 0; i + 1 < MAX_RENDER_TARGETS; ++i) {
+        MergeSettings::ExtraTarget& e = m.extra[i];
+        e.view = state.extraTargets[i];
+        if (!e.view.bits) continue;
+        e.colorWriteMask = rs[masks[i]] & 0xF;
+        e.quantizeSource = MaxChannelBits(e.view.format) <= 8;
+        e.floatTarget = IsFloatFormat(e.view.format);
+        m.extraMask |= 1u << i;
+    }
     return m;
 }
 
@@ -139,44 +150,48 @@ float ToBlenderInput(float c, bool quantize) {
     return quantize ? Unorm8(uint32_t(c * 255.0f + 0.5f)) : c;
 }
 
-void MergePixel(const MergeSettings& m, int32_t x, int32_t y, const float color[4], float depth,
-                bool clockwise) {
-    Rgba s;
-    for (int i = 0; i < 4; ++i) s.c[i] = m.floatTarget ? color[i] : ToBlenderInput(color[i], m.quantizeSource);
+namespace {
 
+// Alpha test, then depth and stencil; false when the pixel is discarded.
+bool PassTests(const MergeSettings& m, int32_t x, int32_t y, float alpha, float depth, bool clockwise) {
     if (m.alphaTest) {
-        uint32_t a8 = uint32_t(std::floor(ToBlenderInput(s.c[3], false) * 255.0f + 0.5f));
-        if (!CompareValues(m.alphaFunc, a8, m.alphaRef)) return;
+        float a = m.floatTarget ? alpha : ToBlenderInput(alpha, m.quantizeSource);
+        uint32_t a8 = uint32_t(std::floor(ToBlenderInput(a, false) * 255.0f + 0.5f));
+        if (!CompareValues(m.alphaFunc, a8, m.alphaRef)) return false;
     }
-
-    if (m.depthTest || m.stencil) {
-        const SurfaceView& ds = m.depthStencil;
-        uint8_t* dp = ds.bits + ptrdiff_t(y) * ds.pitch + size_t(x) * BytesPerPixel(ds.format);
-        bool depthPass = true;
-        uint32_t z = 0;
-        if (m.depthTest) {
-            z = DepthFromFloat(ds.format, depth);
-            depthPass = CompareValues(m.depthFunc, z, ReadDepth(ds.format, dp));
-        }
-        if (m.stencil) {
-            const StencilFace& face = m.twoSided && !clockwise ? m.back : m.front;
-            uint32_t stored = ReadStencil(ds.format, dp);
-            uint32_t max = (1u << StencilBits(ds.format)) - 1;
-            bool stencilPass = CompareValues(face.func, m.stencilRef & m.stencilMask, stored & m.stencilMask);
-            DWORD op = !stencilPass ? face.fail : (!depthPass ? face.zFail : face.pass);
-            uint32_t next = StencilOp(op, stored, m.stencilRef, max);
-            WriteStencil(ds.format, (stored & ~m.stencilWriteMask) | (next & m.stencilWriteMask), dp);
-            if (!stencilPass) return;
-        }
-        if (!depthPass) return;
-        if (m.depthWrite) WriteDepth(ds.format, z, dp);
+    if (!m.depthTest && !m.stencil) return true;
+    const SurfaceView& ds = m.depthStencil;
+    uint8_t* dp = ds.bits + ptrdiff_t(y) * ds.pitch + size_t(x) * BytesPerPixel(ds.format);
+    bool depthPass = true;
+    uint32_t z = 0;
+    if (m.depthTest) {
+        z = DepthFromFloat(ds.format, depth);
+        depthPass = CompareValues(m.depthFunc, z, ReadDepth(ds.format, dp));
     }
+    if (m.stencil) {
+        const StencilFace& face = m.twoSided && !clockwise ? m.back : m.front;
+        uint32_t stored = ReadStencil(ds.format, dp);
+        uint32_t max = (1u << StencilBits(ds.format)) - 1;
+        bool stencilPass = CompareValues(face.func, m.stencilRef & m.stencilMask, stored & m.stencilMask);
+        DWORD op = !stencilPass ? face.fail : (!depthPass ? face.zFail : face.pass);
+        uint32_t next = StencilOp(op, stored, m.stencilRef, max);
+        WriteStencil(ds.format, (stored & ~m.stencilWriteMask) | (next & m.stencilWriteMask), dp);
+        if (!stencilPass) return false;
+    }
+    if (!depthPass) return false;
+    if (m.depthWrite) WriteDepth(ds.format, z, dp);
+    return true;
+}
 
-    if (m.colorWriteMask == 0) return;
-    const SurfaceView& rt = m.target;
+// Blends a colour into one target's pixel and writes the channels of its mask.
+void WriteTarget(const MergeSettings& m, const SurfaceView& rt, uint32_t writeMask, bool quantize, bool floatTarget,
+                 int32_t x, int32_t y, const float color[4]) {
+    if (writeMask == 0) return;
+    Rgba s;
+    for (int i = 0; i < 4; ++i) s.c[i] = floatTarget ? color[i] : ToBlenderInput(color[i], quantize);
     uint8_t* p = rt.bits + ptrdiff_t(y) * rt.pitch + size_t(x) * BytesPerPixel(rt.format);
     Rgba out = s;
-    if (m.blend || m.colorWriteMask != 0xF) {
+    if (m.blend || writeMask != 0xF) {
         Color4 dc = DecodeColor(rt.format, p);
         Rgba d = {{dc.r, dc.g, dc.b, dc.a}};
         if (m.blend) {
@@ -188,10 +203,28 @@ void MergePixel(const MergeSettings& m, int32_t x, int32_t y, const float color[
                                     Factor(m.destBlendAlpha, 3, s, d, m.blendFactor));
         }
         for (int ch = 0; ch < 4; ++ch) {
-            if (!(m.colorWriteMask & (1u << ch))) out.c[ch] = d.c[ch];
+            if (!(writeMask & (1u << ch))) out.c[ch] = d.c[ch];
         }
     }
     EncodeColor(rt.format, {out.c[0], out.c[1], out.c[2], out.c[3]}, p);
+}
+
+}  // namespace
+
+void MergePixel(const MergeSettings& m, int32_t x, int32_t y, const float color[4], float depth, bool clockwise) {
+    if (!PassTests(m, x, y, color[3], depth, clockwise)) return;
+    WriteTarget(m, m.target, m.colorWriteMask, m.quantizeSource, m.floatTarget, x, y, color);
+}
+
+void MergePixelTargets(const MergeSettings& m, int32_t x, int32_t y, const float* const colors[MAX_RENDER_TARGETS],
+                       uint32_t written, float depth, bool clockwise) {
+    if (!PassTests(m, x, y, colors[0][3], depth, clockwise)) return;
+    if (written & 1u) WriteTarget(m, m.target, m.colorWriteMask, m.quantizeSource, m.floatTarget, x, y, colors[0]);
+    for (uint32_t i = 0; i + 1 < MAX_RENDER_TARGETS; ++i) {
+        const MergeSettings::ExtraTarget& e = m.extra[i];
+        if ((m.extraMask & (1u << i)) && (written & (2u << i)))
+            WriteTarget(m, e.view, e.colorWriteMask, e.quantizeSource, e.floatTarget, x, y, colors[i + 1]);
+    }
 }
 
 }  // namespace d3d9pipe

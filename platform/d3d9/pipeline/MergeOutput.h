@@ -28,6 +28,16 @@ struct MergeSettings {
     uint32_t colorWriteMask = 0xF;
     bool quantizeSource = true;  // source colours are rounded to 8 bits before blending
     bool floatTarget = false;    // source colours reach a float target unclamped
+    // Render targets 1..3 as target 0 above: the view (bits null = unbound), D3DRS_COLORWRITEENABLE1..3
+    // and how source colours reach it.
+    struct ExtraTarget {
+        SurfaceView view;
+        uint32_t colorWriteMask = 0xF;
+        bool quantizeSource = true;
+        bool floatTarget = false;
+    };
+    ExtraTarget extra[MAX_RENDER_TARGETS - 1];
+    uint32_t extraMask = 0;  // bit i - 1: render target i is bound
 };
 
 MergeSettings ReadMerge(const DrawState& state);
@@ -40,5 +50,10 @@ float ToBlenderInput(float c, bool quantize);
 // Runs the per-pixel operations for the pixel at (x, y), which must lie inside the target.
 void MergePixel(const MergeSettings& m, int32_t x, int32_t y, const float color[4], float depth,
                 bool clockwise);
+
+// The same with a colour for each render target: the alpha test reads oC0, depth and stencil run
+// once, then each bound target in written (bit i = oCi) is blended and written with its mask.
+void MergePixelTargets(const MergeSettings& m, int32_t x, int32_t y, const float* const colors[MAX_RENDER_TARGETS],
+                       uint32_t written, float depth, bool clockwise);
 
 }  // namespace d3d9pipe

@@ -23,14 +23,18 @@ bool IsColorFormat(D3DFORMAT format);          // can be a texture or render tar
 bool IsDepthStencilFormat(D3DFORMAT format);
 bool IsFloatFormat(D3DFORMAT format);           // R16F ... A32B32G32R32F: unclamped channels
 bool FormatHasAlpha(D3DFORMAT format);
-Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel);           // channels in 0..1 (float formats: any)
+bool IsSignedFormat(D3DFORMAT format);          // V8U8, Q8W8V8U8: channels read -1..1
+uint32_t MaxChannelBits(D3DFORMAT format);      // widest channel (0 for formats the pipeline cannot store)
+// Channels in 0..1 (signed formats -1..1, float formats any); colour channels a two-channel
+// format lacks (G16R16, V8U8, the float formats) read 1, those of A8 0; a missing alpha reads 1.
+Color4 DecodeColor(D3DFORMAT format, const uint8_t* texel);
 void EncodeColor(D3DFORMAT format, const Color4& color, uint8_t* texel);
 void EncodeD3DColor(D3DFORMAT format, D3DCOLOR argb, uint8_t* texel);  // exact for 8-bit channels
 D3DCOLOR DecodeToD3DColor(D3DFORMAT format, const uint8_t* texel);
 
-// Channels (r, g, b, a) as their unsigned integer values held in floats, and the largest value
-// of each, so that value / max is DecodeColor's channel; a colour channel the format lacks reads
-// 0 of 1, a missing alpha 1 of 1, and luminance fills r, g and b.
+// Channels (r, g, b, a) as their integer values held in floats (signed formats: -127..127), and
+// the largest value of each, so that value / max is DecodeColor's channel; a colour channel the
+// format lacks reads as DecodeColor reads it, of 1, and luminance fills r, g and b.
 void ChannelMaxima(D3DFORMAT format, float max[4]);
 void DecodeFields(D3DFORMAT format, const uint8_t* texel, float value[4]);
 
@@ -52,19 +56,36 @@ struct SurfaceView {
     uint32_t width = 0;
     uint32_t height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
+    uint32_t depth = 1;       // slices of a volume level
+    int64_t slicePitch = 0;   // bytes per slice (volume levels)
 };
 
 constexpr uint32_t MAX_MIP_LEVELS = 16;
+constexpr uint32_t CUBE_FACES = 6;
 
-struct TextureView {
-    uint32_t levelCount = 0;
-    SurfaceView levels[MAX_MIP_LEVELS];  // level 0 is the largest
+enum TextureKind : uint8_t {
+    TEXTURE_PLANAR = 0,  // 2-D: sampled at (u, v)
+    TEXTURE_CUBE = 1,    // six square faces, sampled by the direction (u, v, w)
+    TEXTURE_VOLUME = 2,  // levels of depth slices, sampled at (u, v, w)
 };
 
-// Samples a texture at an explicit level of detail (log2 of texels per pixel) by the sampler
-// states, with the pixel stage's addressing and filters: the vertex stage's texldl. A view that
-// cannot be sampled reads (0, 0, 0, 1).
-Color4 SampleTextureLod(const TextureView* texture, const DWORD* samplerStates, float u, float v, float lod);
+struct TextureView {
+    uint8_t kind = TEXTURE_PLANAR;
+    uint32_t levelCount = 0;
+    SurfaceView levels[MAX_MIP_LEVELS];  // level 0 is the largest; a cube texture's +X face
+    // A cube texture's faces -X, +Y, -Y, +Z, -Z (D3DCUBEMAP_FACE_* 1..5), levels as above.
+    SurfaceView cubeFaces[CUBE_FACES - 1][MAX_MIP_LEVELS];
+
+    const SurfaceView& Face(uint32_t face, uint32_t level) const {
+        return face == 0 ? levels[level] : cubeFaces[face - 1][level];
+    }
+};
+
+// Samples a texture at (u, v), a volume at (u, v, w) or a cube in the direction (u, v, w), at an
+// explicit level of detail (log2 of texels per pixel), by the sampler states with the pixel
+// stage's addressing and filters: the vertex stage's texldl. A view that cannot be sampled
+// reads (0, 0, 0, 1).
+Color4 SampleTextureLod(const TextureView* texture, const DWORD* samplerStates, const float coord[3], float lod);
 
 // ---- Pixel shaders ----
 
@@ -99,6 +120,7 @@ constexpr uint32_t PS_FLOAT_CONSTANTS = 224;
 constexpr uint32_t PS_INT_CONSTANTS = 16;
 constexpr uint32_t PS_BOOL_CONSTANTS = 16;
 constexpr float MAX_POINT_SIZE = 64.0f;  // pixels; larger points are clamped to it
+constexpr uint32_t MAX_RENDER_TARGETS = 4;  // oC0..oC3
 
 // Everything a draw reads, as a plain snapshot of the device state.
 struct DrawState {
@@ -113,6 +135,10 @@ struct DrawState {
     D3DVIEWPORT9 viewport = {};
     RECT scissorRect = {};
     SurfaceView renderTarget;
+    // Render targets 1..3 (bits null = unbound): a pixel shader's oC1..oC3 go there, through the
+    // same tests and blending as oC0, each with its own D3DRS_COLORWRITEENABLE1..3 mask.
+    // Fixed-function stages write target 0 only. Draws are clipped to the smallest bound target.
+    SurfaceView extraTargets[MAX_RENDER_TARGETS - 1];
     SurfaceView depthStencil;  // bits null = none
     DWORD fvf = 0;
 };
@@ -135,7 +161,7 @@ HRESULT Draw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, u
              const uint8_t* vertices, uint32_t stride);
 
 // Clears rectangles (already clipped to the viewport by the caller, or whole viewport when
-// count is 0) of the render target and/or depth/stencil buffer.
+// count is 0) of every bound render target and/or the depth/stencil buffer.
 void Clear(const DrawState& state, uint32_t count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
            DWORD stencil);
 
@@ -171,5 +197,10 @@ private:
 // set (1 to 64), otherwise one per processor. SetWorkerCount changes it (0 restores the default).
 uint32_t WorkerCount();
 void SetWorkerCount(uint32_t threads);
+
+// Copies height rows of rowBytes each between two pitched blocks of memory that do not
+// overlap, in bands of rows across the worker pool.
+void CopyRowsOnPool(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,
+                    size_t rowBytes, uint32_t height);
 
 }  // namespace d3d9pipe

@@ -24,6 +24,10 @@
 
 namespace d3d9pipe {
 
+struct ShaderTapTables;
+struct Triangle;
+struct RasterRect;
+
 constexpr uint32_t BLOCK_LANES = 16;
 constexpr uint32_t BLOCK_QUADS = BLOCK_LANES / QUAD_LANES;
 
@@ -36,6 +40,9 @@ struct alignas(64) BlockAttributes {
     float posY[BLOCK_LANES];
     uint32_t liveMask = 0;  // lanes inside the triangle
     bool frontFacing = true;
+    // The triangle's tap tables (PrepareShaderTaps), or null: posX[0], posY[0] is then the
+    // block's top-left pixel, as the block rasteriser gives it.
+    const ShaderTapTables* taps = nullptr;
 };
 
 struct alignas(64) BlockOutput {
@@ -47,6 +54,12 @@ struct alignas(64) BlockOutput {
 
 // Runs the context's pixel shader on one block (the HAL device's shader path).
 void RunShaderBlock(const ShaderContext& context, const BlockAttributes& in, BlockOutput* out);
+
+// The tap tables of a triangle's part inside clip for BlockAttributes::taps, valid until the
+// next call on the same thread; null when no texld of the shader can use them (ShaderTaps.h).
+const ShaderTapTables* PrepareShaderTaps(const ShaderContext& context, const Triangle& t, const RasterRect& clip);
+// The texture-coordinate rows (bit 4 * set + component) of `all` blocks with these tables read.
+uint32_t TexComponentsRead(const ShaderContext& context, const ShaderTapTables* tables, uint32_t all);
 
 // The instruction sets the block shader's kernels are built for, and native code (AVX2, made
 // per program without flow control; others run on the AVX2 kernels). The best one the CPU has

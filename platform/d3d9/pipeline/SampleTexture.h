@@ -1,4 +1,6 @@
-// Texture sampling: address modes, point and linear filtering, mip selection by level of detail.
+// Texture sampling: address modes, point and linear filtering, mip selection by level of detail,
+// for 2-D, cube and volume textures (the pixel shader, the fixed-function stages and vertex
+// texture fetch all sample through here).
 #pragma once
 
 #include "Pipeline.h"
@@ -11,6 +13,7 @@ namespace d3d9pipe {
 struct SamplerSettings {
     DWORD addressU = D3DTADDRESS_WRAP;
     DWORD addressV = D3DTADDRESS_WRAP;
+    DWORD addressW = D3DTADDRESS_WRAP;  // volume textures
     Color4 border;
     D3DCOLOR borderColor = 0;  // the same colour as 8-bit channels
     DWORD magFilter = D3DTEXF_POINT;
@@ -34,6 +37,23 @@ float QuadLod(const TextureView& texture, const float u[4], const float v[4]);
 
 // Samples one coordinate at a given level of detail (log2 of texels per pixel).
 Color4 SampleAtLod(const TextureView& texture, const SamplerSettings& s, float u, float v, float lod);
+
+// ---- Any kind of texture ----
+
+// Samples a 2-D texture at (u, v), a volume at (u, v, w), or a cube texture in the direction
+// (u, v, w): the face is the one of the axis of largest magnitude (z, then y, then x on ties)
+// and its coordinates are the other two divided by that magnitude, each face clamped at its
+// edges, as the platform lays cube faces out.
+Color4 SampleTextureAt(const TextureView& texture, const SamplerSettings& s, const float coord[3], float lod);
+
+// Level of detail of a 2x2 quad for any kind of texture from its coordinates (coord[lane][0..2]).
+float TextureQuadLod(const TextureView& texture, const float coord[4][3]);
+
+// The same from a coordinate and its screen-space differences along x and y (texldd).
+float TextureGradientLod(const TextureView& texture, const float coord[3], const float dx[3], const float dy[3]);
+
+// A cube direction's face (D3DCUBEMAP_FACE_*) and its coordinates on the face, 0..1 each.
+uint32_t CubeFace(const float direction[3], float* u, float* v);
 
 constexpr int32_t SAMPLE_SUBTEXEL_BITS = 16;
 constexpr int32_t SAMPLE_SUBTEXEL = 1 << SAMPLE_SUBTEXEL_BITS;

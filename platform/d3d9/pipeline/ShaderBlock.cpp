@@ -3,6 +3,7 @@
 // dispatch level the CPU supports.
 #include "BlockSampler.h"
 #include "PixelBlock.h"
+#include "ShaderTaps.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -105,7 +106,7 @@ public:
     BlockMachine(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out, Workspace& ws)
         : c_(c), p_(*c.program), w_(*c.program->wide), in_(in), out_(out), k_(Kernels()), ws_(ws), f_(ws.frame) {}
     void Run();
-    void RunOne(uint32_t pc);  // one operation of a program without flow control
+    void RunOne(uint32_t pc, uint32_t half);  // one operation of a program without flow control, on a half
 
 private:
     void CopyInputs() {
@@ -159,6 +160,7 @@ private:
     Workspace& ws_;
     WideFrame& f_;
     bool inputsCopied_ = false;  // the workspace holds this block's input rows
+    BlockOutput* target_ = nullptr;  // where the program's outputs go: the workspace, or native code's caller
 };
 
 const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) const {
@@ -326,9 +328,14 @@ void BlockMachine::Run() {
     f_.base[WIDE_AREA_OUTPUT] = reinterpret_cast<const char*>(&ws_.out);
     if (ws_.serial != c_.serial) ResolveArguments();
     // Native code reads the caller's inputs in place; its call-backs copy them on first need.
+    // Without call-backs it writes the caller's output in place too.
     inputsCopied_ = false;
-    if (!(w_.jit && Level() == ShaderDispatch::Native)) CopyInputs();
+    const bool native = w_.jit && Level() == ShaderDispatch::Native;
+    const bool tabled = native && w_.jitTabled && in_.taps && in_.taps->all;
+    if (!native) CopyInputs();
+    target_ = native && !(tabled ? w_.jitTabledCallsBack : w_.jitCallsBack) ? out_ : &ws_.out;
     Execute();
+    if (target_ == out_) return;
     std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
     if (p_.writesDepth) std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
 }
@@ -339,8 +346,8 @@ void BlockMachine::Execute() {
         if ((in_.liveMask >> (4 * q)) & 0xFu) run |= 0xFu << (4 * q);
     f_.runMask = run;
     SetExec(run);
-    if (!w_.writesColor) std::memset(ws_.out.color, 0, sizeof ws_.out.color);
-    if (p_.writesDepth) std::memcpy(ws_.out.depth, in_.depth, sizeof ws_.out.depth);  // else not read
+    if (!w_.writesColor) std::memset(target_->color, 0, sizeof target_->color);
+    if (p_.writesDepth) std::memcpy(target_->depth, in_.depth, sizeof target_->depth);  // else not read
     out_->depthWritten = p_.writesDepth;
     out_->killMask = 0;
     for (uint32_t half = 0; half < 2; ++half)
@@ -355,8 +362,15 @@ void BlockMachine::Execute() {
         for (float& x : f_.rows[WIDE_FRAME_FACE]) x = face;
     SetLoop(0);
     if (native) {
-        w_.jit(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
-               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
+        const bool tabled = in_.taps && in_.taps->all;
+        if (tabled) {
+            TabledBlock(*in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), &f_);
+        } else if (w_.tapCount) {
+            BlockTaps(in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), f_.taps);
+        }
+        const WideJitEntry entry = tabled ? w_.jitTabled : w_.jit;
+        entry(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
+               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(target_), this,
                c_.pointTextures);
         return;
     }
@@ -476,8 +490,11 @@ void BlockMachine::Execute() {
     }
 }
 
-void BlockMachine::RunOne(uint32_t pc) {
+void BlockMachine::RunOne(uint32_t pc, uint32_t half) {
+    const uint32_t exec = f_.exec, lanes = exec & (half ? 0xFF00u : 0x00FFu);
+    if (!lanes) return;
     if (!inputsCopied_) CopyInputs();
+    SetExec(lanes);
     const WideOp& op = w_.ops[pc];
     if (op.kind < WIDE_KERNEL_COUNT) {
         PrepareSources(op);
@@ -487,6 +504,7 @@ void BlockMachine::RunOne(uint32_t pc) {
     } else if (op.kind == WIDE_KILL) {
         Kill(op);
     }
+    SetExec(exec);
 }
 
 // Blocks of a program without a wide form run as four quads through the interpreter.
@@ -525,7 +543,7 @@ void RunBlockAsQuads(const ShaderContext& c, const BlockAttributes& in, BlockOut
 
 }  // namespace
 
-void WideJitCallout(void* machine, uint32_t pc) { static_cast<BlockMachine*>(machine)->RunOne(pc); }
+void WideJitCallout(void* machine, uint32_t pc, uint32_t half) { static_cast<BlockMachine*>(machine)->RunOne(pc, half); }
 
 bool ShaderDispatchSupported(ShaderDispatch level) { return CpuHas(level); }
 

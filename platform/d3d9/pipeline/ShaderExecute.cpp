@@ -2,6 +2,8 @@
 // lane (the reference device's executor; the HAL device runs the wide form).
 #include "ShaderProgram.h"
 
+#include "PixelMath.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -43,6 +45,8 @@ private:
     const float* Register(uint32_t file, int32_t index, uint32_t lane, Vec& scratch) const;
     void Write(const ShaderInstruction& ins, uint32_t lane, Vec& v);
     void Texture(const ShaderInstruction& ins);
+    void TextureAnyKind(const ShaderInstruction& ins, const TextureView& texture);
+    void WriteTexel(const ShaderInstruction& ins, uint32_t lane, const Vec& texel);
     void Derivative(const ShaderInstruction& ins, bool y);
     void Arithmetic(const ShaderInstruction& ins, uint32_t lane, Vec& result) const;
     Vec ArithmeticOf(const ShaderInstruction& ins, uint32_t lane, const Vec* s) const;
@@ -169,7 +173,8 @@ __attribute__((always_inline)) inline void QuadMachine::Write(const ShaderInstru
         switch (d.file) {
         case SHADER_FILE_TEMP: temp_[d.index][lane][i] = v[i]; break;
         case SHADER_FILE_COLOROUT:
-            if (d.index == 0) out_->color[lane][i] = v[i];  // one render target: oC1..oC3 are dropped
+            if (d.index == 0) out_->color[lane][i] = v[i];
+            else if (d.index < MAX_RENDER_TARGETS) out_->extraColor[d.index - 1][lane][i] = v[i];
             break;
         case SHADER_FILE_DEPTHOUT:
             if (i == 0) out_->depth[lane] = v[0];
@@ -244,6 +249,10 @@ Vec QuadMachine::ArithmeticOf(const ShaderInstruction& ins, uint32_t lane, const
 void QuadMachine::Texture(const ShaderInstruction& ins) {
     uint32_t sampler = ins.source[1].index;
     const TextureView* tex = c_.textures[sampler];
+    if (tex && tex->kind != TEXTURE_PLANAR) {
+        TextureAnyKind(ins, *tex);
+        return;
+    }
     Vec coord[QUAD_LANES];
     float u[QUAD_LANES], v[QUAD_LANES];
     for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
@@ -276,10 +285,43 @@ void QuadMachine::Texture(const ShaderInstruction& ins) {
             Color4 c = SampleAtLod(*tex, c_.samplers[sampler], u[lane], v[lane], l);
             r = {c.r, c.g, c.b, c.a};
         }
-        const uint8_t* sw = ins.source[1].swizzle;
-        Vec swizzled = {r[sw[0]], r[sw[1]], r[sw[2]], r[sw[3]]};
-        Write(ins, lane, swizzled);
+        WriteTexel(ins, lane, r);
     }
+}
+
+// Cube and volume samples: three coordinates (divided by w for texldp), the level of detail
+// from all three.
+void QuadMachine::TextureAnyKind(const ShaderInstruction& ins, const TextureView& tex) {
+    const SamplerSettings& sampler = c_.samplers[ins.source[1].index];
+    Vec coord[QUAD_LANES];
+    float xyz[QUAD_LANES][3];
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+        coord[lane] = Fetch(ins.source[0], lane);
+        bool project = ins.opcode == D3DSIO_TEX && ins.control == 1 && coord[lane][3] != 0.0f;
+        for (int i = 0; i < 3; ++i) xyz[lane][i] = project ? coord[lane][i] / coord[lane][3] : coord[lane][i];
+    }
+    float lod = 0.0f;
+    if (ins.opcode == D3DSIO_TEXLDD) {
+        Vec dx = Fetch(ins.source[2], 0), dy = Fetch(ins.source[3], 0);
+        lod = TextureGradientLod(tex, xyz[0], dx.data(), dy.data());
+    } else if (ins.opcode != D3DSIO_TEXLDL && LodMatters(tex, sampler)) {
+        lod = TextureQuadLod(tex, xyz);
+    }
+    for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+        if (!(mask_ & (1u << lane))) continue;
+        float l = lod;
+        if (ins.opcode == D3DSIO_TEXLDL) l = coord[lane][3];
+        if (ins.opcode == D3DSIO_TEX && ins.control == 2) l += coord[lane][3];
+        Color4 c = SampleTextureAt(tex, sampler, xyz[lane], l);
+        WriteTexel(ins, lane, {c.r, c.g, c.b, c.a});
+    }
+}
+
+// Writes a texel through the sampler's swizzle.
+void QuadMachine::WriteTexel(const ShaderInstruction& ins, uint32_t lane, const Vec& r) {
+    const uint8_t* sw = ins.source[1].swizzle;
+    Vec swizzled = {r[sw[0]], r[sw[1]], r[sw[2]], r[sw[3]]};
+    Write(ins, lane, swizzled);
 }
 
 void QuadMachine::Derivative(const ShaderInstruction& ins, bool y) {
@@ -311,6 +353,7 @@ uint32_t QuadMachine::CompareLanes(const ShaderInstruction& ins, uint32_t operan
 
 void QuadMachine::Run() {
     for (auto& lane : out_->color) lane[0] = lane[1] = lane[2] = lane[3] = 0.0f;
+    if (p_.colorOutMask & ~1u) std::memset(out_->extraColor, 0, sizeof out_->extraColor);
     out_->depthWritten = p_.writesDepth;
     for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) out_->depth[lane] = in_.depth[lane];
     std::vector<IfFrame> ifs;
@@ -453,10 +496,19 @@ void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vec
     texels->resize((size_t(level.width) * level.height + 1) * 4);
     float* out = texels->data();
     uint32_t bpp = BytesPerPixel(level.format);
+    const bool eightBit = level.format == D3DFMT_A8R8G8B8 || level.format == D3DFMT_X8R8G8B8;  // DecodeColor inline
     for (uint32_t y = 0; y < level.height; ++y) {
         const uint8_t* row = level.bits + ptrdiff_t(y) * level.pitch;
         for (uint32_t x = 0; x < level.width; ++x, out += 4) {
-            Color4 c = DecodeColor(level.format, row + size_t(x) * bpp);
+            const uint8_t* texel = row + size_t(x) * bpp;
+            if (eightBit) {
+                out[0] = Unorm8(texel[2]);
+                out[1] = Unorm8(texel[1]);
+                out[2] = Unorm8(texel[0]);
+                out[3] = level.format == D3DFMT_A8R8G8B8 ? Unorm8(texel[3]) : 1.0f;
+                continue;
+            }
+            Color4 c = DecodeColor(level.format, texel);
             out[0] = c.r;
             out[1] = c.g;
             out[2] = c.b;
@@ -497,6 +549,10 @@ void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, 
     for (const auto& d : program.boolDefs) c->constB[d.first] = d.second;
     for (uint32_t s = 0; s < SAMPLER_COUNT; ++s) {
         c->textures[s] = (program.samplerMask & (1u << s)) && IsSampleable(state.textures[s]) ? state.textures[s] : nullptr;
+        // A texture of another kind than its sampler's declaration reads as no texture.
+        const uint8_t kindOfType[5] = {0xFF, 0xFF, TEXTURE_PLANAR, TEXTURE_CUBE, TEXTURE_VOLUME};
+        if (c->textures[s] && (program.samplerType[s] > 4 || c->textures[s]->kind != kindOfType[program.samplerType[s]]))
+            c->textures[s] = nullptr;
         c->samplers[s] = ReadSampler(state.samplerStates[s]);
     }
     c->cullMode = state.renderStates[D3DRS_CULLMODE];

@@ -75,6 +75,8 @@ struct ShaderProgram {
     uint32_t samplerMask = 0;   // declared samplers
     uint32_t texCoordMask = 0;  // t# read (ps_2_0) or texcoord inputs (ps_3_0)
     uint32_t colorMask = 0;     // v0/v1 read
+    uint32_t colorOutMask = 0;  // oC# written (bit = register)
+    uint8_t samplerType[SAMPLER_COUNT] = {};  // D3DSTT_* >> D3DSP_TEXTURETYPE_SHIFT of each declared sampler
     uint32_t tempCount = 0;
     bool writesDepth = false;
     bool usesFlowControl = false;

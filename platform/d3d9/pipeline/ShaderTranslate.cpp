@@ -143,7 +143,6 @@ private:
     std::unique_ptr<ShaderProgram> program_ = std::make_unique<ShaderProgram>();
     uint32_t tempWritten_ = 0;
     uint32_t declaredTexture_ = 0, declaredInput_ = 0, declaredMisc_ = 0;
-    uint32_t samplerTypes_[SAMPLER_COUNT] = {};
     uint32_t arithSlots_ = 0, textureSlots_ = 0;
     std::vector<size_t> flowStack_;
     uint32_t loopDepth_ = 0;
@@ -192,6 +191,7 @@ bool Translator::ParseDest(DWORD token, ShaderDest* dest, uint32_t opcode) {
     if (!writable) return Fail("write to a read-only register");
     if (!CheckRegister(file, index)) return false;
     if (file == D3DSPR_DEPTHOUT) program_->writesDepth = true;
+    if (file == D3DSPR_COLOROUT) program_->colorOutMask |= 1u << index;
     return true;
 }
 
@@ -295,10 +295,9 @@ bool Translator::ParseDeclaration(size_t end) {
     case D3DSPR_SAMPLER: {
         uint32_t type = usage & D3DSP_TEXTURETYPE_MASK;
         if (type != D3DSTT_2D && type != D3DSTT_CUBE && type != D3DSTT_VOLUME) return Fail("unknown sampler type");
-        if (type != D3DSTT_2D) return Fail("only 2-D samplers are supported");
         if (program_->samplerMask & (1u << index)) return Fail("sampler declared twice");
         program_->samplerMask |= 1u << index;
-        samplerTypes_[index] = type;
+        program_->samplerType[index] = uint8_t(type >> D3DSP_TEXTURETYPE_SHIFT);
         return true;
     }
     case D3DSPR_TEXTURE:
@@ -586,7 +585,13 @@ HRESULT TranslatePixelShader(const DWORD* tokens, const ShaderLimits& limits, Sh
                              size_t* tokenCount, std::string* error) {
     Translator t(tokens, limits);
     HRESULT hr = t.Run(program, tokenCount, error);
-    if (hr == D3D_OK && program && *program) {
+    // The wide form writes oC0 only and samples 2-D textures only: programs that write more
+    // targets or sample cube or volume textures run through the interpreter on both paths.
+    bool wideable = hr == D3D_OK && program && *program && ((*program)->colorOutMask & ~1u) == 0;
+    for (uint32_t s = 0; wideable && s < SAMPLER_COUNT; ++s)
+        if (((*program)->samplerMask & (1u << s)) && (*program)->samplerType[s] != (D3DSTT_2D >> D3DSP_TEXTURETYPE_SHIFT))
+            wideable = false;
+    if (wideable) {
         auto wide = std::make_unique<WideProgram>();
         if (TranslateWide(**program, wide.get())) (*program)->wide = std::move(wide);
     }

@@ -88,6 +88,29 @@ struct WideOp {
     WideSource predicate;
     int32_t jump = -1;     // flow control: as ShaderInstruction::jump
     uint32_t operand = 0;  // loop/rep: integer constant; call: label
+    int16_t tap = -1;      // texture: its WideTap, when its coordinate may come from tables
+    bool deadWhenTabled = false;  // only tap coordinates read its results
+};
+
+// A texld whose u and v are each an interpolated coordinate component, as it is or plus a
+// broadcast constant (nothing else touches them): on a screen-aligned affine triangle its
+// texel column then follows the pixel column alone and its row the pixel row, so per-triangle
+// tables give the texel (ShaderTaps.h).
+constexpr uint32_t WIDE_MAX_TAPS = 32;
+constexpr WideRow WIDE_TAP_NO_CONST = ~0u;
+
+struct WideTap {
+    uint8_t sampler = 0;
+    uint8_t component[2] = {};  // 4 * set + component of the coordinate for u and v
+    WideRow constant[2] = {WIDE_TAP_NO_CONST, WIDE_TAP_NO_CONST};  // the CONST row added, if any
+};
+
+// A block's view of one tap's tables: the texel rows of its two pixel rows and the texel
+// column byte offsets from its first pixel column on (col null: the tap samples per lane).
+struct WideTapBlock {
+    const char* row0 = nullptr;
+    const char* row1 = nullptr;
+    const int32_t* col = nullptr;
 };
 
 // Broadcast constants: which component of which register each CONST-area row holds.
@@ -134,8 +157,16 @@ struct WideProgram {
     uint32_t texComponents = 0;  // bit 4 * set + component: the texture-coordinate rows read
     uint64_t zeroTemps[2] = {};  // temporary rows (bit = row) read before written: cleared per block
     bool writesColor = false;    // every lane's oC0 is written in full: it needs no clearing
+    WideTap taps[WIDE_MAX_TAPS];
+    uint32_t tapCount = 0;
     WideJitEntry jit = nullptr;  // native code, for programs without flow control or predication
     WideJitCode* jitCode = nullptr;
+    // Native code for blocks whose every tap has tables: no per-lane sampling, no operation
+    // marked deadWhenTabled, and only the texture-coordinate rows tabledTexComponents read.
+    WideJitEntry jitTabled = nullptr;
+    WideJitCode* jitTabledCode = nullptr;
+    bool jitCallsBack = false, jitTabledCallsBack = false;  // the body has call-backs (WideJitCallout)
+    uint32_t tabledTexComponents = 0;
     WideProgram() = default;
     WideProgram(const WideProgram&) = delete;
     WideProgram& operator=(const WideProgram&) = delete;
@@ -146,6 +177,13 @@ struct WideProgram {
 struct alignas(64) WideFrame {
     float rows[WIDE_FRAME_ROWS][WIDE_LANES];
     uint32_t laneBits[WIDE_LANES];  // all ones where the lane is in exec
+    WideTapBlock taps[WIDE_MAX_TAPS];  // native code: the block's tap tables
+    // Tabled native code: each tap's column offsets and texel row pointers from the tables'
+    // first column and row, which tables they are, and the block's column and row in them.
+    const int32_t* tapColumns[WIDE_MAX_TAPS];
+    const char* const* tapRows[WIDE_MAX_TAPS];
+    uint64_t tapTables = 0;
+    int64_t tapX = 0, tapY = 0;
     const char* base[WIDE_AREA_COUNT];
     uint32_t exec = 0;     // lanes running
     uint32_t runMask = 0;  // lanes of quads with a live lane
@@ -162,18 +200,23 @@ using WideKernelFn = void (*)(const WideOp& op, const WideArgs& args, const Wide
 
 // Point samples of 16 coordinates (every lane; the caller writes only the lanes it runs).
 using WideSampleFn = void (*)(const WidePointTexture& texture, const float* u, const float* v, float* const out[4]);
+// The texel indices of 16 coordinates along one axis (0 u, 1 v) after the address mode; -1
+// where the border colour shows.
+using WideIndexFn = void (*)(const WidePointTexture& texture, uint32_t axis, const float* coord, int32_t* out);
 
 // Kernel tables, one per dispatch level; a null entry in a level that is not built.
 struct WideKernels {
     WideKernelFn fn[WIDE_KERNEL_COUNT];
     WideSampleFn samplePoint;
+    WideIndexFn texelIndex;
 };
 extern const WideKernels WIDE_KERNELS_PORTABLE;
 extern const WideKernels WIDE_KERNELS_AVX2;
 extern const WideKernels WIDE_KERNELS_AVX512;
 
-// Runs operation pc of the program a block machine is running (native code's call-back).
-void WideJitCallout(void* machine, uint32_t pc);
+// Runs operation pc of the program a block machine is running on the lanes of one half (0:
+// lanes 0-7, 1: lanes 8-15), native code's call-back.
+void WideJitCallout(void* machine, uint32_t pc, uint32_t half);
 
 // Compiles a translated wide program to native code when the build, the CPU and the program
 // allow; leaves jit null otherwise.

@@ -14,12 +14,15 @@ WideProgram::~WideProgram() {
     delete[] constRows;
     delete[] inputRows;
     DestroyWideJit(jitCode);
+    DestroyWideJit(jitTabledCode);
 }
 
 namespace {
 
 constexpr uint32_t FrameRow(uint32_t row) { return WideRowRef(WIDE_AREA_FRAME, row * WIDE_ROW_BYTES); }
 constexpr WideRow ZERO_ROW = WideRowRef(WIDE_AREA_ZERO, 0);
+
+void FindTaps(WideProgram* wide);
 
 uint32_t InputRow(size_t memberOffset, uint32_t row) {
     return WideRowRef(WIDE_AREA_INPUT, uint32_t(memberOffset) + row * WIDE_ROW_BYTES);
@@ -140,7 +143,7 @@ void WideTranslator::Dest(const ShaderInstruction& ins, WideOp* op) {
                 written_[r / 64] |= uint64_t(1) << (r % 64);
             }
             break;
-        case SHADER_FILE_COLOROUT:  // one render target: oC1..oC3 are dropped
+        case SHADER_FILE_COLOROUT:  // oC0 only: programs writing oC1..oC3 get no wide form
             if (d.index == 0) {
                 row = WideRowRef(WIDE_AREA_OUTPUT, uint32_t(offsetof(BlockOutput, color)) + c * WIDE_ROW_BYTES);
                 if (!ins.predicated && (d.mask & (1u << c))) colorWritten_ |= 1u << c;
@@ -277,8 +280,99 @@ bool WideTranslator::Run(WideProgram* wide) {
     for (size_t i = 0; i < consts_.size(); ++i) wide->constRows[i] = consts_[i];
     bool predicated = false;
     for (const ShaderInstruction& ins : p_.code) predicated = predicated || ins.predicated;
+    if (!p_.usesFlowControl && !predicated) FindTaps(wide);
     CompileWideJit(wide, !p_.usesFlowControl && !predicated);
     return true;
+}
+
+// The interpolated component a coordinate row of operation pc holds, as it is or plus a
+// constant: an input texture row, or a temporary whose last write before pc is a plain mov of
+// one or an add of one and a constant row.
+bool TapSource(const WideOp* ops, uint32_t pc, WideRow row, uint8_t* component, WideRow* constant) {
+    constexpr uint32_t TEX_FIRST = offsetof(BlockAttributes, tex), TEX_END = TEX_FIRST + sizeof(BlockAttributes::tex);
+    auto interpolated = [&](WideRow r) {
+        uint32_t offset = r & 0xFFFFFFu;
+        if ((r >> 24) != WIDE_AREA_INPUT || offset < TEX_FIRST || offset >= TEX_END) return false;
+        *component = uint8_t((offset - TEX_FIRST) / WIDE_ROW_BYTES);
+        return true;
+    };
+    *constant = WIDE_TAP_NO_CONST;
+    if (interpolated(row)) return true;
+    if ((row >> 24) != WIDE_AREA_FRAME) return false;
+    for (uint32_t j = pc; j-- > 0;) {
+        const WideOp& w = ops[j];
+        uint32_t c = 0;
+        while (c < 4 && !((w.mask & (1u << c)) && w.dest[c] == row)) ++c;
+        if (c == 4) continue;
+        // The write of this row: only exact forms qualify.
+        if (w.saturate || w.predicated || w.predicateDest) return false;
+        for (uint32_t i = 0; i < w.sourceCount; ++i)
+            if (!w.source[i].direct) return false;
+        if (w.kind == WIDE_MOV) return interpolated(w.source[0].origin[c]);
+        if (w.kind != WIDE_ADD) return false;
+        WideRow a = w.source[0].origin[c], b = w.source[1].origin[c];
+        if ((b >> 24) == WIDE_AREA_CONST && interpolated(a)) {
+            *constant = b;
+            return true;
+        }
+        if ((a >> 24) == WIDE_AREA_CONST && interpolated(b)) {
+            *constant = a;
+            return true;
+        }
+        return false;
+    }
+    return false;  // read before any write: zero
+}
+
+// Marks the plain texld operations whose coordinates TapSource traces (straight-line programs).
+void FindTaps(WideProgram* wide) {
+    wide->tapCount = 0;
+    for (uint32_t pc = 0; pc < wide->opCount && wide->tapCount < WIDE_MAX_TAPS; ++pc) {
+        WideOp& op = wide->ops[pc];
+        if (op.kind != WIDE_TEXTURE || op.textureKind != 0 || op.predicated || !op.source[0].direct) continue;
+        WideTap tap;
+        tap.sampler = op.sampler;
+        bool traced = true;
+        for (uint32_t axis = 0; axis < 2 && traced; ++axis)
+            traced = TapSource(wide->ops, pc, op.source[0].origin[axis], &tap.component[axis], &tap.constant[axis]);
+        if (!traced) continue;
+        op.tap = int16_t(wide->tapCount);
+        wide->taps[wide->tapCount++] = tap;
+    }
+    if (!wide->tapCount) return;
+    // With every tap tabled its coordinate is not read: backwards from the end (where only
+    // outputs are live), arithmetic whose results nothing live reads is dead.
+    constexpr uint32_t TEX_FIRST = offsetof(BlockAttributes, tex), TEX_END = TEX_FIRST + sizeof(BlockAttributes::tex);
+    std::vector<WideRow> live;
+    auto isLive = [&](WideRow r) {
+        if ((r >> 24) != WIDE_AREA_FRAME) return true;  // outputs
+        for (WideRow x : live)
+            if (x == r) return true;
+        return false;
+    };
+    wide->tabledTexComponents = 0;
+    for (uint32_t pc = wide->opCount; pc-- > 0;) {
+        WideOp& op = wide->ops[pc];
+        if (op.kind == WIDE_NOP || op.kind == WIDE_RET || op.kind == WIDE_LABEL) continue;
+        bool needed = op.kind >= WIDE_KERNEL_COUNT;  // texture loads and kill stay
+        for (uint32_t c = 0; c < 4 && !needed; ++c)
+            needed = (op.mask & (1u << c)) && isLive(op.dest[c]);
+        op.deadWhenTabled = !needed;
+        if (!needed) continue;
+        for (uint32_t c = 0; c < 4; ++c)
+            if (op.mask & (1u << c))
+                for (size_t i = 0; i < live.size(); ++i)
+                    if (live[i] == op.dest[c]) live.erase(live.begin() + long(i--));
+        for (uint32_t i = op.tap >= 0 ? 1 : 0; i < op.sourceCount; ++i) {
+            for (uint32_t c = 0; c < 4; ++c) {
+                WideRow r = op.source[i].origin[c];
+                uint32_t offset = r & 0xFFFFFFu;
+                if ((r >> 24) == WIDE_AREA_INPUT && offset >= TEX_FIRST && offset < TEX_END)
+                    wide->tabledTexComponents |= 1u << ((offset - TEX_FIRST) / WIDE_ROW_BYTES);
+                if ((r >> 24) == WIDE_AREA_FRAME && !isLive(r)) live.push_back(r);
+            }
+        }
+    }
 }
 
 }  // namespace

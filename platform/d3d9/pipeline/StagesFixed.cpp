@@ -98,7 +98,17 @@ void RunFixedStages(const FixedStages& f, const QuadAttributes& in, QuadOutput* 
         const FixedStage& s = f.stage[si];
         Color4 texel[QUAD_LANES];
         for (auto& t : texel) t = {1, 1, 1, 1};
-        if (s.texture) {
+        if (s.texture && s.texture->kind != TEXTURE_PLANAR) {
+            // Cube and volume textures read three coordinates.
+            float c[QUAD_LANES][3];
+            for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
+                const float* tc = in.tex[s.texCoordSet][lane];
+                bool project = s.projected && tc[s.projectComponent] != 0.0f;
+                for (int i = 0; i < 3; ++i) c[lane][i] = project ? tc[i] / tc[s.projectComponent] : tc[i];
+            }
+            float lod = LodMatters(*s.texture, s.sampler) ? TextureQuadLod(*s.texture, c) : 0.0f;
+            for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) texel[lane] = SampleTextureAt(*s.texture, s.sampler, c[lane], lod);
+        } else if (s.texture) {
             float u[QUAD_LANES], v[QUAD_LANES];
             for (uint32_t lane = 0; lane < QUAD_LANES; ++lane) {
                 const float* tc = in.tex[s.texCoordSet][lane];

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "ConstantTableComment.h"
 #include "Emit.h"
 #include "Lower.h"
 #include "Parser.h"
@@ -94,6 +95,7 @@ public:
         if (!lowered) return -1;
         Shader sh;
         if (!EmitShader(ir, fn->loc, fn->name, diag, sh)) return -1;
+        AddConstantTable(sh, fx, scope, target, options.flags);
         fx.shaders.push_back(std::move(sh));
         return static_cast<int>(fx.shaders.size() - 1);
     }

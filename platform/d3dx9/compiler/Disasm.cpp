@@ -1,132 +1,116 @@
-// Disassembly of Direct3D 9 pixel and vertex shader bytecode into the assembler's text form,
-// for debugging listings. Tolerates malformed input: it stops at the first bad token.
+// Disassembly of Direct3D 9 pixel and vertex shader bytecode (versions 2.0 to 3.0) into the
+// assembler's text, one instruction a line as the platform's disassembler writes it; the
+// assembler reads it back to the same tokens. Tolerates malformed input: it stops at the
+// first token it cannot read.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "ShaderOpcodes.h"
 #include "hlslc/Hlslc.h"
 
 namespace hlslc {
 
 namespace {
 
-const char* OpName(uint32_t op) {
-    switch (op) {
-    case 0: return "nop";
-    case 1: return "mov";
-    case 2: return "add";
-    case 3: return "sub";
-    case 4: return "mad";
-    case 5: return "mul";
-    case 6: return "rcp";
-    case 7: return "rsq";
-    case 8: return "dp3";
-    case 9: return "dp4";
-    case 10: return "min";
-    case 11: return "max";
-    case 12: return "slt";
-    case 13: return "sge";
-    case 14: return "exp";
-    case 15: return "log";
-    case 16: return "lit";
-    case 18: return "lrp";
-    case 19: return "frc";
-    case 32: return "pow";
-    case 33: return "crs";
-    case 34: return "sgn";
-    case 35: return "abs";
-    case 36: return "nrm";
-    case 37: return "sincos";
-    case 27: return "loop";
-    case 29: return "endloop";
-    case 38: return "rep";
-    case 39: return "endrep";
-    case 46: return "mova";
-    case 65: return "texkill";
-    case 66: return "texld";
-    case 80: return "cnd";
-    case 88: return "cmp";
-    case 90: return "dp2add";
-    case 91: return "dsx";
-    case 92: return "dsy";
-    case 93: return "texldd";
-    case 95: return "texldl";
-    default: return nullptr;
+struct Reader {
+    bool pixel;
+    uint32_t major;
+
+    std::string Reg(uint32_t tok) const { return RegisterName(TokenRegisterType(tok), tok & 0x7FF, pixel, major); }
+
+    static std::string Mask(uint32_t tok) {
+        uint32_t m = (tok >> 16) & 0xF;
+        if (m == 0xF) return "";
+        std::string s = ".";
+        for (int i = 0; i < 4; ++i)
+            if (m & (1u << i)) s += "xyzw"[i];
+        return s;
     }
+
+    static std::string Swizzle(uint32_t tok) {
+        uint32_t sw = (tok >> 16) & 0xFF;
+        if (sw == 0xE4) return "";
+        int c[4];
+        for (int i = 0; i < 4; ++i) c[i] = (sw >> (2 * i)) & 3;
+        std::string s = ".";
+        if (c[0] == c[1] && c[1] == c[2] && c[2] == c[3]) return s + "xyzw"[c[0]];
+        for (int i = 0; i < 4; ++i) s += "xyzw"[c[i]];
+        return s;
+    }
+
+    // A source: modifier, register, relative address (its own token, consumed), swizzle.
+    std::string Source(const uint32_t* p, size_t n, size_t* k) const {
+        uint32_t tok = p[*k];
+        std::string r = Reg(tok);
+        if ((tok & 0x2000) && *k + 1 < n) {
+            uint32_t addr = p[++*k];
+            std::string a = Reg(addr);
+            uint32_t component = (addr >> 16) & 3;
+            r += "[" + a + (TokenRegisterType(addr) == 15 ? "" : std::string(".") + "xyzw"[component]) + "]";
+        }
+        std::string sw = Swizzle(tok);
+        switch ((tok >> 24) & 0xF) {
+        case 1: return "-" + r + sw;
+        case 2: return r + "_bias" + sw;
+        case 3: return "-" + r + "_bias" + sw;
+        case 4: return r + "_bx2" + sw;
+        case 5: return "-" + r + "_bx2" + sw;
+        case 6: return "1 - " + r + sw;
+        case 7: return r + "_x2" + sw;
+        case 8: return "-" + r + "_x2" + sw;
+        case 9: return r + "_dz" + sw;
+        case 10: return r + "_dw" + sw;
+        case 11: return r + "_abs" + sw;
+        case 12: return "-" + r + "_abs" + sw;
+        case 13: return "!" + r + sw;
+        default: return r + sw;
+        }
+    }
+
+    static std::string DestSuffix(uint32_t tok) {
+        std::string s;
+        uint32_t mod = (tok >> 20) & 0xF;
+        if (mod & 1) s += "_sat";
+        if (mod & 2) s += "_pp";
+        if (mod & 4) s += "_centroid";
+        static const char* const SHIFTS[] = {"", "_x2", "_x4", "_x8", "",     "",    "",    "",
+                                             "", "",    "",    "",    "_d16", "_d8", "_d4", "_d2"};
+        return s + SHIFTS[(tok >> 24) & 0xF];
+    }
+
+    std::string Dest(const uint32_t* p, size_t n, size_t* k) const {
+        uint32_t tok = p[*k];
+        std::string r = Reg(tok);
+        if ((tok & 0x2000) && *k + 1 < n) r += "[" + Reg(p[++*k]) + "]";
+        return r + Mask(tok);
+    }
+};
+
+// The shortest decimal text that reads back as the same float.
+std::string FloatText(float f) {
+    char buf[48];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, double(f));
+        if (std::strtof(buf, nullptr) == f) break;
+    }
+    return buf;
 }
 
-// Vertex shader register files that pixel shaders number differently or lack.
-const char* VertexPrefix(uint32_t type, uint32_t num, bool three) {
-    switch (type) {
-    case 3: return "a";
-    case 4: return num == 0 ? "oPos" : num == 1 ? "oFog" : "oPts";
-    case 5: return "oD";
-    case 6: return three ? "o" : "oT";
-    default: return nullptr;
+std::string Declaration(const Reader& rd, const uint32_t* p) {
+    uint32_t type = TokenRegisterType(p[1]);
+    std::string name = "dcl";
+    if (type == 10) {
+        uint32_t tt = (p[0] >> 27) & 0xF;
+        name += tt == 1 ? "_1d" : tt == 2 ? "_2d" : tt == 3 ? "_cube" : tt == 4 ? "_volume" : "";
+    } else if ((!rd.pixel || rd.major >= 3) && type != 17) {  // vPos and vFace have no usage
+        uint32_t usage = p[0] & 0x1F, index = (p[0] >> 16) & 0xF;
+        const char* u = UsageName(usage);
+        name += std::string("_") + (u ? u : "usage" + std::to_string(usage));
+        if (index) name += std::to_string(index);
     }
-}
-
-const char* const USAGE_NAMES[] = {"position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
-                                   "binormal", "tessfactor", "positiont", "color", "fog", "depth", "sample"};
-
-std::string RegName(uint32_t tok, bool ps3, bool vertex = false) {
-    uint32_t type = ((tok >> 28) & 7) | ((tok >> 8) & 0x18);
-    uint32_t num = tok & 0x7FF;
-    const char* prefix;
-    if (vertex && VertexPrefix(type, num, ps3)) {
-        if (type == 4) return VertexPrefix(type, num, ps3);
-        return VertexPrefix(type, num, ps3) + std::to_string(num);
-    }
-    switch (type) {
-    case 0: prefix = "r"; break;
-    case 1: prefix = "v"; break;
-    case 2: prefix = "c"; break;
-    case 3: prefix = ps3 ? "a" : "t"; break;
-    case 7: prefix = "i"; break;
-    case 8: prefix = "oC"; break;
-    case 9: return "oDepth";
-    case 10: prefix = "s"; break;
-    case 14: prefix = "b"; break;
-    case 15: return "aL";
-    case 17: return num == 0 ? "vPos" : "vFace";
-    case 19: prefix = "p"; break;
-    default: prefix = "?"; break;
-    }
-    return prefix + std::to_string(num);
-}
-
-std::string Mask(uint32_t tok) {
-    uint32_t m = (tok >> 16) & 0xF;
-    if (m == 0xF) return "";
-    std::string s = ".";
-    for (int i = 0; i < 4; ++i)
-        if (m & (1u << i)) s += "xyzw"[i];
-    return s;
-}
-
-std::string Swizzle(uint32_t tok) {
-    uint32_t sw = (tok >> 16) & 0xFF;
-    if (sw == 0xE4) return "";
-    int c[4];
-    for (int i = 0; i < 4; ++i) c[i] = (sw >> (2 * i)) & 3;
-    std::string s = ".";
-    if (c[0] == c[1] && c[1] == c[2] && c[2] == c[3]) return s + "xyzw"[c[0]];
-    for (int i = 0; i < 4; ++i) s += "xyzw"[c[i]];
-    return s;
-}
-
-std::string Source(uint32_t tok, bool ps3, bool vertex, const uint32_t* address) {
-    uint32_t mod = (tok >> 24) & 0xF;
-    std::string r = RegName(tok, ps3, vertex) + Swizzle(tok);
-    if (address)  // c[a0.x + n]
-        r = RegName(tok, ps3, vertex).substr(0, 1) + "[" + RegName(*address, ps3, vertex) + Swizzle(*address) + " + " +
-            std::to_string(tok & 0x7FF) + "]" + Swizzle(tok);
-    switch (mod) {
-    case 1: return "-" + r;
-    case 11: return "|" + r + "|";
-    case 12: return "-|" + r + "|";
-    case 13: return "!" + r;
-    default: return r;
-    }
+    name += Reader::DestSuffix(p[1]);
+    return name + " " + rd.Reg(p[1]) + Reader::Mask(p[1]);
 }
 
 }  // namespace
@@ -135,11 +119,14 @@ std::string Disassemble(const uint32_t* tokens, size_t count) {
     std::string out;
     if (!tokens || count == 0) return "// empty\n";
     uint32_t version = tokens[0];
-    const bool vertex = (version & 0xFFFF0000u) == 0xFFFE0000u;
-    if ((version & 0xFFFF0000u) != 0xFFFF0000u && !vertex) return "// not a shader\n";
-    bool ps3 = ((version >> 8) & 0xFF) >= 3;  // (or vs_3_0)
-    out += std::string(vertex ? "vs_" : "ps_") + std::to_string((version >> 8) & 0xFF) + "_" + std::to_string(version & 0xFF) + "\n";
+    bool pixel = (version & 0xFFFF0000u) == 0xFFFF0000u;
+    if (!pixel && (version & 0xFFFF0000u) != 0xFFFE0000u) return "// not a shader\n";
+    Reader rd{pixel, (version >> 8) & 0xFF};
+    uint32_t minor = version & 0xFF;
+    out += std::string("    ") + (pixel ? "ps_" : "vs_") + std::to_string(rd.major) + "_" +
+           (minor == 1 ? std::string("x") : std::to_string(minor)) + "\n";
     size_t i = 1;
+    int depth = 0;  // flow-control nesting, for indentation
     while (i < count) {
         uint32_t tok = tokens[i];
         uint32_t op = tok & 0xFFFF;
@@ -149,43 +136,50 @@ std::string Disassemble(const uint32_t* tokens, size_t count) {
             continue;
         }
         uint32_t len = (tok >> 24) & 0xF;
-        if (i + 1 + len > count) break;
+        if (i + 1 + len > count || (tok & 0x80000000u)) break;
         const uint32_t* p = tokens + i + 1;
-        char buf[128];
+        const OpcodeInfo* info = FindOpcode(op);
+        if (!info) break;
+        std::string line;
         if (op == 81 && len == 5) {
             float f[4];
             std::memcpy(f, p + 1, sizeof f);
-            std::snprintf(buf, sizeof buf, "def %s, %.9g, %.9g, %.9g, %.9g\n", RegName(p[0], ps3).c_str(), f[0], f[1], f[2], f[3]);
-            out += buf;
+            line = "def " + rd.Reg(p[0]) + ", " + FloatText(f[0]) + ", " + FloatText(f[1]) + ", " + FloatText(f[2]) +
+                   ", " + FloatText(f[3]);
+        } else if (op == 48 && len == 5) {
+            line = "defi " + rd.Reg(p[0]);
+            for (int k = 1; k <= 4; ++k) line += ", " + std::to_string(int32_t(p[k]));
+        } else if (op == 47 && len == 2) {
+            line = "defb " + rd.Reg(p[0]) + (p[1] ? ", true" : ", false");
         } else if (op == 31 && len == 2) {
-            uint32_t type = ((p[1] >> 28) & 7) | ((p[1] >> 8) & 0x18);
-            std::string name = "dcl";
-            if (type == 10) {
-                uint32_t tt = (p[0] >> 27) & 0xF;
-                name += tt == 2 ? "_2d" : tt == 3 ? "_cube" : tt == 4 ? "_volume" : "";
-            } else if ((ps3 || vertex) && type != 17) {  // vPos and vFace have no usage
-                uint32_t usage = p[0] & 0x1F, index = (p[0] >> 16) & 0xF;
-                name += usage < 14 ? std::string("_") + USAGE_NAMES[usage] : "_usage" + std::to_string(usage);
-                name += std::to_string(index);
-            }
-            out += name + " " + RegName(p[1], ps3, vertex) + Mask(p[1]) + "\n";
+            line = Declaration(rd, p);
         } else {
-            const char* n = OpName(op);
-            std::string line = n ? n : "op" + std::to_string(op);
-            if (op == 66 && ((tok >> 16) & 3) == 1) line = "texldp";
-            if (op == 66 && ((tok >> 16) & 3) == 2) line = "texldb";
-            for (uint32_t k = 0; k < len; ++k) {
-                if (k == 0 && op != 38 && op != 27) {  // rep and loop have sources only
-                    if ((p[0] >> 20) & 1) line += "_sat";
-                    line += " " + RegName(p[0], ps3, vertex) + Mask(p[0]);
-                } else {
-                    const bool relative = (vertex || ps3) && (p[k] & (1u << 13)) && k + 1 < len;
-                    line += std::string(k == 0 ? " " : ", ") + Source(p[k], ps3, vertex, relative ? &p[k + 1] : nullptr);
-                    if (relative) ++k;
-                }
+            if (op == 29 || op == 39 || op == 43 || op == 42) --depth;
+            line = info->name;
+            uint32_t control = (tok >> 16) & 0xFF;
+            if (op == 66) line = control == 1 ? "texldp" : control == 2 ? "texldb" : "texld";
+            if ((op == 41 || op == 45 || op == 94) && ComparisonName(control)) {
+                line = (op == 41 ? "if" : op == 45 ? "break" : "setp");
+                line += std::string("_") + ComparisonName(control);
             }
-            out += line + "\n";
+            std::vector<std::string> params;
+            size_t k = 0;
+            std::string predicate;
+            if (info->dest && k < len) {
+                line += Reader::DestSuffix(p[0]);
+                params.push_back(rd.Dest(p, len, &k));
+                ++k;
+            }
+            if ((tok & 0x10000000u) && k < len) {  // predicated: the predicate follows the destination
+                predicate = "(" + rd.Source(p, len, &k) + ") ";
+                ++k;
+            }
+            for (; k < len; ++k) params.push_back(rd.Source(p, len, &k));
+            line = predicate + line;
+            for (size_t j = 0; j < params.size(); ++j) line += (j ? ", " : " ") + params[j];
         }
+        out += std::string(size_t(4 + 2 * std::max(depth, 0)), ' ') + line + "\n";
+        if (op == 27 || op == 38 || op == 40 || op == 41 || op == 42) ++depth;
         i += 1 + len;
     }
     out += "// truncated\n";

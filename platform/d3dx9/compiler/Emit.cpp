@@ -67,7 +67,7 @@ OpInfo Info(IrOp op) {
 bool IsLoopBoundary(IrOp op) { return op == OP_REP || op == OP_ENDREP || op == OP_LOOP || op == OP_ENDLOOP; }
 
 constexpr uint32_t ADDRESS_RELATIVE = 1u << 13;
-const uint32_t LOOP_COUNTER = 0x80000000u | RegBits(REG_LOOP, 0);  // aL, .x replicated
+const uint32_t LOOP_COUNTER = 0x80000000u | RegBits(REG_LOOP, 0) | 0x00E40000u;  // aL
 
 bool IsTex(IrOp op) {
     return op == OP_TEX || op == OP_TEXBIAS || op == OP_TEXPROJ || op == OP_TEXLOD || op == OP_TEXGRAD;
@@ -398,10 +398,14 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     std::sort(samplers.begin(), samplers.end(), [](auto& a, auto& b) { return a.second < b.second; });
     for (auto& [key, reg] : samplers) {
         t.push_back(31u | (2u << 24));
-        t.push_back(0x80000000u | (2u << 27));  // D3DSTT_2D
+        // D3DSTT_2D, D3DSTT_CUBE or D3DSTT_VOLUME by what the sampler is sampled as.
+        auto dim = ir.samplerDim.find(key);
+        uint32_t type = dim == ir.samplerDim.end() ? 2u : dim->second == 6 ? 3u : dim->second == 3 ? 4u : 2u;
+        t.push_back(0x80000000u | (type << 27));
         t.push_back(0x80000000u | RegBits(REG_SAMPLER, reg) | 0x000F0000u);
         out.samplers.push_back({SamplerParam(key), static_cast<uint32_t>(reg)});
     }
+    RelativeLoads relative;
     for (const Inst& in : insts) {
         OpInfo info = Info(in.op);
         if (in.op == OP_TEXKILL) {
@@ -410,33 +414,38 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
             continue;
         }
         if (in.op == OP_REP) {
+            relative.Forget();
             t.push_back(info.opcode | (1u << 24));
             t.push_back(srcToken(in.src[0]));
             continue;
         }
         if (in.op == OP_LOOP) {
+            relative.Forget();
             t.push_back(info.opcode | (2u << 24));
-            t.push_back(LOOP_COUNTER | 0x00E40000u);  // aL, all components
+            t.push_back(LOOP_COUNTER);
             t.push_back(srcToken(in.src[0]));
             continue;
         }
         if (in.op == OP_ENDREP || in.op == OP_ENDLOOP) {
+            relative.Forget();
             t.push_back(info.opcode);
             continue;
         }
         if (in.op == OP_LDLOOP) {  // mov dst, c#[aL]
             t.push_back(info.opcode | (3u << 24));
             t.push_back(dstToken(in.dst, in.mask, in.saturate));
+            relative.Written(t.back());
             t.push_back(srcToken(in.src[0]) | ADDRESS_RELATIVE);
             t.push_back(LOOP_COUNTER);
             continue;
         }
         if (in.op == OP_LDREL) {
-            EmitRelativeLoad(dstToken(in.dst, in.mask, in.saturate), srcToken(in.src[0]), srcToken(in.src[1]), t);
+            relative.Load(dstToken(in.dst, in.mask, in.saturate), srcToken(in.src[0]), srcToken(in.src[1]), t);
             continue;
         }
         t.push_back(info.opcode | (static_cast<uint32_t>(1 + in.srcCount) << 24));
         t.push_back(dstToken(in.dst, IsTex(in.op) ? 0xF : in.mask, in.saturate));
+        relative.Written(t.back());
         for (int s = 0; s < in.srcCount; ++s) t.push_back(srcToken(in.src[s]));
     }
     for (const OutputWrite& o : ir.outputs) {

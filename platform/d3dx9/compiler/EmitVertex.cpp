@@ -54,15 +54,25 @@ void EmitVertexDeclarations(const ShaderIR& ir, std::vector<uint32_t>& t) {
     }
 }
 
-void EmitRelativeLoad(uint32_t dst, uint32_t index, uint32_t constant, std::vector<uint32_t>& t) {
+void RelativeLoads::Load(uint32_t dst, uint32_t index, uint32_t constant, std::vector<uint32_t>& t) {
     const uint32_t a0 = 0x80000000u | RegBits(REG_ADDR, 0);
-    t.push_back(Instruction(OPCODE_MOVA, 2));
-    t.push_back(a0 | 0x00010000u);  // a0.x
-    t.push_back(index);
+    if (index != address_) {
+        t.push_back(Instruction(OPCODE_MOVA, 2));
+        t.push_back(a0 | 0x00010000u);  // a0.x
+        t.push_back(index);
+        address_ = index;
+    }
     t.push_back(Instruction(OPCODE_MOV, 3));
     t.push_back(dst);
     t.push_back(constant | ADDRESS_RELATIVE);
     t.push_back(a0);  // .x replicated
+    Written(dst);
+}
+
+void RelativeLoads::Written(uint32_t dst) {
+    const uint32_t reg = 0x70001FFFu;  // register type and number
+    const uint32_t lane = (address_ >> 16) & 3;  // the index is a replicated component
+    if ((dst & reg) == (address_ & reg) && (dst >> 16) & (1u << lane)) address_ = 0;
 }
 
 }  // namespace hlslc

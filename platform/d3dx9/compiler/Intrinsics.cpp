@@ -494,7 +494,7 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
                     v->c.resize(dims);
                 }
             }
-            return result(Type::Vector(Type::Float, 4), Texture(OP_TEXGRAD, c.c, args[0].sampler, loc, &dx.c, &dy.c));
+            return result(Type::Vector(Type::Float, 4), Texture(OP_TEXGRAD, c.c, args[0].sampler, f.dim, loc, &dx.c, &dy.c));
         }
         if (!arity(2)) return Bad();
         if (args[0].type.base != Type::Sampler || args[0].sampler == -1) {
@@ -518,7 +518,7 @@ Value Lowerer::CallIntrinsic(const std::string& name, std::vector<Value>& args, 
             diag.Warning(loc, WARN_TRUNCATION, "implicit truncation of vector type");
             c.c.resize(f.coords);
         }
-        return result(Type::Vector(Type::Float, 4), Texture(f.op, c.c, args[0].sampler, loc));
+        return result(Type::Vector(Type::Float, 4), Texture(f.op, c.c, args[0].sampler, f.dim, loc));
     }
 
     *found = false;

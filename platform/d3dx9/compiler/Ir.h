@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Diagnostics.h"
@@ -113,6 +114,9 @@ struct ShaderIR {
     std::vector<UniformBinding> uniforms;
     std::vector<std::pair<int, int>> samplers;  // (SamplerKey, sampler register)
     std::vector<std::pair<int, int>> intUniforms;  // (parameter, i# register) of loop counts
+    // What each sampler is sampled as, from the first tex* call on it: 3 (tex3D, a volume) or 6
+    // (texCUBE); any other is declared 2-D.
+    std::map<int, int> samplerDim;  // SamplerKey -> 1, 2, 3 or 6
     int vregCount = 0;
     Location entryLoc;
 };

@@ -92,6 +92,8 @@ public:
     ExecState st;
     int callDepth = 0;
     long totalIterations = 0;  // unrolled iterations in this shader, all loops together
+    int repDepth = 0;          // rep loops enclosing the statement being lowered
+    long repBodyRuns = 0;      // bodies of rep loops lowered, trials included
     int flowDepth = 0;  // non-literal branches enclosing the current statement
     const Expr* currentCall = nullptr;
     bool resolvingLValue = false;  // indexing an l-value: the index must be a literal  // the intrinsic call being lowered (for out arguments)
@@ -144,7 +146,8 @@ public:
     std::vector<Comp> Select(const Comp& cond, const std::vector<Comp>& a, const std::vector<Comp>& b, const Location& loc);
     std::vector<Comp> Sincos(const Comp& a, bool wantSin, bool wantCos, const Location& loc);  // {cos, sin}
     std::vector<Comp> Normalize3(const std::vector<Comp>& a, const Location& loc);
-    std::vector<Comp> Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, const Location& loc,
+    // dim: the tex* family (1, 2, 3 or 6 for texCUBE), which decides the sampler's declaration.
+    std::vector<Comp> Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, int dim, const Location& loc,
                               const std::vector<Comp>* ddx = nullptr, const std::vector<Comp>* ddy = nullptr);
     std::vector<Comp> Neg(std::vector<Comp> a);
     std::vector<Comp> Broadcast(const Comp& c, size_t n) { return std::vector<Comp>(n, c); }

@@ -1,6 +1,7 @@
-// Vertex shader loops counted by a uniform int: for (int i = 0; i < count; i++) becomes
-// rep i#, with the count parameter bound to the integer register. The state the body changes
-// lives in loop registers: each is set before rep and written back at the end of the body.
+// Loops counted by a uniform int (vertex shaders, ps_3_0): for (int i = 0; i < count; i++)
+// becomes rep i#, with the count parameter bound to the integer register. The state the body
+// changes lives in loop registers: each is set before rep and written back at the end of the
+// body. On ps_3_0 a body reading uniform arrays at i makes it loop aL, i#, and the reads c#[aL].
 #include <algorithm>
 
 #include "Lower.h"
@@ -10,6 +11,8 @@ namespace hlslc {
 namespace {
 
 constexpr int INT_REGISTERS = 16;
+constexpr int MAX_REP_DEPTH = 4;         // the targets' loop nesting limit
+constexpr long MAX_REP_BODY_RUNS = 4096;  // trials multiply with nesting; a bound on the work
 
 bool IsIdent(const Expr* e, const std::string& name) { return e && e->kind == Expr::Ident && e->op == name; }
 
@@ -36,34 +39,6 @@ bool ReadsAny(const std::vector<Comp>& cs, const std::vector<RegRef>& regs) {
     for (const Comp& c : cs)
         for (const RegRef& r : regs)
             if (!c.lit && c.r == r) return true;
-    return false;
-}
-
-// Whether the expression or statement may change `name`: assigns it, steps it, or passes it
-// to a function (whose parameter may be out).
-bool MayWrite(const Expr* e, const std::string& name) {
-    if (!e) return false;
-    if ((e->kind == Expr::Assign || e->kind == Expr::PreIncDec || e->kind == Expr::PostIncDec) && !e->kids.empty()) {
-        const Expr* target = e->kids[0].get();
-        while (target && (target->kind == Expr::Member || target->kind == Expr::Index) && !target->kids.empty())
-            target = target->kids[0].get();
-        if (IsIdent(target, name)) return true;
-    }
-    if (e->kind == Expr::Call)
-        for (const ExprPtr& k : e->kids)
-            if (IsIdent(k.get(), name)) return true;
-    for (const ExprPtr& k : e->kids)
-        if (MayWrite(k.get(), name)) return true;
-    return false;
-}
-
-bool MayWrite(const Stmt* s, const std::string& name) {
-    if (!s) return false;
-    if (MayWrite(s->expr.get(), name) || MayWrite(s->step.get(), name) || MayWrite(s->init.get(), name)) return true;
-    for (const VarDecl& d : s->decls)
-        if (d.name == name || MayWrite(d.init.get(), name)) return true;  // a local of that name hides it
-    for (const StmtPtr& k : s->body)
-        if (MayWrite(k.get(), name)) return true;
     return false;
 }
 
@@ -97,6 +72,15 @@ bool Lowerer::RepCount(const Stmt& s, int* param) {
 }
 
 void Lowerer::RepLoop(const Stmt& s) {
+    if (repDepth >= MAX_REP_DEPTH) {
+        diag.Error(s.loc, DIAG_UNROLL, "loops counted by a uniform nest at most " + std::to_string(MAX_REP_DEPTH) + " deep");
+        return;
+    }
+    struct Nested {
+        int& depth;
+        explicit Nested(int& d) : depth(++d) {}
+        ~Nested() { --depth; }
+    } nested(repDepth);
     int param = -1;
     RepCount(s, &param);
     int reg = -1;
@@ -111,18 +95,35 @@ void Lowerer::RepLoop(const Stmt& s) {
         ir.intUniforms.push_back({param, reg});
     }
     const std::vector<StmtPtr>& body = s.body[0]->kind == Stmt::Block ? s.body[0]->body : s.body;
-    // The loop's counter while this loop is emitted; none while its body is tried (the
-    // enclosing loop's aL is not this one's).
-    const Comp outerCounter = loopCounter;
-    const bool outerValid = loopCounterValid, outerUsed = loopCounterUsed;
-    const auto outerLoads = counterLoads;
+    const std::string counter = s.expr->op == "<" ? s.expr->kids[0]->op : s.expr->kids[1]->op;
+    bool counterWritten = false;  // rep's count cannot follow a counter the body changes
+    // ps_3_0: the counter as aL of this loop while it is emitted; none while its body is
+    // tried (the enclosing loop's aL is not this one's).
+    struct OuterCounter {
+        Lowerer& low;
+        const Comp counter;
+        const bool valid, used;
+        const std::map<std::pair<int, uint8_t>, RegRef> loads;
+        ~OuterCounter() {
+            low.loopCounter = counter;
+            low.loopCounterValid = valid;
+            low.loopCounterUsed = used;
+            low.counterLoads = loads;
+        }
+    } outer{*this, loopCounter, loopCounterValid, loopCounterUsed, counterLoads};
     loopCounterValid = false;
-    const std::string counterName = s.expr->op == "<" ? s.expr->kids[0]->op : s.expr->kids[1]->op;
     auto runBody = [&] {
+        if (++repBodyRuns > MAX_REP_BODY_RUNS) {
+            if (!aborted) diag.Error(s.loc, DIAG_UNROLL, "loops counted by a uniform are too complex to compile");
+            aborted = true;
+            return;
+        }
         ++flowDepth;
+        const std::vector<Comp> before = FindVar(counter)->val.c;
         st.frames.back().scopes.emplace_back();
         ExecBlock(body);
         st.frames.back().scopes.pop_back();
+        counterWritten = counterWritten || FindVar(counter)->val.c != before;
         st.frames.back().loops.back().second = Lit(0);
         Eval(*s.step);
         --flowDepth;
@@ -170,8 +171,8 @@ void Lowerer::RepLoop(const Stmt& s) {
         return regs;
     };
 
-    // Find the components the body changes: run it on trial (its code and messages dropped)
-    // until the set of changed components no longer grows.
+    // Find the components the body changes: run it on trial (its code and messages dropped;
+    // its unrolled iterations count) until the set of changed components no longer grows.
     const auto memoShared = shared;
     const auto memoSharedLanes = sharedLanes;
     const auto memoGathered = gathered;
@@ -179,7 +180,6 @@ void Lowerer::RepLoop(const Stmt& s) {
     for (int round = 0;; ++round) {
         const size_t insts = ir.insts.size();
         const Diagnostics before = diag;
-        const long iterationsBefore = totalIterations;
         place();
         st = entering(base);
         ExecState start = st;
@@ -201,12 +201,11 @@ void Lowerer::RepLoop(const Stmt& s) {
                 }
         }
         ir.insts.resize(insts);
-        totalIterations = iterationsBefore;
         shared = memoShared;
         sharedLanes = memoSharedLanes;
         gathered = memoGathered;
-        if (failed) {  // the real run below reports the body's mistakes once
-            diag = before;
+        if (failed) {  // the real run below reports the body's mistakes once (an abort stops here)
+            if (!aborted) diag = before;
             break;
         }
         diag = before;
@@ -237,10 +236,10 @@ void Lowerer::RepLoop(const Stmt& s) {
     }
     st = entering(base);
     const ExecState inLoop = st;
-    if (Ps3() && !MayWrite(s.body[0].get(), counterName)) {
-        Var* counter = FindVar(counterName);
-        loopCounterValid = counter && counter->val.c.size() == 1 && !counter->val.c[0].lit;
-        if (loopCounterValid) loopCounter = counter->val.c[0];
+    if (Ps3()) {  // counted from 0 by 1 like aL: the body may not change it
+        Var* v = FindVar(counter);
+        loopCounterValid = v && v->val.c.size() == 1 && !v->val.c[0].lit;
+        if (loopCounterValid) loopCounter = v->val.c[0];
     }
     loopCounterUsed = false;
     counterLoads.clear();
@@ -253,6 +252,10 @@ void Lowerer::RepLoop(const Stmt& s) {
     rep.loc = s.loc;
     Emit(rep);
     runBody();
+    if (counterWritten) {
+        diag.Error(s.loc, DIAG_UNROLL, "'" + counter + "' counts a loop run by rep and cannot be changed in its body");
+        return;
+    }
     std::vector<Comp*> after;
     StateComps(st, after);
     std::vector<Comp> values, unchanged;
@@ -279,10 +282,6 @@ void Lowerer::RepLoop(const Stmt& s) {
     end.dst = RegRef{RF_INTCONST, -1};
     end.loc = s.loc;
     Emit(end);
-    loopCounter = outerCounter;
-    loopCounterValid = outerValid;
-    loopCounterUsed = outerUsed;
-    counterLoads = outerLoads;
     // After the loop the state is the loop registers; values computed in the body are not
     // shared with the code after it (the body may have run any number of times).
     st = inLoop;

@@ -480,14 +480,15 @@ std::vector<Comp> Lowerer::Normalize3(const std::vector<Comp>& a, const Location
     return Result(r, 3);
 }
 
-std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, const Location& loc,
-                                   const std::vector<Comp>* ddx, const std::vector<Comp>* ddy) {
+std::vector<Comp> Lowerer::Texture(IrOp op, const std::vector<Comp>& coord, int samplerParam, int dim,
+                                   const Location& loc, const std::vector<Comp>* ddx, const std::vector<Comp>* ddy) {
     if (Vertex() && (!Model3() || op != OP_TEXLOD)) {
         diag.Error(loc, DIAG_CANNOT_MAP, Model3() ? "vertex shaders sample textures only at an explicit level of detail (tex2Dlod)"
                                                   : "texture sampling is not available in vs_2_0 (vertex textures need vs_3_0 and tex2Dlod)");
         return std::vector<Comp>(4, Lit(0));
     }
     int reg = SamplerRegister(samplerParam, loc);
+    if (samplerParam >= 0) ir.samplerDim.emplace(samplerParam, dim);
     std::vector<Comp> p(4, Lit(0));
     for (size_t i = 0; i < coord.size() && i < 4; ++i) p[i] = coord[i];
     uint8_t m = static_cast<uint8_t>((1 << std::min<size_t>(coord.size(), 4)) - 1);

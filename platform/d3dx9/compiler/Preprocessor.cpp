@@ -480,7 +480,7 @@ private:
                 return;
             }
             std::string contents, resolved;
-            if (!options.include || !options.include(diag.files[file], target, &contents, &resolved)) {
+            if (!options.include || !options.include(diag.files[file], target, rest[0].kind != TokenKind::String, &contents, &resolved)) {
                 diag.Error(at, DIAG_PREPROCESSOR, "failed to open source file: '" + target + "'" +
                                                       (contents.empty() ? "" : " (" + contents + ")"));
                 return;

@@ -423,6 +423,195 @@ TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
     RestoreDefaultVariant();
 }
 
+// Opaque screen-aligned rectangles, the texture's colour and alpha selected, one depth per
+// rectangle (the row-span routines with their flat depth test), over each texel and target
+// format, filter, depth format and function, and the border; then with blending or a sloped
+// depth, which must leave them. Both paths, every instruction set and worker count.
+TEST(Differential, OpaqueRectanglesGiveTheSameBytes) {
+    OwnedTexture argb(13, 7, D3DFMT_A8R8G8B8), xrgb(16, 8, D3DFMT_X8R8G8B8);
+    std::mt19937 rng(17);
+    for (OwnedTexture* t : {&argb, &xrgb}) t->level.FillRandom(rng);
+    std::vector<ColorTexVertex> v;
+    std::uniform_real_distribution<float> pos(-6.0f, 150.0f), size(1.0f, 120.0f), uv(-1.5f, 2.5f), z(0.2f, 0.9f);
+    for (int i = 0; i < 16; ++i) {
+        float x0 = pos(rng), y0 = pos(rng) * 0.4f, w = size(rng), h = size(rng) * 0.4f;
+        float u0 = uv(rng), u1 = uv(rng), v0 = uv(rng), v1 = uv(rng), depth = z(rng);
+        float cx[4] = {x0, x0 + w, x0 + w, x0}, cy[4] = {y0, y0, y0 + h, y0 + h};
+        float cu[4] = {u0, u1, u1, u0}, cv[4] = {v0, v0, v1, v1};
+        for (int c : {0, 1, 2, 0, 2, 3}) v.push_back({cx[c], cy[c], depth, 1.0f, 0xFFFFFFFF, cu[c], cv[c]});
+    }
+    struct Case {
+        const TextureView* texture;
+        D3DFORMAT target, depth;
+        DWORD filter, address, zfunc;
+        const char* change;  // "" for the opaque span routine, else what takes the draw off it
+    };
+    const Case cases[] = {
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DCMP_LESSEQUAL, ""},
+        {&argb.view, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR, D3DCMP_GREATER, ""},
+        {&xrgb.view, D3DFMT_A8R8G8B8, D3DFMT_D24X8, D3DTEXF_LINEAR, D3DTADDRESS_BORDER, D3DCMP_NOTEQUAL, ""},
+        {&xrgb.view, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESS, ""},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DCMP_LESS, ""},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_POINT, D3DTADDRESS_BORDER, D3DCMP_GREATEREQUAL, ""},
+        {&xrgb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_POINT, D3DTADDRESS_MIRROR, D3DCMP_EQUAL, ""},
+        {&xrgb.view, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_ALWAYS, ""},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DCMP_NEVER, "no write"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DCMP_LESSEQUAL, "slope"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DCMP_LESSEQUAL, "slope"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESS, "blend"},
+        {&argb.view, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_LESS, "alpha test"},
+    };
+    const std::vector<Variant> variants = FastVariants();
+    for (const Case& k : cases) {
+        const std::string label = std::to_string(int(k.target)) + "/" + std::to_string(int(k.depth)) + " filter " +
+                                  std::to_string(k.filter) + " address " + std::to_string(k.address) + " zfunc " +
+                                  std::to_string(k.zfunc) + " " + k.change;
+        std::vector<ColorTexVertex> drawn = v;
+        if (std::string(k.change) == "slope")
+            for (size_t i = 0; i < drawn.size(); ++i) drawn[i].z = 0.2f + 0.001f * drawn[i].x + 0.002f * drawn[i].y;
+        ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
+            const bool depth = k.depth != D3DFMT_UNKNOWN;
+            OwnedSurface rt(170, 72, k.target), ds(170, 72, depth ? k.depth : D3DFMT_D24S8);
+            DrawState s = MakeState(rt);
+            s.fvf = COLOR_TEX_FVF;
+            if (depth) s.depthStencil = ds.view;
+            s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+            s.renderStates[D3DRS_ZENABLE] = depth ? D3DZB_TRUE : D3DZB_FALSE;
+            s.renderStates[D3DRS_ZFUNC] = k.zfunc;
+            s.renderStates[D3DRS_ZWRITEENABLE] = std::string(k.change) != "no write";
+            s.textures[0] = k.texture;
+            for (DWORD f : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER}) s.samplerStates[0][f] = k.filter;
+            s.samplerStates[0][D3DSAMP_ADDRESSU] = k.address;
+            s.samplerStates[0][D3DSAMP_ADDRESSV] = k.address;
+            s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF4020;
+            s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+            if (std::string(k.change) == "blend") BlendBySourceAlpha(s);
+            if (std::string(k.change) == "alpha test") {
+                s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
+                s.renderStates[D3DRS_ALPHAREF] = 0x80;
+                s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATER;
+            }
+            ASSERT_EQ(ClearAndDrawFrame(s, kind, D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER : 0), 0, drawn), D3D_OK);
+            bytes = depth ? TargetAndDepthBytes(rt, ds) : rt.memory;
+        });
+        if (HasFatalFailure()) return;
+    }
+    RestoreDefaultVariant();
+}
+
+// Shader taps on screen-aligned rectangles: a texld reading an interpolated coordinate as it is,
+// moved, or plus a constant takes the per-triangle tap tables in native code; beside them taps
+// that must sample per lane (scaled, saturated, negated or overwritten coordinates, dependent
+// reads) and rectangles that are perspective, rotated or have u and v swapped, over clamped,
+// wrapped, mirrored and bordered textures of power-of-two and other sizes: both paths, each
+// shader executor, instruction set and worker count, identical bytes.
+TEST(Differential, ShaderTapsOnScreenAlignedRectanglesGiveTheSameBytes) {
+    const char* const shaders[] = {
+        // Every tabled form, with u and v from different sources.
+        "ps_2_0\ndef c1, 0.2, 0.2, 0.2, 0.2\ndcl t0.xy\ndcl t1.xy\ndcl_2d s0\n"
+        "texld r0, t0, s0\nadd r1.xy, t0, c0\ntexld r1, r1, s0\nmov r2.xy, t1\ntexld r2, r2, s0\n"
+        "add r3.xy, c0, t1\ntexld r3, r3, s0\nmov r4, t1\nadd r4.x, t0.x, c0.z\ntexld r4, r4, s0\n"
+        "mul r0, r0, c1\nmad r0, r1, c1, r0\nmad r0, r2, c1, r0\nmad r0, r3, c1, r0\nmad r0, r4, c1, r0\nmov oC0, r0\n",
+        // Forms that must not take the tables, each beside a tabled tap.
+        "ps_2_0\ndef c1, 0.2, 0.2, 0.2, 0.2\ndef c2, 1.7, 0.6, 0, 0\ndcl t0.xy\ndcl t1.xy\ndcl_2d s0\n"
+        "texld r0, t0, s0\nmul r1.xy, t0, c2\ntexld r1, r1, s0\nadd_sat r2.xy, t0, c0\ntexld r2, r2, s0\n"
+        "add r3.xy, t0, -c0\ntexld r3, r3, s0\nadd r4.xy, t1, c0\nmov r4.x, r0.y\ntexld r4, r4, s0\n"
+        "texld r5, r0, s0\nmov r6.xy, t0.yx\ntexld r6, r6, s0\n"
+        "mul r0, r0, c1\nmad r0, r1, c1, r0\nmad r0, r2, c1, r0\nmad r0, r3, c1, r0\nmad r0, r4, c1, r0\n"
+        "mad r0, r5, c1, r0\nmad r0, r6, c1, r0\nmov oC0, r0\n",
+        // Every tap tabled, with swizzled, partial and saturated loads, and call-backs (exp,
+        // log, kill) between them with values live across.
+        "ps_3_0\ndef c1, 0.5, 0.5, 0.5, 0.5\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xy\ndcl_2d s0\n"
+        "mov r3, v1\ntexld r0, v0, s0.zyxx\nexp r2.x, r0.x\nlog r2.y, r0.w\nadd r1.xy, v1, c0\n"
+        "texld_sat r1.xz, r1, s0.wwyx\nadd r4, r0, -c1.x\ntexkill r4\nmad r0, r0, r2.xxyy, r1\n"
+        "mad r0, r3, c1, r0\nmov oC0, r0\n",
+    };
+    OwnedTexture pow2(16, 8, D3DFMT_A8R8G8B8), odd(13, 7, D3DFMT_A8R8G8B8);
+    std::mt19937 rng(5);
+    pow2.level.FillRandom(rng);
+    odd.level.FillRandom(rng);
+    struct Vertex {
+        float x, y, z, rhw;
+        float t[2][2];
+    };
+    // Kind 0 affine, 1 perspective, 2 rotated, 3 u down the rows and v along the columns.
+    std::vector<Vertex> v;
+    std::uniform_real_distribution<float> pos(-6.0f, 190.0f), size(1.0f, 150.0f), uv(-1.5f, 2.5f), rhw(0.3f, 1.0f);
+    for (int i = 0; i < 24; ++i) {
+        int kind = i % 4;
+        float x0 = pos(rng), y0 = pos(rng) * 0.4f, w = size(rng), h = size(rng) * 0.4f;
+        float cx[4] = {x0, x0 + w, x0 + w, x0}, cy[4] = {y0, y0, y0 + h, y0 + h}, r[4] = {1, 1, 1, 1};
+        float t[2][4][2];
+        for (int set = 0; set < 2; ++set) {
+            float u0 = uv(rng), u1 = uv(rng), v0 = uv(rng), v1 = uv(rng);
+            float cu[4] = {u0, u1, u1, u0}, cv[4] = {v0, v0, v1, v1};
+            for (int c = 0; c < 4; ++c) {
+                t[set][c][0] = kind == 3 ? cv[c] : cu[c];
+                t[set][c][1] = kind == 3 ? cu[c] : cv[c];
+            }
+        }
+        if (kind == 1)
+            for (float& q : r) q = rhw(rng);
+        if (kind == 1 && i % 8 == 1) {  // u = 0, one v and rhw changing down: planes alone look separable
+            r[1] = r[0];
+            r[3] = r[2];
+            for (auto& set : t)
+                for (int c = 0; c < 4; ++c) set[c][0] = 0.0f, set[c][1] = set[0][1];
+        }
+        if (kind == 2)
+            for (int c = 0; c < 4; ++c) {
+                float dx = cx[c] - x0, dy = cy[c] - y0;
+                cx[c] = x0 + dx * 0.96f - dy * 0.28f;
+                cy[c] = y0 + dx * 0.28f + dy * 0.96f;
+            }
+        for (int c : {0, 1, 2, 0, 2, 3})
+            v.push_back({cx[c], cy[c], 0.5f, r[c], {{t[0][c][0], t[0][c][1]}, {t[1][c][0], t[1][c][1]}}});
+    }
+    struct Case {
+        const TextureView* texture;
+        DWORD address;
+    };
+    const Case cases[] = {{&pow2.view, D3DTADDRESS_CLAMP}, {&odd.view, D3DTADDRESS_CLAMP}, {&pow2.view, D3DTADDRESS_WRAP},
+                          {&odd.view, D3DTADDRESS_WRAP},   {&odd.view, D3DTADDRESS_MIRROR}, {&pow2.view, D3DTADDRESS_BORDER}};
+    const std::vector<Variant> variants = FastVariants();
+    ShaderDispatch saved = ShaderDispatchInUse();
+    for (const char* text : shaders) {
+        std::vector<DWORD> tokens = ShaderAssembler::Assemble(text);
+        ShaderProgramPtr program;
+        ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &program, nullptr, nullptr), D3D_OK);
+        for (const Case& k : cases) {
+            for (ShaderDispatch level : {ShaderDispatch::Avx2, ShaderDispatch::Native}) {
+                if (!ForceShaderDispatch(level)) continue;
+                const std::string label = std::string(ShaderDispatchName(level)) + " address " + std::to_string(k.address) +
+                                          (k.texture == &odd.view ? " 13x7" : " 16x8") + "\n" + text;
+                ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
+                    OwnedSurface rt(200, 72, D3DFMT_A8R8G8B8);
+                    DrawState s = MakeState(rt);
+                    s.fvf = D3DFVF_XYZRHW | D3DFVF_TEX2;
+                    s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+                    s.pixelShader = program.get();
+                    s.textures[0] = k.texture;
+                    s.samplerStates[0][D3DSAMP_ADDRESSU] = k.address;
+                    s.samplerStates[0][D3DSAMP_ADDRESSV] = k.address;
+                    s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF4020;
+                    const float c0[4] = {2.0f / 16, 0.375f, -0.3125f, 0};
+                    std::memcpy(s.psConstantsF[0], c0, sizeof c0);
+                    DrawQueue queue(kind);
+                    queue.Clear(s, 0, nullptr, D3DCLEAR_TARGET, 0x40302010, 1.0f, 0);
+                    ASSERT_EQ(queue.Draw(s, D3DPT_TRIANGLELIST, uint32_t(v.size() / 3),
+                                         reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
+                              D3D_OK);
+                    queue.Flush();
+                    bytes = rt.memory;
+                });
+                if (HasFatalFailure()) break;
+            }
+        }
+    }
+    ForceShaderDispatch(saved);
+    RestoreDefaultVariant();
+}
+
 // The copying routine relies on every 8-bit value coming back unchanged through the reference
 // path's decode, clamp and 8-bit step: a 1:1 draw of a texture holding all 256 values in each
 // channel must give the texels themselves on both paths.

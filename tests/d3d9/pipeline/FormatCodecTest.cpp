@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace d3d9pipe::test {
 namespace {
 
@@ -35,6 +37,64 @@ TEST(FormatCodec, DecodesEveryFormatWithBitReplicationAndDocumentedMissingChanne
         uint8_t texel[4] = {uint8_t(c.raw), uint8_t(c.raw >> 8), uint8_t(c.raw >> 16), uint8_t(c.raw >> 24)};
         EXPECT_EQ(DecodeToD3DColor(c.format, texel), c.expected) << "format " << c.format;
     }
+}
+
+struct WideCase {
+    D3DFORMAT format;
+    std::vector<uint8_t> texel;  // bytes in memory order
+    Color4 expected;
+};
+
+// 10- and 16-bit channels, luminance 16 and the signed formats, whose values are not 8-bit steps:
+// compared as floats, and encoded back to the same bytes.
+TEST(FormatCodec, WideAndSignedChannelsDecodeToTheirFractionsAndEncodeBack) {
+    const float k = 1.0f / 65535.0f;
+    const WideCase cases[] = {
+        // r in the low bits: r 0x3FF, g 0x200, b 0x001, a 2 of 3.
+        {D3DFMT_A2B10G10R10, {0xFF, 0x03, 0x18, 0x80}, {1.0f, 512.0f / 1023.0f, 1.0f / 1023.0f, 2.0f / 3.0f}},
+        {D3DFMT_G16R16, {0x01, 0x00, 0xFF, 0xFF}, {k, 1.0f, 1.0f, 1.0f}},  // blue and alpha missing: 1
+        {D3DFMT_A16B16G16R16, {0x00, 0x80, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00}, {32768 * k, k, 1.0f, 0.0f}},
+        {D3DFMT_L16, {0x34, 0x12}, {0x1234 * k, 0x1234 * k, 0x1234 * k, 1.0f}},
+        // Signed: u in the low byte; -128 reads as -1 like -127.
+        {D3DFMT_V8U8, {0x7F, 0x81}, {1.0f, -1.0f, 1.0f, 1.0f}},
+        {D3DFMT_V8U8, {0x80, 0x40}, {-1.0f, 64.0f / 127.0f, 1.0f, 1.0f}},
+        {D3DFMT_Q8W8V8U8, {0x00, 0xC0, 0x01, 0x7F}, {0.0f, -64.0f / 127.0f, 1.0f / 127.0f, 1.0f}},
+    };
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        ASSERT_EQ(BytesPerPixel(c.format), c.texel.size());
+        Color4 got = DecodeColor(c.format, c.texel.data());
+        EXPECT_FLOAT_EQ(got.r, c.expected.r);
+        EXPECT_FLOAT_EQ(got.g, c.expected.g);
+        EXPECT_FLOAT_EQ(got.b, c.expected.b);
+        EXPECT_FLOAT_EQ(got.a, c.expected.a);
+        // Fields over maxima give the same fractions (the bilinear filter mixes fields).
+        float fields[4], max[4];
+        DecodeFields(c.format, c.texel.data(), fields);
+        ChannelMaxima(c.format, max);
+        const float want[4] = {c.expected.r, c.expected.g, c.expected.b, c.expected.a};
+        for (int ch = 0; ch < 4; ++ch) EXPECT_FLOAT_EQ(fields[ch] / max[ch], want[ch]) << "channel " << ch;
+        std::vector<uint8_t> back(c.texel.size(), 0xAA);
+        EncodeColor(c.format, got, back.data());
+        std::vector<uint8_t> expectedBytes = c.texel;
+        if (c.format == D3DFMT_V8U8 && c.texel[0] == 0x80) expectedBytes[0] = 0x81;  // -1 is stored as -127
+        EXPECT_EQ(back, expectedBytes);
+    }
+}
+
+TEST(FormatCodec, SignedChannelsRoundToTheNearestStepAndClampToMinusOneAndOne) {
+    uint8_t t[2];
+    EncodeColor(D3DFMT_V8U8, {-2.0f, 0.5f, 0, 0}, t);
+    EXPECT_EQ(t[0], 0x81);  // -127
+    EXPECT_EQ(t[1], 64);    // 63.5 rounds away from zero
+    EncodeColor(D3DFMT_V8U8, {-0.5f, 3.0f, 0, 0}, t);
+    EXPECT_EQ(t[0], uint8_t(-64));
+    EXPECT_EQ(t[1], 0x7F);
+    EXPECT_TRUE(IsSignedFormat(D3DFMT_Q8W8V8U8));
+    EXPECT_FALSE(IsSignedFormat(D3DFMT_A16B16G16R16));
+    EXPECT_EQ(MaxChannelBits(D3DFMT_A2R10G10B10), 10u);
+    EXPECT_EQ(MaxChannelBits(D3DFMT_G16R16), 16u);
+    EXPECT_EQ(MaxChannelBits(D3DFMT_A8R8G8B8), 8u);
 }
 
 TEST(FormatCodec, FontTexelReadsAsWhiteWithAlphaOneFifteenth) {

@@ -65,6 +65,12 @@ inline const ShaderCase SHADER_CASES[] = {
      "ps_3_0\ndef c8, 0.5, 0, 1, 0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n"
      "mov r0, v0\nifc_lt v1.x, c8.x\n  texkill v1\n  mov r0.y, c8.z\nendif\n"
      "mov oC0, r0\nmov oDepth, v1.w\n"},
+    {"texture swizzles, partial and saturated loads, and values live across call-backs",
+     "ps_3_0\ndef c8, 0.5, -2, 4, 1\ndcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_2d s0\ndcl_2d s1\n"
+     "mul r0, v0, c8\nadd r1, v1, -c8.x\nmul r2, r0.yzwx, r1\nmad r3, r2, c0, r0\n"
+     "texld r4, v0, s0.zyxx\ntexld_sat r5.xz, r1, s1.wwyx\nexp r6.x, r2.y\nlog r6.y, r3.z\n"
+     "add r7, r4.wzyx, r5\nmad r8, r7, r6.xxyy, r3\nmul r9, r8, r0\nadd r9, r9, r1\nadd r9, r9, r2\n"
+     "texld r10, r9, s0\nmad r10, r10, r3.w, r4\nadd oC0, r10, r9\n"},
     {"inputs read in part, and whole through the loop counter",
      "ps_3_0\ndefi i0, 2, 1, 1, 0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_texcoord2 v2\n"
      "mov r0, v0.x\nadd r0.yw, r0, v1.z\nloop aL, i0\n  add r0, r0, v0[aL]\nendloop\nmov oC0, r0\n"},

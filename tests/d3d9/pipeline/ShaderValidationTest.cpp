@@ -68,7 +68,7 @@ TEST(ShaderValidation, RefusesEveryBrokenStreamWithInvalidCall) {
         {"sampler as a plain source", "ps_2_0\ndcl_2d s0\nmov oC0, s0\n", NoChange},
         {"texture coordinate as the sampler", "ps_2_0\ndcl t0\ntexld r0, t0, t0\nmov oC0, r0\n", NoChange},
         {"declared twice", "ps_2_0\ndcl t0\ndcl t0\nmov oC0, t0\n", NoChange},
-        {"cube sampler", "ps_2_0\ndcl t0\ndcl_cube s0\ntexld r0, t0, s0\nmov oC0, r0\n", NoChange},
+        {"1-D sampler type", VALID, [](auto& t) { t[5] = (t[5] & ~D3DSP_TEXTURETYPE_MASK) | (1u << D3DSP_TEXTURETYPE_SHIFT); }},
         {"abs modifier in ps_2_0", "ps_2_0\nmov oC0, c0_abs\n", NoChange},
         {"bias source modifier", VALID, [](auto& t) { t[13] |= D3DSPSM_BIAS; }},
         {"destination shift", VALID, [](auto& t) { t[12] |= 1u << D3DSP_DSTSHIFT_SHIFT; }},

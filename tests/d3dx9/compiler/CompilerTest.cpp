@@ -146,7 +146,7 @@ TEST(CompilerLimits, TemporariesConstantsAndDependentReads) {
 TEST(CompilerPreprocessor, MacrosConditionalsIncludesAndLine) {
     hlslc::CompileOptions options;
     options.defines.push_back({"SCALE", "2.0"});
-    options.include = [](const std::string& includer, const std::string& name, std::string* text, std::string* resolved) {
+    options.include = [](const std::string& includer, const std::string& name, bool, std::string* text, std::string* resolved) {
         EXPECT_EQ(includer, "t.fx");
         if (name != "common.fxh") return false;
         *text = "#define TINT(c) ((c) * SCALE)\n";
@@ -192,7 +192,7 @@ TEST(CompilerPreprocessor, MacrosConditionalsIncludesAndLine) {
 
     // A self-including file stops at the depth limit instead of recursing forever.
     hlslc::CompileOptions loop;
-    loop.include = [](const std::string&, const std::string&, std::string* text, std::string* resolved) {
+    loop.include = [](const std::string&, const std::string&, bool, std::string* text, std::string* resolved) {
         *text = "#include \"self.fxh\"\n";
         *resolved = "self.fxh";
         return true;
@@ -289,8 +289,9 @@ TEST(CompilerInput, PathologicalSourcesFailCleanly) {
     EXPECT_FALSE(Compile(std::string(hlslc::HLSLC_MAX_SOURCE_BYTES + 1, ' ')).ok);
 }
 
-// The emitted stream: version, def/dcl before instructions, parameter tokens with bit 31,
-// lengths that add up, the end token; and the disassembly names what was emitted.
+// The emitted stream: version, the constant table comment, def/dcl before instructions,
+// parameter tokens with bit 31, lengths that add up, the end token; and the disassembly names
+// what was emitted.
 TEST(CompilerBytecode, CubicEffectStructure) {
     hlslc::Result r = Compile(CUBIC_EFFECT);
     ASSERT_TRUE(r.ok) << r.messages;
@@ -300,10 +301,16 @@ TEST(CompilerBytecode, CubicEffectStructure) {
     ASSERT_GE(sh.tokens.size(), 3u);
     EXPECT_EQ(sh.tokens.front(), 0xFFFF0200u);
     EXPECT_EQ(sh.tokens.back(), 0x0000FFFFu);
+    ASSERT_EQ(sh.tokens[1] & 0xFFFFu, 0xFFFEu);
+    EXPECT_EQ(sh.tokens[2], 0x42415443u);  // 'CTAB'
     size_t i = 1;
     int texld = 0, dclT = 0;
     while (i < sh.tokens.size() - 1) {
         uint32_t tok = sh.tokens[i];
+        if ((tok & 0xFFFF) == 0xFFFE) {
+            i += 1 + ((tok >> 16) & 0x7FFF);
+            continue;
+        }
         ASSERT_EQ(tok & 0x80000000u, 0u) << "instruction token expected at " << i;
         uint32_t len = (tok >> 24) & 0xF;
         ASSERT_LE(i + 1 + len, sh.tokens.size() - 1);

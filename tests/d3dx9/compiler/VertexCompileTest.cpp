@@ -106,20 +106,22 @@ TEST(VertexCompile, ComputedIndexReadsConstantsThroughA0) {
                       "  return float4(mul(p, bones[i.x]), 1);\n}\n";
     hlslc::Shader sh = CompileVertex(src, "vs_2_0");
     std::vector<Instruction> code = Instructions(sh.tokens);
-    int relative = 0;
-    for (size_t k = 0; k < code.size(); ++k) {
-        if (code[k].opcode != MOVA) continue;
-        EXPECT_EQ(RegType(code[k].params[0]), ADDR);
-        ASSERT_LT(k + 1, code.size());
-        const Instruction& mov = code[k + 1];
-        ASSERT_EQ(mov.params.size(), 3u) << "destination, relative source, address token";
-        EXPECT_EQ(RegType(mov.params[1]), CONST);
-        EXPECT_TRUE(mov.params[1] & (1u << 13));
-        EXPECT_EQ(RegType(mov.params[2]), ADDR);
+    int relative = 0, movas = 0;
+    for (const Instruction& in : code) {
+        if (in.opcode == MOVA) {
+            EXPECT_EQ(RegType(in.params[0]), ADDR);
+            ++movas;
+        }
+        if (in.opcode != MOV || in.params.size() < 2 || !(in.params[1] & (1u << 13))) continue;
+        EXPECT_GT(movas, 0) << "a0 is loaded first";
+        ASSERT_EQ(in.params.size(), 3u) << "destination, relative source, address token";
+        EXPECT_EQ(RegType(in.params[1]), CONST);
+        EXPECT_EQ(RegType(in.params[2]), ADDR);
         ++relative;
     }
-    // A float4x3 takes three registers (its columns): three relative reads.
+    // A float4x3 takes three registers (its columns): three relative reads of one a0 load.
     EXPECT_EQ(relative, 3) << sh.listing;
+    EXPECT_EQ(movas, 1) << sh.listing;
     // The whole array stays bound, though only a computed element is read.
     ASSERT_EQ(sh.constants.size(), 1u);
     EXPECT_EQ(sh.constants[0].registerCount, 60u);

@@ -537,7 +537,8 @@ TEST_F(EffectRenderTest, ParametersByNameAndHandle) {
     ID3DXBuffer* listing = nullptr;
     ASSERT_EQ(D3DXDisassembleShader(pass.pPixelShaderFunction, FALSE, "pass P", &listing), D3D_OK);
     std::string text(static_cast<const char*>(listing->GetBufferPointer()));
-    EXPECT_EQ(text.rfind("// pass P\nps_2_0\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("// pass P\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n    ps_2_0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("mov oC0"), std::string::npos) << text;
     listing->Release();
     EXPECT_STREQ(D3DXGetPixelShaderProfile(device), "ps_3_0");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "d3d9/D3D9Fixture.h"
+#include "d3dx9/shader/AssemblesBack.h"
 
 namespace d3dx9test {
 
@@ -44,6 +45,9 @@ protected:
         D3DXCreateEffect(device, src.data(), UINT(src.size()), nullptr, nullptr, 0, nullptr, &fx, &err);
         if (errors) *errors = err ? static_cast<const char*>(err->GetBufferPointer()) : "";
         if (err) err->Release();
+        D3DXPASS_DESC pass = {};
+        if (fx && fx->GetPassDesc(fx->GetPass(fx->GetTechnique(0), 0), &pass) == D3D_OK && pass.pPixelShaderFunction)
+            ExpectAssemblesBack(pass.pPixelShaderFunction);
         return fx;
     }
 

@@ -266,10 +266,9 @@ TEST_F(LanguageTest, Ps30LoopsReadUniformArraysAtTheirCounter) {
         {"float4 main() : COLOR { float4 s = 0;\n"
          "  for (int i = 0; i < n; i++) { s += w[i] + k[i]; for (int j = 0; j < n; j++) s += w[j] * (i + 1); } return s; }",
          27, {67, 74, 81, 60}, {34, 38, 30, 30}},
-        // A body that may change its counter: rep, and elements selected by comparison.
-        {"void Keep(inout int i) {}\n"
-         "float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) { s += w[i] + k[i]; Keep(i); } return s; }",
-         38, {61, 62, 63, 60}, {31, 32, 30, 30}},
+        // Elements away from the counter: rep, and the element selected by comparison.
+        {"float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) s += w[i + 1] + k[n - 1 - i]; return s; }",
+         38, {60, 62, 63, 64}, {30, 32, 33, 30}},
     };
     // The first opcode among loop (27) and rep (38) in the pass's pixel shader.
     auto loopKind = [](ID3DXEffect* fx) -> DWORD {

@@ -120,6 +120,7 @@ TEST_F(VertexEffectTest, MatrixParameterPlacesTheSquareAndOutputsReachThePixelSh
         ID3DXEffect* fx = CompileVertex(src, vs);
         ASSERT_NE(fx, nullptr);
         ASSERT_EQ(fx->SetMatrix("world", &world), D3D_OK);
+        EXPECT_TRUE(fx->IsParameterUsed("world")) << "read by the vertex shader only";
         DrawSquare(fx);
         for (UINT y = 0; y < SIZE; ++y)
             for (UINT x = 0; x < SIZE; ++x) {
@@ -167,7 +168,7 @@ TEST_F(VertexEffectTest, UniformArraysIndexedAtRunTimeAndLoops) {
             const std::string src = globals +
                                     "struct Out { float4 p : POSITION; float4 v : TEXCOORD0; };\n"
                                     "Out VS(float3 p : POSITION) { Out o; o.p = float4(p.xy * 2 - 1, 0.5, 1);\n"
-                                    "  o.v = colors[pick]; return o; }\n"
+                                    "  o.v = colors[pick] + colors[3 - pick] * 10; return o; }\n"
                                     "float4 PS(float4 v : TEXCOORD0) : COLOR { return v; }\n";
             ID3DXEffect* fx = CompileVertex(src, vs);
             ASSERT_NE(fx, nullptr);
@@ -175,7 +176,9 @@ TEST_F(VertexEffectTest, UniformArraysIndexedAtRunTimeAndLoops) {
             ASSERT_EQ(fx->SetInt("pick", pick), D3D_OK);
             DrawSquare(fx);
             const Float4 colors[4] = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}, {0.5f, 0.5f, 0.5f, 4}};
-            ExpectNear(ReadFloat(1, 1), colors[pick], std::string(vs) + " pick " + std::to_string(pick));
+            Float4 want;
+            for (int c = 0; c < 4; ++c) want[size_t(c)] = colors[pick][size_t(c)] + 10 * colors[3 - pick][size_t(c)];
+            ExpectNear(ReadFloat(1, 1), want, std::string(vs) + " pick " + std::to_string(pick));
             fx->Release();
         }
         // Matrices of four registers each: bones[i] with i from the vertex's coordinates (all 1).
@@ -244,6 +247,31 @@ TEST_F(VertexEffectTest, LoopsCountedByAUniformRunAsRep) {
             }
             fx->Release();
         }
+}
+
+// vs_3_0 samples a texture at an explicit level through the effect's sampler state: the
+// texel at (0.75, 0.25) of a 2x2 texture, point filtered, on the vertex sampler stage.
+TEST_F(VertexEffectTest, Vs3SamplesATextureWithTex2Dlod) {
+    const char* src =
+        "texture heights;\n"
+        "sampler s = sampler_state { Texture = <heights>; MinFilter = POINT; MagFilter = POINT; MipFilter = NONE; };\n"
+        "struct Out { float4 p : POSITION; float4 v : TEXCOORD0; };\n"
+        "Out VS(float3 p : POSITION) { Out o; o.p = float4(p.xy * 2 - 1, 0.5, 1);\n"
+        "  o.v = tex2Dlod(s, float4(0.75, 0.25, 0, 0)); return o; }\n"
+        "float4 PS(float4 v : TEXCOORD0) : COLOR { return v; }\n";
+    const D3DCOLOR texels[2][2] = {{D3DCOLOR_ARGB(255, 0, 0, 0), D3DCOLOR_ARGB(51, 102, 153, 204)},
+                                   {D3DCOLOR_ARGB(255, 255, 255, 255), D3DCOLOR_ARGB(0, 0, 0, 0)}};
+    IDirect3DTexture9* texture = MakeTexture(2, 2, D3DFMT_A8R8G8B8, [&](UINT x, UINT y, uint8_t* at) {
+        std::memcpy(at + 4 * x, &texels[y][x], 4);
+    });
+    ID3DXEffect* fx = CompileVertex(src, "vs_3_0");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_TRUE(HasOpcode(VertexCode(fx), D3DSIO_TEXLDL));
+    ASSERT_EQ(fx->SetTexture("heights", texture), D3D_OK);
+    DrawSquare(fx);
+    ExpectNear(ReadFloat(1, 1), {102 / 255.0f, 153 / 255.0f, 204 / 255.0f, 51 / 255.0f}, "texel (1, 0)");
+    fx->Release();
+    texture->Release();
 }
 
 // Every shader form the compiler emits for vertex targets is taken by the device's validator
@@ -352,6 +380,19 @@ TEST_F(VertexEffectTest, VertexIllegalConstructsAreRefusedWithClearErrors) {
         {"vs_1_1", "float4 VS(float4 p : POSITION) : POSITION { return p; }", "vertex shaders before vs_2_0 are not supported"},
         {"vs_2_0", "float4 VS(float4 p : POSITION) : POSITION { float4 r = 0; for (int i = 0; i < 300; i++) r += sin(p * i); return r; }",
          "too many instruction slots"},
+        {"vs_2_0", "float4 big[300]; float4 VS(float4 p : POSITION) : POSITION { return big[p.x]; }",
+         "maximum constant register index exceeded"},
+        {"vs_2_0", "float4 k[14]; float4 VS(float4 p : POSITION) : POSITION {\n"
+                   "  float4 s[14]; for (int i = 0; i < 14; i++) s[i] = p * k[i] + i;\n"
+                   "  float4 r = 0; for (int j = 13; j >= 0; j--) r = r * s[j] + s[13 - j]; return r; }",
+         "Max. allowed by the target (vs_2_0) is 12."},
+        {"vs_2_0", "int count; float4 VS(float4 p : POSITION) : POSITION { for (int i = 0; i < count; i++) { p.x += 1; i++; } return p; }",
+         "'i' counts a loop run by rep and cannot be changed in its body"},
+        {"vs_3_0", "int count; float4 VS(float4 p : POSITION) : POSITION { for (int i = 1; i < count; i++) p.x += 1; return p; }",
+         "for (int i = 0; i < count; i++) with count a uniform int"},
+        {"vs_2_0", "int n; float4 VS(float4 p : POSITION) : POSITION { for (int a = 0; a < n; a++) for (int b = 0; b < n; b++)"
+                   " for (int c = 0; c < n; c++) for (int d = 0; d < n; d++) for (int e = 0; e < n; e++) p.x += 1; return p; }",
+         "loops counted by a uniform nest at most 4 deep"},
     };
     for (const Case& c : cases) {
         const std::string src = std::string(c.source) + "\nfloat4 PS() : COLOR { return 1; }\n";

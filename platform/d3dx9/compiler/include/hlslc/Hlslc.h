@@ -28,11 +28,11 @@ struct Define {
     std::string value;
 };
 
-// Loads an #include: (including file, name as written) -> contents and the name used in
-// diagnostics. Returns false when the file cannot be opened, with the reason in *contents
+// Loads an #include: (including file, name as written, true for <name>) -> contents and the
+// name used in diagnostics. Returns false when the file cannot be opened, with the reason in *contents
 // when it is known ("it is a folder"); the error quotes it.
 using IncludeLoader =
-    std::function<bool(const std::string& includer, const std::string& name, std::string* contents,
+    std::function<bool(const std::string& includer, const std::string& name, bool system, std::string* contents,
                        std::string* resolvedName)>;
 
 struct CompileOptions {
@@ -181,7 +181,18 @@ Result CompileEffect(const std::string& source, const CompileOptions& options);
 Result CompileFunction(const std::string& source, const std::string& entry, const std::string& target,
                        const CompileOptions& options);
 
-// Readable listing of pixel shader bytecode (also of bytecode this compiler did not emit).
+// Assembly text of pixel or vertex shader bytecode of versions 2.0 to 3.0 (also of bytecode
+// this compiler did not emit), which Assemble reads back to the same tokens, comments aside.
 std::string Disassemble(const uint32_t* tokens, size_t count);
+
+struct AssembleResult {
+    bool ok = false;
+    std::string messages;          // "FILE(LINE): error X5###: message" lines
+    std::vector<uint32_t> tokens;  // bytecode, end token included
+};
+
+// Assembles ps/vs 2.0, 2.x and 3.0 assembly (macros, #include and comments as the compiler
+// reads them, plus ';' comments).
+AssembleResult Assemble(const std::string& source, const CompileOptions& options);
 
 }  // namespace hlslc
