@@ -41,7 +41,7 @@ enum IrOp : uint8_t {
     // loop aL, i# (src[0]) ... endloop: as rep, with aL counting the passes from 0; a loop
     // whose body reads uniform arrays at the counter's element (ps_3_0).
     OP_LOOP, OP_ENDLOOP,
-    OP_LDLOOP,  // ps_3_0: the constant register src[0] + aL of the innermost loop (mov)
+    OP_LDLOOP,  // ps_3_0: the constant or input register src[0] + aL of the innermost loop (mov)
 };
 
 struct Src {

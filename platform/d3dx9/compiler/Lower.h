@@ -184,6 +184,8 @@ private:
     bool loopCounterValid = false;
     bool loopCounterUsed = false;
     std::map<std::pair<int, uint8_t>, RegRef> counterLoads;  // (register, lanes) read at aL in this loop
+    // An input array whose elements are successive input registers, read at aL.
+    bool CounterIndexedInput(const Value& base, int count, int stride, const Type& el, const Location& loc, Value& out);
     bool RepCount(const Stmt& s, int* param);
     void ExecSwitch(const Stmt& s);
     void ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc);

@@ -71,6 +71,46 @@ bool Lowerer::RepCount(const Stmt& s, int* param) {
     return true;
 }
 
+// Element k of the array is input slot slot0 + k, with element 0's lanes; ps_3_0 numbers
+// successive non-misc slots successively, so the element is v[aL + first].
+bool Lowerer::CounterIndexedInput(const Value& base, int count, int stride, const Type& el, const Location& loc, Value& out) {
+    if (count < 1 || stride < 1 || stride > 4 || base.c.size() < static_cast<size_t>(count * stride)) return false;
+    const Comp& first = base.c[0];
+    if (first.lit || first.r.file != RF_INPUT) return false;
+    uint8_t mask = 0;
+    for (int k = 0; k < count; ++k)
+        for (int j = 0; j < stride; ++j) {
+            const Comp& at = base.c[size_t(k * stride + j)];
+            const Comp& zero = base.c[size_t(j)];
+            if (at.lit || at.neg || at.r.file != RF_INPUT || at.r.index != first.r.index + k || at.c != zero.c) return false;
+            if (k == 0) mask |= static_cast<uint8_t>(1 << at.c);
+        }
+    for (int k = 0; k < count; ++k) {
+        const InputDecl& d = ir.inputs[size_t(first.r.index + k)];
+        if (d.misc >= 0) return false;
+    }
+    RegRef loaded;
+    auto known = counterLoads.find({-1 - first.r.index, mask});  // inputs keyed apart from constants
+    if (known != counterLoads.end()) {
+        loaded = known->second;
+    } else {
+        Inst ld;
+        ld.op = OP_LDLOOP;
+        ld.dst = NewTemp();
+        ld.mask = mask;
+        ld.srcCount = 1;
+        ld.loc = loc;
+        ld.src[0].reg = first.r;
+        Emit(ld);
+        loaded = counterLoads[{-1 - first.r.index, mask}] = ld.dst;
+        loopCounterUsed = true;
+    }
+    out = Value();
+    out.type = el;
+    for (int j = 0; j < stride; ++j) out.c.push_back(Comp{false, 0, loaded, base.c[size_t(j)].c, false});
+    return true;
+}
+
 void Lowerer::RepLoop(const Stmt& s) {
     if (repDepth >= MAX_REP_DEPTH) {
         diag.Error(s.loc, DIAG_UNROLL, "loops counted by a uniform nest at most " + std::to_string(MAX_REP_DEPTH) + " deep");

@@ -247,8 +247,8 @@ TEST_F(LanguageTest, ComponentsInOrdersNoPs20SwizzleReaches) {
                        std::string(profile) + ": " + c.body);
 }
 
-// A ps_3_0 loop counted by a uniform int reads uniform arrays at its counter through aL
-// (loop aL, i#; c#[aL]); a body that may change the counter keeps rep and selects the
+// A ps_3_0 loop counted by a uniform int reads uniform arrays and input arrays at its
+// counter through aL (loop aL, i#; c#[aL], v#[aL]); other indices keep rep and select the
 // element by comparison. Both on HAL and on REF.
 TEST_F(LanguageTest, Ps30LoopsReadUniformArraysAtTheirCounter) {
     const std::string head = "int n = 3;\nfloat4 w[4] = {1, 0, 0, 0,  0, 2, 0, 0,  0, 0, 3, 0,  0, 0, 0, 4};\n"
@@ -301,6 +301,31 @@ TEST_F(LanguageTest, Ps30LoopsReadUniformArraysAtTheirCounter) {
             EXPECT_EQ(ReadFloat(1, 1), c.two) << name << ": " << c.body;
             fx->Release();
         }
+        // An input array of successive registers, read at the counter: v[aL].
+        std::string errors;
+        ID3DXEffect* fx = Compile("int n = 3;\nfloat4 main(float4 t[3] : TEXCOORD0) : COLOR {\n"
+                                  "  float4 s = 0; for (int i = 0; i < n; i++) s += t[i] * (i + 1); return s; }",
+                                  "ps_3_0", &errors);
+        ASSERT_NE(fx, nullptr) << errors;
+        EXPECT_EQ(loopKind(fx), 27u);
+        struct Vertex {
+            float x, y, z, rhw, t[3][4];
+        } quad[4];
+        for (int v = 0; v < 4; ++v) {
+            quad[v] = {v == 1 || v == 2 ? float(SIZE) : 0.0f, v >= 2 ? float(SIZE) : 0.0f, 0, 1,
+                       {{1, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 100, 0}}};
+        }
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE4(1) |
+                                 D3DFVF_TEXCOORDSIZE4(2)),
+                  D3D_OK);
+        ASSERT_EQ(fx->Begin(nullptr, 0), D3D_OK);
+        ASSERT_EQ(fx->Pass(0), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
+        ASSERT_EQ(fx->End(), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        EXPECT_EQ(ReadFloat(1, 1), (Float4{1, 20, 300, 0})) << name;  // t[i] times i + 1
+        fx->Release();
     }
 }
 
