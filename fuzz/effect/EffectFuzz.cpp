@@ -27,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t count = 0;
         std::string error;
         if ((s.version >> 16) == 0xFFFE) {
-            // The runtime has no vertex texture fetch yet: it refuses texldl, and only that.
-            bool fetches = s.listing.find("texldl") != std::string::npos;
+            // The runtime's vertex samplers take 2-D textures only: it may refuse a vertex shader
+            // that declares a cube or volume sampler, and only that.
+            bool cubeOrVolume = s.listing.find("dcl_cube") != std::string::npos || s.listing.find("dcl_volume") != std::string::npos;
             d3d9::VertexShaderProgram vertex;
             if (d3d9::ValidateVertexShader(reinterpret_cast<const DWORD*>(s.tokens.data()), vertex, count, error) != D3D_OK) {
-                if (!fetches) __builtin_trap();
+                if (!cubeOrVolume) __builtin_trap();
             } else if (count != s.tokens.size()) {
                 __builtin_trap();
             }

@@ -1,4 +1,6 @@
-// Fuzzes pixel shader bytecode validation; accepted programs are also run on one quad.
+// Fuzzes pixel shader bytecode validation; accepted programs are also run on one quad, with a
+// 2-D, a cube and a volume texture (each with two levels) bound to samplers 0, 1 and 2 (and the
+// same again above), so that whatever coordinates a program makes are sampled from every kind.
 #include "Pipeline.h"
 #include "ShaderProgram.h"
 
@@ -10,6 +12,36 @@ namespace {
 // The validator reads at most 65536 tokens from an unsized pointer; the input is copied into a
 // buffer of that size (zero tokens are nops), so every read it may make is inside the buffer.
 constexpr size_t FUZZ_TOKENS = 65536;
+
+// Two levels (2 and 1 texels along each side) of every kind, in A8R8G8B8.
+struct FuzzTextures {
+    uint8_t texels[7][2][8 * 4] = {};  // [face or the 2-D/volume memory][level][up to 8 texels]
+    d3d9pipe::TextureView views[3];
+
+    FuzzTextures() {
+        for (auto& layer : texels)
+            for (auto& level : layer)
+                for (size_t i = 0; i < sizeof level; ++i) level[i] = uint8_t(i * 37 + 11);
+        const uint8_t kinds[3] = {d3d9pipe::TEXTURE_PLANAR, d3d9pipe::TEXTURE_CUBE, d3d9pipe::TEXTURE_VOLUME};
+        for (int k = 0; k < 3; ++k) {
+            d3d9pipe::TextureView& v = views[k];
+            v.kind = kinds[k];
+            v.levelCount = 2;
+            for (uint32_t face = 0; face < (k == 1 ? d3d9pipe::CUBE_FACES : 1); ++face) {
+                for (uint32_t level = 0; level < 2; ++level) {
+                    d3d9pipe::SurfaceView& l = face == 0 ? v.levels[level] : v.cubeFaces[face - 1][level];
+                    uint32_t n = 2 >> level;
+                    l.bits = texels[k == 1 ? face : (k == 0 ? 6 : 0)][level];
+                    l.width = l.height = n;
+                    l.pitch = int32_t(n * 4);
+                    l.depth = k == 2 ? n : 1;
+                    l.slicePitch = int64_t(n) * n * 4;
+                    l.format = D3DFMT_A8R8G8B8;
+                }
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -29,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
         d3d9pipe::SetDefaultStates(state, false);
+        static FuzzTextures textures;
+        for (uint32_t s = 0; s < d3d9pipe::SAMPLER_COUNT; ++s) {
+            state.textures[s] = &textures.views[s % 3];
+            // Linear filtering between two levels, and every address mode somewhere.
+            state.samplerStates[s][D3DSAMP_MINFILTER] = state.samplerStates[s][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
+            state.samplerStates[s][D3DSAMP_MIPFILTER] = D3DTEXF_LINEAR;
+            DWORD mode = D3DTADDRESS_WRAP + s % 5;
+            state.samplerStates[s][D3DSAMP_ADDRESSU] = state.samplerStates[s][D3DSAMP_ADDRESSV] = mode;
+            state.samplerStates[s][D3DSAMP_ADDRESSW] = mode;
+        }
         ready = true;
     }
     static d3d9pipe::ShaderContext context;

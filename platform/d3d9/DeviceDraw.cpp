@@ -190,7 +190,7 @@ bool Device::ShadeOrder(const std::vector<D3DVERTEXELEMENT9>& elements, const St
     const VertexShaderProgram& program = state_.vertexShader->Program();
     // Vertex textures are read now, so draws recorded into them must have been carried out.
     if (program.samplerMask) FlushDraws();
-    const VertexTextures textures(state_);
+    const VertexTextures textures(state_, program);
     const VsConstants constants = {state_.vsConstantsF, state_.vsConstantsI, state_.vsConstantsB, &textures};
     return RunShader(state_, program, elements, streams, order, constants, shaded, slots);
 }

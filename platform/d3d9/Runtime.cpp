@@ -148,8 +148,10 @@ STDMETHODIMP Runtime::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3D
                                      D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_DMAP | D3DUSAGE_RTPATCHES |
                                      D3DUSAGE_NPATCHES;
     if (Usage & unsupportedQueries) return D3DERR_NOTAVAILABLE;
-    // The vertex stage samples 2-D textures of every format the pixel stage does.
-    if ((Usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && RType != D3DRTYPE_TEXTURE) return D3DERR_NOTAVAILABLE;
+    // The vertex stage samples textures of every kind and format the pixel stage does.
+    if ((Usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && RType != D3DRTYPE_TEXTURE && RType != D3DRTYPE_CUBETEXTURE &&
+        RType != D3DRTYPE_VOLUMETEXTURE)
+        return D3DERR_NOTAVAILABLE;
     switch (RType) {
         case D3DRTYPE_SURFACE:
         case D3DRTYPE_TEXTURE: {

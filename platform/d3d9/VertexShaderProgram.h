@@ -68,7 +68,8 @@ struct VertexShaderProgram {
     VsSemantic inputs[VS_INPUTS];
     uint32_t outputMask = 0;  // declared o registers (vs_3_0)
     VsSemantic outputs[VS_3_0_OUTPUTS];
-    uint32_t samplerMask = 0;  // declared 2-D samplers (vs_3_0)
+    uint32_t samplerMask = 0;                   // declared samplers (vs_3_0)
+    uint8_t samplerType[VS_SAMPLERS] = {};      // D3DSTT_* >> D3DSP_TEXTURETYPE_SHIFT of each
     std::vector<std::pair<uint32_t, std::array<float, 4>>> floatDefs;
     std::vector<std::pair<uint32_t, std::array<int, 4>>> intDefs;
     std::vector<std::pair<uint32_t, BOOL>> boolDefs;

@@ -307,10 +307,9 @@ bool Validator::Declaration(size_t end) {
         const DWORD type = usage & D3DSP_TEXTURETYPE_MASK;
         if (usage & ~(D3DSP_TEXTURETYPE_MASK | 0x80000000u)) return Fail("malformed sampler dcl");
         if (type != D3DSTT_2D && type != D3DSTT_CUBE && type != D3DSTT_VOLUME) return Fail("unknown sampler type");
-        // The device has 2-D textures only, so cube and volume samplers could never be fed.
-        if (type != D3DSTT_2D) return Fail("only 2-D samplers are supported");
         if (samplers_ & (1u << index)) return Fail("sampler declared twice");
         samplers_ |= 1u << index;
+        program_.samplerType[index] = uint8_t(type >> D3DSP_TEXTURETYPE_SHIFT);
         return true;
     }
     if (usage & ~(D3DSP_DCL_USAGE_MASK | D3DSP_DCL_USAGEINDEX_MASK | 0x80000000u)) return Fail("malformed dcl usage");

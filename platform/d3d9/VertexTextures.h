@@ -8,8 +8,10 @@ namespace d3d9 {
 
 class VertexTextures final : public VsTextureReader {
 public:
-    explicit VertexTextures(const DeviceState& state);
-    // (u, v) at the level of detail in coord[3], by the sampler's address modes and filters.
+    // A texture of another kind than the program declares for its sampler reads as none.
+    VertexTextures(const DeviceState& state, const VertexShaderProgram& program);
+    // (u, v), (u, v, w) in a volume or the direction (u, v, w) in a cube, at the level of detail
+    // in coord[3], by the sampler's address modes and filters.
     void Sample(uint32_t sampler, const float coord[4], float out[4]) const override;
 
 private:

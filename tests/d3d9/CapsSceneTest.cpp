@@ -1010,52 +1010,35 @@ std::vector<Row> Rows() {
                     [](Scene& s) { MipScene(s, D3DTEXF_LINEAR, 0.5f); }, {{1, 1, 0x787878}}});
 
     // ---- VertexTextureFilterCaps: texldl of a 2x1 black and white texture at u = 0.375 (a
-    // quarter of the way from the black texel's centre), magnified (lod -1) or minified (lod 1);
-    // the other filter is the opposite. Mip levels of a 4x4 texture are black, 0x80 and white.
-    auto blackWhite = [](Scene& s) {
-        s.Texture(D3DVERTEXTEXTURESAMPLER0, 2, 1, [](UINT x, UINT, UINT) { return x ? 0xFFFFFFFF : 0xFF000000; });
+    // quarter of the way from the black texel's centre), magnified (lod -1) or minified (lod 1),
+    // the other filter the opposite; or of a 4x4 texture whose levels are black, 0x80 and white
+    // at lod 1.25, whose nearest level is 1 and a quarter of the way to level 2 linearly.
+    struct VertexFilter {
+        const char* name;
+        DWORD bit, mag, min, mip;
+        bool levels;
+        float u, lod;
+        D3DCOLOR expected;
+    } const vertexFilters[] = {
+        {NAMED(D3DPTFILTERCAPS_MAGFPOINT), D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, false, 0.375f, -1, 0x000000},
+        {NAMED(D3DPTFILTERCAPS_MAGFLINEAR), D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, false, 0.375f, -1, 0x404040},
+        {NAMED(D3DPTFILTERCAPS_MINFPOINT), D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, false, 0.375f, 1, 0x000000},
+        {NAMED(D3DPTFILTERCAPS_MINFLINEAR), D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, false, 0.375f, 1, 0x404040},
+        {NAMED(D3DPTFILTERCAPS_MIPFPOINT), D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT, true, 0.5f, 1.25f, 0x808080},
+        {NAMED(D3DPTFILTERCAPS_MIPFLINEAR), D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_LINEAR, true, 0.5f, 1.25f, 0xA0A0A0},
     };
-    auto levels = [](Scene& s) {
-        const D3DCOLOR grey[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
-        s.Texture(D3DVERTEXTEXTURESAMPLER0, 4, 4, [grey](UINT, UINT, UINT level) { return grey[level]; }, 0);
-    };
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MAGFPOINT),
-                    [blackWhite](Scene& s) {
-                        blackWhite(s);
-                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, 0.375f, -1);
-                    },
-                    {{8, 8, 0x000000}}});
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MAGFLINEAR),
-                    [blackWhite](Scene& s) {
-                        blackWhite(s);
-                        VertexFetchScene(s, D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, 0.375f, -1);
-                    },
-                    {{8, 8, 0x404040}}});
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MINFPOINT),
-                    [blackWhite](Scene& s) {
-                        blackWhite(s);
-                        VertexFetchScene(s, D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, 0.375f, 1);
-                    },
-                    {{8, 8, 0x000000}}});
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MINFLINEAR),
-                    [blackWhite](Scene& s) {
-                        blackWhite(s);
-                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, 0.375f, 1);
-                    },
-                    {{8, 8, 0x404040}}});
-    // Level of detail 1.25: the nearest level is 1; linear goes a quarter of the way to level 2.
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MIPFPOINT),
-                    [levels](Scene& s) {
-                        levels(s);
-                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT, 0.5f, 1.25f);
-                    },
-                    {{8, 8, 0x808080}}});
-    rows.push_back({CAP(VertexTextureFilterCaps, D3DPTFILTERCAPS_MIPFLINEAR),
-                    [levels](Scene& s) {
-                        levels(s);
-                        VertexFetchScene(s, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_LINEAR, 0.5f, 1.25f);
-                    },
-                    {{8, 8, 0xA0A0A0}}});
+    for (const VertexFilter& f : vertexFilters) {
+        rows.push_back({std::string("VertexTextureFilterCaps ") + f.name, &D3DCAPS9::VertexTextureFilterCaps, f.bit,
+                        [f](Scene& s) {
+                            const D3DCOLOR grey[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
+                            if (f.levels)
+                                s.Texture(D3DVERTEXTEXTURESAMPLER0, 4, 4, [grey](UINT, UINT, UINT l) { return grey[l]; }, 0);
+                            else
+                                s.Texture(D3DVERTEXTEXTURESAMPLER0, 2, 1, [grey](UINT x, UINT, UINT) { return grey[2 * x]; });
+                            VertexFetchScene(s, f.mag, f.min, f.mip, f.u, f.lod);
+                        },
+                        {{8, 8, f.expected}}});
+    }
 
     // ---- LineCaps: lines across pixel row 8 (and row 4) ----
     rows.push_back({CAP(LineCaps, D3DLINECAPS_TEXTURE),

@@ -31,6 +31,35 @@ TEST_F(PresentTest, PresentShowsTheBackBufferStretchedToTheClientArea) {
             ASSERT_EQ(pixels[size_t(y) * w + x] & 0x00FFFFFFu, x < w / 2 ? 0x0000FFu : 0xFF0000u) << x << "," << y;
 }
 
+TEST_F(PresentTest, ABackBufferOfTheClientSizeIsShownPixelForPixel) {
+    // The rows are copied straight into the window in bands across the rasteriser threads:
+    // every pixel must arrive, in its place.
+    RECT client;
+    GetClientRect(window, &client);
+    const UINT cw = UINT(client.right), ch = UINT(client.bottom);
+    D3DPRESENT_PARAMETERS p = Windowed(cw, ch);
+    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    ASSERT_EQ(Create(p), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(back->LockRect(&locked, nullptr, 0), D3D_OK);
+    auto texel = [](UINT x, UINT y) { return 0xFF000000u | ((x * 2654435761u ^ y * 40503u) & 0xFFFFFFu); };
+    for (UINT y = 0; y < ch; ++y)
+        for (UINT x = 0; x < cw; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = texel(x, y);
+    back->UnlockRect();
+    back->Release();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels = WindowPixels(window, w, h);
+    ASSERT_EQ(w, int(cw));
+    ASSERT_EQ(h, int(ch));
+    for (UINT y = 0; y < ch; ++y)
+        for (UINT x = 0; x < cw; ++x)
+            ASSERT_EQ(pixels[size_t(y) * w + x] & 0x00FFFFFFu, texel(x, y) & 0x00FFFFFFu) << x << "," << y;
+}
+
 TEST_F(PresentTest, SixteenBitBackBuffersArePresentedAsTrueColour) {
     RECT client;
     GetClientRect(window, &client);

@@ -558,7 +558,7 @@ TEST_F(VertexShaderTest, MalformedBytecodeIsRefused) {
         {"texldl of an undeclared sampler", with(v30, {op(D3DSIO_TEXLDL, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_SAMPLER, 0)})})},
         {"texldl in vs_2_x", with(D3DVS_VERSION(2, 1), {op(D3DSIO_TEXLDL, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_SAMPLER, 0)})})},
         {"sampler s4", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DSTT_2D, Dst(D3DSPR_SAMPLER, 4)})})},
-        {"cube sampler without cube textures", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DSTT_CUBE, Dst(D3DSPR_SAMPLER, 0)})})},
+        {"unknown sampler type", with(v30, {op(D3DSIO_DCL, {0x80000000u | 1u << D3DSP_TEXTURETYPE_SHIFT, Dst(D3DSPR_SAMPLER, 0)})})},
         {"texldl with the sampler first", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DSTT_2D, Dst(D3DSPR_SAMPLER, 0)}),
                                                     op(D3DSIO_TEXLDL, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_SAMPLER, 0), Src(D3DSPR_INPUT, 0)})})},
         {"sampler read by mov", with(v30, {op(D3DSIO_DCL, {0x80000000u | D3DSTT_2D, Dst(D3DSPR_SAMPLER, 0)}),

@@ -17,14 +17,15 @@ namespace {
 
 constexpr DWORD VS0 = D3DVERTEXTEXTURESAMPLER0;
 
-// dcl_position v0, dcl_texcoord v1; o0 = v0, o1 = texldl(v1, s[sampler]) with the sampler's swizzle.
-std::vector<DWORD> FetchShader(DWORD sampler, DWORD swizzle = XYZW) {
+// dcl_position v0, dcl_texcoord v1; o0 = v0, o1 = texldl(v1, s[sampler]) with the sampler's
+// swizzle; s[sampler] declared of the given type, the others 2-D.
+std::vector<DWORD> FetchShader(DWORD sampler, DWORD swizzle = XYZW, DWORD type = D3DSTT_2D) {
     Code code(D3DVS_VERSION(3, 0));
     code.Dcl(D3DDECLUSAGE_POSITION, 0, D3DSPR_INPUT, 0);
     code.Dcl(D3DDECLUSAGE_TEXCOORD, 0, D3DSPR_INPUT, 1);
     code.Dcl(D3DDECLUSAGE_POSITION, 0, D3DSPR_OUTPUT, 0);
     code.Dcl(D3DDECLUSAGE_TEXCOORD, 0, D3DSPR_OUTPUT, 1);
-    for (DWORD s = 0; s < 4; ++s) code.DclSampler(D3DSTT_2D, s);
+    for (DWORD s = 0; s < 4; ++s) code.DclSampler(s == sampler ? type : DWORD(D3DSTT_2D), s);
     code.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 0), Src(D3DSPR_INPUT, 0)});
     code.I(D3DSIO_TEXLDL, {Dst(D3DSPR_OUTPUT, 1), Src(D3DSPR_INPUT, 1), Src(D3DSPR_SAMPLER, sampler, swizzle)});
     return code.End();
@@ -60,9 +61,9 @@ protected:
         return t;
     }
 
-    // What the shader's texldl reads at (u, v) and the level of detail lod.
-    std::array<float, 4> Fetch(const std::vector<DWORD>& shader, float u, float v, float lod) {
-        const float vertex[7] = {0, 0, 0.5f, u, v, 0, lod};
+    // What the shader's texldl reads at (u, v, w) and the level of detail lod.
+    std::array<float, 4> Fetch(const std::vector<DWORD>& shader, float u, float v, float lod, float w = 0) {
+        const float vertex[7] = {0, 0, 0.5f, u, v, w, lod};
         IDirect3DVertexBuffer9* source = FilledVertexBuffer(device, vertex, sizeof vertex);
         const D3DVERTEXELEMENT9 inputs[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                             {0, 12, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 0},
@@ -128,9 +129,13 @@ TEST_F(VertexTextureTest, EveryTextureFormatIsOfferedAndReadsItsChannels) {
         device->SetTexture(VS0, nullptr);
         t->Release();
     }
-    // Only 2-D textures are sampled by the vertex stage; a depth format is no texture at all.
+    // Textures of every kind are sampled; surfaces are not textures, and a depth format is none.
+    for (D3DRESOURCETYPE type : {D3DRTYPE_CUBETEXTURE, D3DRTYPE_VOLUMETEXTURE})
+        EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_VERTEXTEXTURE, type,
+                                             D3DFMT_R32F),
+                  D3D_OK);
     EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_VERTEXTEXTURE,
-                                         D3DRTYPE_CUBETEXTURE, D3DFMT_R32F),
+                                         D3DRTYPE_SURFACE, D3DFMT_R32F),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(runtime->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_VERTEXTEXTURE,
                                          D3DRTYPE_TEXTURE, D3DFMT_D24S8),
@@ -193,6 +198,45 @@ TEST_F(VertexTextureTest, TheLevelOfDetailFiltersAndAddressModesComeFromTheVerte
     t->Release();
 }
 
+TEST_F(VertexTextureTest, CubeAndVolumeSamplersReadTheirKindOfTexture) {
+    // An R32F 1x1x2 volume of slices 5 and 6, and an R32F cube whose face f holds 10 + f.
+    IDirect3DVolumeTexture9* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(1, 1, 2, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+    D3DLOCKED_BOX box;
+    ASSERT_EQ(volume->LockBox(0, &box, nullptr, 0), D3D_OK);
+    Put<float>(static_cast<uint8_t*>(box.pBits), {5});
+    Put<float>(static_cast<uint8_t*>(box.pBits) + box.SlicePitch, {6});
+    volume->UnlockBox(0);
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(1, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    for (int f = 0; f < 6; ++f) {
+        D3DLOCKED_RECT r;
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 0, &r, nullptr, 0), D3D_OK);
+        Put<float>(static_cast<uint8_t*>(r.pBits), {10.0f + float(f)});
+        cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
+    }
+    IDirect3DTexture9* planar = MakeTexture(1, 1, D3DFMT_R32F, [](UINT, UINT, uint8_t* p) { Put<float>(p, {1}); });
+    device->SetTexture(D3DVERTEXTEXTURESAMPLER1, volume);
+    device->SetTexture(D3DVERTEXTEXTURESAMPLER2, cube);
+    device->SetTexture(D3DVERTEXTEXTURESAMPLER3, planar);
+    const std::vector<DWORD> volumeShader = FetchShader(1, XYZW, D3DSTT_VOLUME);
+    const std::vector<DWORD> cubeShader = FetchShader(2, XYZW, D3DSTT_CUBE);
+    EXPECT_EQ(Fetch(volumeShader, 0.5f, 0.5f, 0, 0.25f)[0], 5.0f);
+    EXPECT_EQ(Fetch(volumeShader, 0.5f, 0.5f, 0, 0.75f)[0], 6.0f);
+    // The face of the direction's largest component.
+    EXPECT_EQ(Fetch(cubeShader, 1, 0.2f, 0, 0.3f)[0], 10.0f);       // +X
+    EXPECT_EQ(Fetch(cubeShader, 0, -2, 0, 0.5f)[0], 13.0f);         // -Y
+    EXPECT_EQ(Fetch(cubeShader, 0.1f, 0.2f, 0, -0.9f)[0], 15.0f);   // -Z
+    // A texture of another kind than the declaration reads as none.
+    const std::array<float, 4> none = {0, 0, 0, 1};
+    EXPECT_EQ(Fetch(FetchShader(3, XYZW, D3DSTT_CUBE), 0.5f, 0.5f, 0, 0.5f), none);
+    EXPECT_EQ(Fetch(FetchShader(1), 0.5f, 0.5f, 0), none);
+    for (DWORD s = D3DVERTEXTEXTURESAMPLER1; s <= D3DVERTEXTEXTURESAMPLER3; ++s) device->SetTexture(s, nullptr);
+    volume->Release();
+    cube->Release();
+    planar->Release();
+}
+
 TEST_F(VertexTextureTest, TheVertexSamplersAreDeviceStateOfTheirOwnAndStateBlocksHoldThem) {
     IDirect3DTexture9* t = MakeTexture(1, 1, D3DFMT_R32F, [](UINT, UINT, uint8_t* p) { Put<float>(p, {1}); });
     DWORD value = 0;
@@ -252,6 +296,21 @@ TEST_F(VertexTextureTest, TheVertexSamplersAreDeviceStateOfTheirOwnAndStateBlock
     EXPECT_EQ(got, t);
     got->Release();
     device->SetTexture(D3DVERTEXTEXTURESAMPLER2, nullptr);
+    // The displacement-map offset is the one sampler state of vertex-state blocks.
+    IDirect3DStateBlock9* vertex = nullptr;
+    device->SetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_DMAPOFFSET, 7);
+    ASSERT_EQ(device->CreateStateBlock(D3DSBT_VERTEXSTATE, &vertex), D3D_OK);
+    device->SetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_DMAPOFFSET, 0);
+    device->SetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    ASSERT_EQ(pixel->Apply(), D3D_OK);
+    device->GetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_DMAPOFFSET, &value);
+    EXPECT_EQ(value, 0u);
+    ASSERT_EQ(vertex->Apply(), D3D_OK);
+    device->GetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_DMAPOFFSET, &value);
+    EXPECT_EQ(value, 7u);
+    device->GetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_ADDRESSV, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_MIRROR));  // the pixel block's, left as it was
+    vertex->Release();
     recorded->Release();
     all->Release();
     pixel->Release();

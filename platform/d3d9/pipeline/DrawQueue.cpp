@@ -17,7 +17,7 @@ namespace {
 // touches. All are multiples of the 8x2 block and the 2x2 quad.
 constexpr int32_t QUEUE_TILE_MIN_HEIGHT = 4;
 constexpr int32_t QUEUE_TILE_MAX_HEIGHT = 64;
-constexpr uint32_t QUEUE_TILES_PER_WORKER = 6;
+constexpr uint32_t QUEUE_TILES_PER_WORKER = 12;
 constexpr int32_t QUEUE_TILE_MAX_WIDTH = 128;
 
 struct ClearCommand {
@@ -28,6 +28,12 @@ struct ClearCommand {
     float z;
     DWORD stencil;
 };
+
+// Relative cost per pixel of a tile's work, to hand out the dearest tiles first: a clear, a
+// fixed-function triangle, a pixel shader's triangle.
+constexpr uint64_t QUEUE_COST_CLEAR = 1;
+constexpr uint64_t QUEUE_COST_FIXED = 4;
+constexpr uint64_t QUEUE_COST_SHADER = 32;
 
 // One tile's work in order: a clear, or one triangle of a draw.
 struct TileEntry {
@@ -51,6 +57,7 @@ struct DrawQueue::Impl {
     std::vector<std::unique_ptr<DrawCommand>> draws;
     std::vector<std::unique_ptr<ClearCommand>> clears;
     std::vector<std::vector<TileEntry>> tiles;
+    std::vector<uint64_t> tileCost;  // estimated work of each tile
     int32_t tilesX = 0, tilesY = 0;
     int32_t tileWidth = QUEUE_TILE_MAX_WIDTH;
     int32_t tileHeight = QUEUE_TILE_MIN_HEIGHT;
@@ -82,16 +89,25 @@ struct DrawQueue::Impl {
         while (workers > 1 && tileHeight > QUEUE_TILE_MIN_HEIGHT && tileRows(tileHeight) < tileRowsWanted) tileHeight /= 2;
         tilesY = int32_t(tileRows(tileHeight));
         tiles.resize(size_t(tilesX) * size_t(tilesY));
+        tileCost.assign(tiles.size(), 0);
         empty = false;
     }
 
-    // Appends an entry to every tile the pixel box [x0, x1) x [y0, y1) touches.
-    void Bin(int64_t x0, int64_t y0, int64_t x1, int64_t y1, TileEntry entry) {
+    // Appends an entry to every tile the pixel box [x0, x1) x [y0, y1) touches, adding the
+    // box's part in the tile at the given cost per pixel to the tile's cost.
+    void Bin(int64_t x0, int64_t y0, int64_t x1, int64_t y1, TileEntry entry, uint64_t pixelCost) {
         int64_t tx0 = std::max<int64_t>(0, x0 / tileWidth), ty0 = std::max<int64_t>(0, y0 / tileHeight);
         int64_t tx1 = std::min<int64_t>(tilesX, (x1 + tileWidth - 1) / tileWidth);
         int64_t ty1 = std::min<int64_t>(tilesY, (y1 + tileHeight - 1) / tileHeight);
-        for (int64_t ty = ty0; ty < ty1; ++ty)
-            for (int64_t tx = tx0; tx < tx1; ++tx) tiles[size_t(ty) * tilesX + size_t(tx)].push_back(entry);
+        for (int64_t ty = ty0; ty < ty1; ++ty) {
+            const int64_t rows = std::min(y1, (ty + 1) * tileHeight) - std::max(y0, ty * tileHeight);
+            for (int64_t tx = tx0; tx < tx1; ++tx) {
+                const size_t tile = size_t(ty) * tilesX + size_t(tx);
+                const int64_t cols = std::min(x1, (tx + 1) * tileWidth) - std::max(x0, tx * tileWidth);
+                tiles[tile].push_back(entry);
+                tileCost[tile] += uint64_t(std::max<int64_t>(rows * cols, 1)) * pixelCost;
+            }
+        }
     }
 
     RasterRect TileRect(uint32_t tile) const {
@@ -154,13 +170,15 @@ HRESULT DrawQueue::Draw(const DrawState& state, D3DPRIMITIVETYPE type, uint32_t 
     q.Begin(*this, state);
     const uint32_t index = uint32_t(q.draws.size());
     const RasterRect& clip = command->context.clip;
+    // Half the box: a triangle covers about half of it.
+    const uint64_t cost = command->context.shader ? QUEUE_COST_SHADER / 2 : QUEUE_COST_FIXED / 2;
     for (uint32_t i = 0; i < command->triangles.size(); ++i) {
         const Triangle& t = command->triangles[i];
         int64_t x0 = std::max<int64_t>(clip.x0, std::min({t.fx[0], t.fx[1], t.fx[2]}) >> RASTER_SUBPIXEL_BITS);
         int64_t y0 = std::max<int64_t>(clip.y0, std::min({t.fy[0], t.fy[1], t.fy[2]}) >> RASTER_SUBPIXEL_BITS);
         int64_t x1 = std::min<int64_t>(clip.x1, (std::max({t.fx[0], t.fx[1], t.fx[2]}) >> RASTER_SUBPIXEL_BITS) + 1);
         int64_t y1 = std::min<int64_t>(clip.y1, (std::max({t.fy[0], t.fy[1], t.fy[2]}) >> RASTER_SUBPIXEL_BITS) + 1);
-        if (x0 < x1 && y0 < y1) q.Bin(x0, y0, x1, y1, {index, i});
+        if (x0 < x1 && y0 < y1) q.Bin(x0, y0, x1, y1, {index, i}, cost);
     }
     q.draws.push_back(std::move(command));
     return D3D_OK;
@@ -194,7 +212,7 @@ void DrawQueue::Clear(const DrawState& state, uint32_t count, const D3DRECT* rec
         x1 = std::max<int64_t>(x1, r.x2), y1 = std::max<int64_t>(y1, r.y2);
     }
     q.clears.push_back(std::move(command));
-    if (x0 < x1 && y0 < y1) q.Bin(x0, y0, x1, y1, {index, CLEAR_ENTRY});
+    if (x0 < x1 && y0 < y1) q.Bin(x0, y0, x1, y1, {index, CLEAR_ENTRY}, QUEUE_COST_CLEAR);
 }
 
 void DrawQueue::Flush() {
@@ -203,6 +221,10 @@ void DrawQueue::Flush() {
     q.busy.clear();
     for (uint32_t t = 0; t < q.tiles.size(); ++t)
         if (!q.tiles[t].empty()) q.busy.push_back(t);
+    // The dearest tiles first, so that the last ones handed out are short (each tile runs its
+    // own commands in order whoever takes it: the order does not change the image).
+    std::stable_sort(q.busy.begin(), q.busy.end(),
+                     [&](uint32_t a, uint32_t b) { return q.tileCost[a] > q.tileCost[b]; });
     RunOnPool(uint32_t(q.busy.size()), &Impl::RunTileTask, &q);
     q.draws.clear();
     q.clears.clear();

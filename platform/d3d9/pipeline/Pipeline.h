@@ -81,10 +81,11 @@ struct TextureView {
     }
 };
 
-// Samples a texture at an explicit level of detail (log2 of texels per pixel) by the sampler
-// states, with the pixel stage's addressing and filters: the vertex stage's texldl. A view that
-// cannot be sampled reads (0, 0, 0, 1).
-Color4 SampleTextureLod(const TextureView* texture, const DWORD* samplerStates, float u, float v, float lod);
+// Samples a texture at (u, v), a volume at (u, v, w) or a cube in the direction (u, v, w), at an
+// explicit level of detail (log2 of texels per pixel), by the sampler states with the pixel
+// stage's addressing and filters: the vertex stage's texldl. A view that cannot be sampled
+// reads (0, 0, 0, 1).
+Color4 SampleTextureLod(const TextureView* texture, const DWORD* samplerStates, const float coord[3], float lod);
 
 // ---- Pixel shaders ----
 
@@ -196,5 +197,10 @@ private:
 // set (1 to 64), otherwise one per processor. SetWorkerCount changes it (0 restores the default).
 uint32_t WorkerCount();
 void SetWorkerCount(uint32_t threads);
+
+// Copies height rows of rowBytes each between two pitched blocks of memory that do not
+// overlap, in bands of rows across the worker pool.
+void CopyRowsOnPool(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,
+                    size_t rowBytes, uint32_t height);
 
 }  // namespace d3d9pipe

@@ -30,4 +30,14 @@ inline float RoundToUnorm8(float c) {
     return Unorm8(uint32_t(c * 255.0f + 0.5f));
 }
 
+// The 8-bit step the blender receives for a channel value v in 8-bit scale (a texel mix of
+// 8-bit texels): the same as rounding Saturate(v / 255) to 8 bits, without the division. For
+// every float v the quotient rounds to whole steps at the same halves as v itself does (checked
+// over all floats in 0..256); beyond that range both saturate.
+inline uint32_t RoundScaledToUnorm8(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    return uint32_t(v + 0.5f);
+}
+
 }  // namespace d3d9pipe

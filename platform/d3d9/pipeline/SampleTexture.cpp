@@ -322,9 +322,9 @@ Color4 SampleAtLod(const TextureView& t, const SamplerSettings& s, float u, floa
     return SampleMips(t, s, lod, [&](uint32_t level, DWORD filter) { return SampleLevel(t, s, level, filter, u, v); });
 }
 
-Color4 SampleTextureLod(const TextureView* t, const DWORD* samplerStates, float u, float v, float lod) {
+Color4 SampleTextureLod(const TextureView* t, const DWORD* samplerStates, const float coord[3], float lod) {
     if (!IsSampleable(t)) return {0, 0, 0, 1};
-    return SampleAtLod(*t, ReadSampler(samplerStates), u, v, lod);  // NaN reads the most detailed level
+    return SampleTextureAt(*t, ReadSampler(samplerStates), coord, lod);  // NaN reads the most detailed level
 }
 
 }  // namespace d3d9pipe

@@ -2,6 +2,7 @@
 // and '//' comments) into Direct3D 9 bytecode. One instruction a line: an optional predicate,
 // the instruction with its suffixes, a destination and sources with their modifiers,
 // swizzles, masks and relative addresses.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -346,6 +347,7 @@ private:
         uint32_t opcode = name == "def" ? 81 : name == "defi" ? 48 : 47;
         Operand reg;
         if (!Dest(reg, 0)) return false;
+        if (reg.hasRelative) return Error(ASM_OPERANDS, name + " names its register without relative addressing");
         uint32_t want = opcode == 81 ? 2 : opcode == 48 ? 7 : 14;
         if (TokenRegisterType(reg.token) != want)
             return Error(ASM_REGISTER, name + " defines a register of another kind");
@@ -360,7 +362,7 @@ private:
             return true;
         }
         for (int k = 0; k < 4; ++k) {
-            double v;
+            double v = 0;
             if (!Comma() || !Number(&v, opcode == 48)) return false;
             if (opcode == 81) {
                 float f = float(v);
@@ -368,7 +370,7 @@ private:
                 std::memcpy(&bits, &f, 4);
                 ins.push_back(bits);
             } else {
-                ins.push_back(uint32_t(int32_t(v)));
+                ins.push_back(uint32_t(int32_t(std::max(-2147483648.0, std::min(2147483647.0, v)))));
             }
         }
         return true;
@@ -400,6 +402,7 @@ private:
         }
         Operand reg;
         if (!Dest(reg, modifiers)) return false;
+        if (reg.hasRelative) return Error(ASM_OPERANDS, "a declaration names its register without relative addressing");
         uint32_t type = TokenRegisterType(reg.token);
         if ((type == 10) != sampler)
             return Error(ASM_OPERANDS, sampler ? "a sampler type declares a sampler register"

@@ -1,5 +1,8 @@
 // Lowering's instruction builders: operand legalisation, literal constants, folding of
 // literal operands and the component-wise and special operations.
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -38,6 +41,36 @@ bool ScalarOnly(IrOp op) { return op == OP_RCP || op == OP_RSQ || op == OP_EXP |
 
 const uint8_t PS2_SWIZZLES[8][4] = {{0, 1, 2, 3}, {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0},
                                     {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
+
+// Calls f with each placement of w components in distinct lanes (identity first) while it
+// returns true.
+template <typename F>
+void ForEachLaneMap(size_t w, F f) {
+    std::array<uint8_t, 4> map = {0, 1, 2, 3};
+    do {
+        if (!f(map)) return;
+        // Next placement of the first w lanes: permutations in order, skipping those that
+        // differ only in the lanes after w.
+        std::reverse(map.begin() + static_cast<long>(w), map.end());
+    } while (std::next_permutation(map.begin(), map.end()));
+}
+
+// Whether components base..base+w of `a`, placed in lanes map[0..w), read as one source
+// only through a gathering move on ps_2_0 (whose swizzles are few).
+bool NeedsGather(const std::vector<Comp>& a, size_t base, size_t w, const std::array<uint8_t, 4>& map) {
+    const Comp& first = a[base];
+    bool allLit = true;
+    for (size_t i = 0; i < w; ++i) allLit = allLit && a[base + i].lit;
+    if (allLit) return false;
+    for (size_t i = 0; i < w; ++i)
+        if (a[base + i].lit || a[base + i].r != first.r || a[base + i].neg != first.neg) return true;
+    for (const auto& sw : PS2_SWIZZLES) {
+        bool fits = true;
+        for (size_t i = 0; i < w; ++i) fits = fits && sw[map[i]] == a[base + i].c;
+        if (fits) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -184,21 +217,26 @@ Src Lowerer::MakeSource(const std::vector<Comp>& comps, uint8_t mask, bool ident
         mov.mask = group;
         mov.srcCount = 1;
         mov.loc = loc;
-        // Try the whole group; if its swizzle is not expressible, fall back to one component.
-        bool ok = comps[i].lit || AnySwizzle();
-        if (!ok) {
+        // The whole group when its swizzle is expressible, else the most of its lanes one
+        // ps_2_0 swizzle reaches (with component i; a replicate always reaches it).
+        if (!comps[i].lit && !AnySwizzle()) {
+            uint8_t widest = static_cast<uint8_t>(1 << i);
+            int widestCount = 1;
             for (const auto& sw : PS2_SWIZZLES) {
-                bool fits = true;
+                if (sw[i] != comps[i].c) continue;
+                uint8_t lanes = 0;
+                int count = 0;
                 for (int j = 0; j < 4; ++j)
-                    if ((group & (1 << j)) && sw[j] != comps[j].c) fits = false;
-                if (fits) ok = true;
+                    if ((group & (1 << j)) && sw[j] == comps[j].c) lanes |= static_cast<uint8_t>(1 << j), ++count;
+                if (count > widestCount) widest = lanes, widestCount = count;
             }
+            group = mov.mask = widest;
         }
-        if (!ok) group = mov.mask = static_cast<uint8_t>(1 << i);
         mov.src[0] = MakeSource(comps, group, false, loc);
         Emit(mov);
         done |= group;
     }
+    s = Src();  // the temporary holds the components as they are, signs included
     s.reg = t;
     gathered[key] = s;
     return s;
@@ -256,8 +294,11 @@ std::vector<Comp> Lowerer::Op3(IrOp op, const std::vector<Comp>& a, const std::v
     }
     if (op == OP_CMP && Vertex()) return VertexCmp(a, b, c, loc);
     if (ScalarOnly(op)) {
+        // One instruction per component, each writing its own lane of one temporary (per four
+        // components), so that the results read as one register with the identity swizzle.
         std::vector<Comp> out(n);
         RegRef t{};
+        size_t tBase = SIZE_MAX;
         for (size_t i = 0; i < n; ++i) {
             if (a[i].lit && (count < 2 || b[i].lit)) {
                 out[i] = Lit(Fold(op, a[i].v, count > 1 ? b[i].v : 0, 0));
@@ -265,34 +306,57 @@ std::vector<Comp> Lowerer::Op3(IrOp op, const std::vector<Comp>& a, const std::v
             }
             Inst inst;
             inst.op = op;
-            inst.mask = 1;
             inst.srcCount = count;
             inst.loc = loc;
             for (int k = 0; k < count; ++k) {
                 std::vector<Comp> rep(4, (*in[k])[i]);
                 inst.src[k] = MakeSource(rep, 0xF, false, loc);
             }
-            t = EmitShared(inst);
-            out[i] = Comp{false, 0, t, 0, false};
+            std::string key = std::to_string(op) + "/";  // the same operation computed before
+            for (int k = 0; k < inst.srcCount; ++k) KeySrc(key, inst.src[k]);
+            auto known = sharedLanes.find(key);
+            if (known != sharedLanes.end()) {
+                out[i] = known->second;
+                continue;
+            }
+            if (tBase != i / 4) t = NewTemp(), tBase = i / 4;
+            const uint8_t lane = static_cast<uint8_t>(i % 4);
+            inst.dst = t;
+            inst.mask = static_cast<uint8_t>(1 << lane);
+            Emit(inst);
+            out[i] = Comp{false, 0, t, lane, false};
+            sharedLanes[key] = out[i];
         }
         return out;
     }
     std::vector<Comp> out;
     for (size_t base = 0; base < n; base += 4) {
         size_t w = std::min<size_t>(4, n - base);
+        // The lane each component is computed in: the first (identity first) with which the
+        // fewest operands need gathering into a temporary.
+        std::array<uint8_t, 4> lanes = {0, 1, 2, 3};
+        if (!AnySwizzle() && w > 1) {
+            int best = INT32_MAX;
+            ForEachLaneMap(w, [&](const std::array<uint8_t, 4>& map) {
+                int gathers = 0;
+                for (int k = 0; k < count; ++k) gathers += NeedsGather(*in[k], base, w, map) ? 1 : 0;
+                if (gathers < best) best = gathers, lanes = map;
+                return best > 0;
+            });
+        }
         Inst inst;
         inst.op = op;
-        inst.mask = static_cast<uint8_t>((1 << w) - 1);
+        inst.mask = 0;
+        for (size_t i = 0; i < w; ++i) inst.mask |= static_cast<uint8_t>(1 << lanes[i]);
         inst.srcCount = count;
         inst.loc = loc;
         for (int k = 0; k < count; ++k) {
             std::vector<Comp> part(4, Lit(0));
-            for (size_t i = 0; i < w; ++i) part[i] = (*in[k])[base + i];
+            for (size_t i = 0; i < w; ++i) part[lanes[i]] = (*in[k])[base + i];
             inst.src[k] = MakeSource(part, inst.mask, false, loc);
         }
         RegRef t = EmitShared(inst);
-        std::vector<Comp> r = Result(t, w);
-        out.insert(out.end(), r.begin(), r.end());
+        for (size_t i = 0; i < w; ++i) out.push_back(Comp{false, 0, t, lanes[i], false});
     }
     return out;
 }

@@ -423,6 +423,95 @@ TEST(Differential, ScreenAlignedRectanglesGiveTheSameBytes) {
     RestoreDefaultVariant();
 }
 
+// Opaque screen-aligned rectangles, the texture's colour and alpha selected, one depth per
+// rectangle (the row-span routines with their flat depth test), over each texel and target
+// format, filter, depth format and function, and the border; then with blending or a sloped
+// depth, which must leave them. Both paths, every instruction set and worker count.
+TEST(Differential, OpaqueRectanglesGiveTheSameBytes) {
+    OwnedTexture argb(13, 7, D3DFMT_A8R8G8B8), xrgb(16, 8, D3DFMT_X8R8G8B8);
+    std::mt19937 rng(17);
+    for (OwnedTexture* t : {&argb, &xrgb}) t->level.FillRandom(rng);
+    std::vector<ColorTexVertex> v;
+    std::uniform_real_distribution<float> pos(-6.0f, 150.0f), size(1.0f, 120.0f), uv(-1.5f, 2.5f), z(0.2f, 0.9f);
+    for (int i = 0; i < 16; ++i) {
+        float x0 = pos(rng), y0 = pos(rng) * 0.4f, w = size(rng), h = size(rng) * 0.4f;
+        float u0 = uv(rng), u1 = uv(rng), v0 = uv(rng), v1 = uv(rng), depth = z(rng);
+        float cx[4] = {x0, x0 + w, x0 + w, x0}, cy[4] = {y0, y0, y0 + h, y0 + h};
+        float cu[4] = {u0, u1, u1, u0}, cv[4] = {v0, v0, v1, v1};
+        for (int c : {0, 1, 2, 0, 2, 3}) v.push_back({cx[c], cy[c], depth, 1.0f, 0xFFFFFFFF, cu[c], cv[c]});
+    }
+    struct Case {
+        const TextureView* texture;
+        D3DFORMAT target, depth;
+        DWORD filter, address, zfunc;
+        const char* change;  // "" for the opaque span routine, else what takes the draw off it
+    };
+    const Case cases[] = {
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DCMP_LESSEQUAL, ""},
+        {&argb.view, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR, D3DCMP_GREATER, ""},
+        {&xrgb.view, D3DFMT_A8R8G8B8, D3DFMT_D24X8, D3DTEXF_LINEAR, D3DTADDRESS_BORDER, D3DCMP_NOTEQUAL, ""},
+        {&xrgb.view, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESS, ""},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DCMP_LESS, ""},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_POINT, D3DTADDRESS_BORDER, D3DCMP_GREATEREQUAL, ""},
+        {&xrgb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_POINT, D3DTADDRESS_MIRROR, D3DCMP_EQUAL, ""},
+        {&xrgb.view, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_ALWAYS, ""},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DCMP_NEVER, "no write"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DCMP_LESSEQUAL, "slope"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DCMP_LESSEQUAL, "slope"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESS, "blend"},
+        {&argb.view, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_LESS, "alpha test"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DCMP_LESS, "shader"},
+        {&xrgb.view, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_GREATER, "shader"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DCMP_LESS, "shader depth"},
+    };
+    // The shader routine takes one depth per rectangle too, unless the shader writes depth.
+    ShaderProgramPtr shade, shadeDepth;
+    std::vector<DWORD> tokens =
+        ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+    ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &shade, nullptr, nullptr), D3D_OK);
+    tokens = ShaderAssembler::Assemble(
+        "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\nmov oDepth, r0.y\n");
+    ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &shadeDepth, nullptr, nullptr), D3D_OK);
+    const std::vector<Variant> variants = FastVariants();
+    for (const Case& k : cases) {
+        const std::string label = std::to_string(int(k.target)) + "/" + std::to_string(int(k.depth)) + " filter " +
+                                  std::to_string(k.filter) + " address " + std::to_string(k.address) + " zfunc " +
+                                  std::to_string(k.zfunc) + " " + k.change;
+        std::vector<ColorTexVertex> drawn = v;
+        if (std::string(k.change) == "slope")
+            for (size_t i = 0; i < drawn.size(); ++i) drawn[i].z = 0.2f + 0.001f * drawn[i].x + 0.002f * drawn[i].y;
+        ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
+            const bool depth = k.depth != D3DFMT_UNKNOWN;
+            OwnedSurface rt(170, 72, k.target), ds(170, 72, depth ? k.depth : D3DFMT_D24S8);
+            DrawState s = MakeState(rt);
+            s.fvf = COLOR_TEX_FVF;
+            if (depth) s.depthStencil = ds.view;
+            s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+            s.renderStates[D3DRS_ZENABLE] = depth ? D3DZB_TRUE : D3DZB_FALSE;
+            s.renderStates[D3DRS_ZFUNC] = k.zfunc;
+            s.renderStates[D3DRS_ZWRITEENABLE] = std::string(k.change) != "no write";
+            s.textures[0] = k.texture;
+            for (DWORD f : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER}) s.samplerStates[0][f] = k.filter;
+            s.samplerStates[0][D3DSAMP_ADDRESSU] = k.address;
+            s.samplerStates[0][D3DSAMP_ADDRESSV] = k.address;
+            s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF4020;
+            s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+            if (std::string(k.change) == "blend") BlendBySourceAlpha(s);
+            if (std::string(k.change) == "shader") s.pixelShader = shade.get();
+            if (std::string(k.change) == "shader depth") s.pixelShader = shadeDepth.get();
+            if (std::string(k.change) == "alpha test") {
+                s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
+                s.renderStates[D3DRS_ALPHAREF] = 0x80;
+                s.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_GREATER;
+            }
+            ASSERT_EQ(ClearAndDrawFrame(s, kind, D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER : 0), 0, drawn), D3D_OK);
+            bytes = depth ? TargetAndDepthBytes(rt, ds) : rt.memory;
+        });
+        if (HasFatalFailure()) return;
+    }
+    RestoreDefaultVariant();
+}
+
 // Shader taps on screen-aligned rectangles: a texld reading an interpolated coordinate as it is,
 // moved, or plus a constant takes the per-triangle tap tables in native code; beside them taps
 // that must sample per lane (scaled, saturated, negated or overwritten coordinates, dependent

@@ -2,6 +2,7 @@
 #include "BlockSampler.h"
 #include "CpuDispatch.h"
 #include "PipelineFixture.h"
+#include "PixelMath.h"
 #include "SampleTexture.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,37 @@ TEST(Sampling, BlockSamplerMatchesTheSamplerLaneByLane) {
                 ForceCpuLevel(SupportedCpuLevel());
             }
     }
+}
+
+}  // namespace
+}  // namespace d3d9pipe::test
+
+namespace d3d9pipe::test {
+namespace {
+
+// The rounding the fast path gives mixed 8-bit texels in place of divide-then-round: around
+// every half step (where the division's rounding could tip it), at every whole step, below 0,
+// above 255 and at the specials, the step equals the reference's Saturate(v / 255) rounded.
+TEST(Sampling, ByteRoundingOfMixedTexelsEqualsDividingFirst) {
+    auto reference = [](float v) {
+        float c = v / 255.0f;
+        c = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;  // Saturate, NaN to 0
+        return uint32_t(c * 255.0f + 0.5f);
+    };
+    std::vector<float> values = {-1.0f, -0.0f, 0.0f, 255.0f, 256.0f, 1e30f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (int k = 0; k <= 256; ++k) {
+        for (float centre : {float(k), float(k) + 0.5f}) {
+            float below = centre, above = centre;
+            for (int step = 0; step < 300; ++step) {
+                values.push_back(below);
+                values.push_back(above);
+                below = std::nextafter(below, -1.0f);
+                above = std::nextafter(above, 1000.0f);
+            }
+        }
+    }
+    for (float v : values) ASSERT_EQ(RoundScaledToUnorm8(v), reference(v)) << v;
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ TEST(Assembler, ErrorsNameTheLine) {
         {"ps_2_0\nmov r0, r1_neg", "memory(2): error X5504: unknown source modifier '_neg'"},
         {"ps_2_0\nif_xx r0.x, c0.x", "memory(2): error X5501"},
         {"ps_2_0\ndcl_texcoord0 t0", "memory(2): error X5501: declaration usages need ps_3_0"},
+        {"vs_2_0\ndcl_position c[a0.x + 4]", "memory(2): error X5502: a declaration names its register without"},
         {"#define BAD(\nps_2_0", "error X1507"},
     };
     for (const Case& c : cases) {

@@ -249,6 +249,31 @@ TEST_F(VertexEffectTest, LoopsCountedByAUniformRunAsRep) {
         }
 }
 
+// vs_3_0 samples a texture at an explicit level through the effect's sampler state: the
+// texel at (0.75, 0.25) of a 2x2 texture, point filtered, on the vertex sampler stage.
+TEST_F(VertexEffectTest, Vs3SamplesATextureWithTex2Dlod) {
+    const char* src =
+        "texture heights;\n"
+        "sampler s = sampler_state { Texture = <heights>; MinFilter = POINT; MagFilter = POINT; MipFilter = NONE; };\n"
+        "struct Out { float4 p : POSITION; float4 v : TEXCOORD0; };\n"
+        "Out VS(float3 p : POSITION) { Out o; o.p = float4(p.xy * 2 - 1, 0.5, 1);\n"
+        "  o.v = tex2Dlod(s, float4(0.75, 0.25, 0, 0)); return o; }\n"
+        "float4 PS(float4 v : TEXCOORD0) : COLOR { return v; }\n";
+    const D3DCOLOR texels[2][2] = {{D3DCOLOR_ARGB(255, 0, 0, 0), D3DCOLOR_ARGB(51, 102, 153, 204)},
+                                   {D3DCOLOR_ARGB(255, 255, 255, 255), D3DCOLOR_ARGB(0, 0, 0, 0)}};
+    IDirect3DTexture9* texture = MakeTexture(2, 2, D3DFMT_A8R8G8B8, [&](UINT x, UINT y, uint8_t* at) {
+        std::memcpy(at + 4 * x, &texels[y][x], 4);
+    });
+    ID3DXEffect* fx = CompileVertex(src, "vs_3_0");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_TRUE(HasOpcode(VertexCode(fx), D3DSIO_TEXLDL));
+    ASSERT_EQ(fx->SetTexture("heights", texture), D3D_OK);
+    DrawSquare(fx);
+    ExpectNear(ReadFloat(1, 1), {102 / 255.0f, 153 / 255.0f, 204 / 255.0f, 51 / 255.0f}, "texel (1, 0)");
+    fx->Release();
+    texture->Release();
+}
+
 // Every shader form the compiler emits for vertex targets is taken by the device's validator
 // (a refusal fails the effect's creation).
 TEST_F(VertexEffectTest, EmittedVertexShadersPassTheDeviceValidator) {
@@ -355,6 +380,12 @@ TEST_F(VertexEffectTest, VertexIllegalConstructsAreRefusedWithClearErrors) {
         {"vs_1_1", "float4 VS(float4 p : POSITION) : POSITION { return p; }", "vertex shaders before vs_2_0 are not supported"},
         {"vs_2_0", "float4 VS(float4 p : POSITION) : POSITION { float4 r = 0; for (int i = 0; i < 300; i++) r += sin(p * i); return r; }",
          "too many instruction slots"},
+        {"vs_2_0", "float4 big[300]; float4 VS(float4 p : POSITION) : POSITION { return big[p.x]; }",
+         "maximum constant register index exceeded"},
+        {"vs_2_0", "float4 k[14]; float4 VS(float4 p : POSITION) : POSITION {\n"
+                   "  float4 s[14]; for (int i = 0; i < 14; i++) s[i] = p * k[i] + i;\n"
+                   "  float4 r = 0; for (int j = 13; j >= 0; j--) r = r * s[j] + s[13 - j]; return r; }",
+         "Max. allowed by the target (vs_2_0) is 12."},
         {"vs_2_0", "int count; float4 VS(float4 p : POSITION) : POSITION { for (int i = 0; i < count; i++) { p.x += 1; i++; } return p; }",
          "'i' counts a loop run by rep and cannot be changed in its body"},
         {"vs_3_0", "int count; float4 VS(float4 p : POSITION) : POSITION { for (int i = 1; i < count; i++) p.x += 1; return p; }",
