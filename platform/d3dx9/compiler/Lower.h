@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct EffectScope {
     std::map<std::string, int> globalIndex;  // name -> index in program->globals
     std::map<int, int> paramOfGlobal;        // global index -> effect parameter index
     bool packRowMajor = false;
+    std::set<std::string> entryUniforms;  // entry parameters compiled as uniforms ("$name" in the table)
 };
 
 struct Var {
