@@ -8,48 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "headless/HeadlessBackend.h"
-#include "host/Host.h"
+#include "HeadlessDevice.h"
 
 namespace {
 
 struct Vertex {
     float x, y, z, rhw, u, v;
 };
-
-LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// One windowed 8x8 device for the whole run.
-IDirect3DDevice9* Device() {
-    static IDirect3DDevice9* device = [] {
-        host::Install(std::make_unique<host::HeadlessBackend>());
-        host::Headless()->UseVirtualClock(true);
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "EffectStateFuzz";
-        RegisterClassA(&wc);
-        HWND window = CreateWindowExA(0, "EffectStateFuzz", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
-                                      nullptr, nullptr);
-        IDirect3D9* runtime = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = p.BackBufferHeight = 8;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        p.hDeviceWindow = window;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        IDirect3DDevice9* d = nullptr;
-        if (!runtime || FAILED(runtime->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &d)))
-            __builtin_trap();
-        return d;
-    }();
-    return device;
-}
 
 // Render, sampler and stage states a pass may set, read back to compare around Begin/End.
 struct Snapshot {
@@ -80,7 +45,7 @@ Snapshot Take(IDirect3DDevice9* d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = fuzzsupport::HeadlessDevice();
     ID3DXEffect* fx = nullptr;
     if (FAILED(D3DXCreateEffect(device, data, static_cast<UINT>(size), nullptr, nullptr, 0, nullptr, &fx, nullptr)))
         return 0;

@@ -88,10 +88,11 @@ void StateBlock::MarkType(D3DSTATEBLOCKTYPE type) {
             if (IsTextureStageState(t) && (pixel || (vertex && (t == D3DTSS_TEXCOORDINDEX ||
                                                                t == D3DTSS_TEXTURETRANSFORMFLAGS))))
                 mask.stageStates[stage].set(t);
-    // Sampler states are pixel states, those of the vertex samplers too.
+    // Sampler states are pixel states, those of the vertex samplers too, but for the
+    // displacement-map offset, a vertex state.
     for (UINT s = 0; s < SAMPLER_SLOTS; ++s)
         for (DWORD t = 0; t < d3d9pipe::SAMPLER_STATE_COUNT; ++t)
-            if (IsSamplerState(t) && pixel) mask.samplerStates[s].set(t);
+            if (IsSamplerState(t) && (t == D3DSAMP_DMAPOFFSET ? vertex : pixel)) mask.samplerStates[s].set(t);
     if (pixel) {
         mask.pixelShader = true;
         mask.psConstantsF.set();

@@ -248,7 +248,9 @@ ClipVertex FixedFunctionVertices::Transform(const uint8_t* v) const {
     float eye[3];
     for (int j = 0; j < 3; ++j)
         eye[j] = p[0] * worldView_.m[0][j] + p[1] * worldView_.m[1][j] + p[2] * worldView_.m[2][j] + worldView_.m[3][j];
-    const float range = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+    // The distance to the eye, for range fog and point scaling only.
+    const float range =
+        rangeFog_ || pointScale_ ? std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]) : 0.0f;
     if (lighting_) {
         // A format without normals is lit with a zero normal: only ambient and emissive.
         float normal[3] = {0, 0, 0}, n[3] = {0, 0, 0};

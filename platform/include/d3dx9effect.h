@@ -111,6 +111,7 @@ struct ID3DXBaseEffect : public IUnknown {
     STDMETHOD(GetPixelShader)(D3DXHANDLE hParameter, LPDIRECT3DPIXELSHADER9* ppPShader) PURE;
     STDMETHOD(SetVertexShader)(D3DXHANDLE hParameter, LPDIRECT3DVERTEXSHADER9 pVShader) PURE;
     STDMETHOD(GetVertexShader)(D3DXHANDLE hParameter, LPDIRECT3DVERTEXSHADER9* ppVShader) PURE;
+    STDMETHOD(SetArrayRange)(D3DXHANDLE hParameter, UINT uStart, UINT uEnd) PURE;
 };
 
 // An effect bound to a device, in the release whose passes are applied with Pass(n)

@@ -220,6 +220,20 @@ TEST_F(VertexPointTest, ShadersGiveTheSizeAndTheFixedFunctionStageScalesItByDist
         });
         EXPECT_EQ(Lit(image), Covered(16, 16, drawn));
     }
+
+    // A declaration's PSIZE element reaches the fixed-function stage as D3DFVF_PSIZE does.
+    const std::vector<uint32_t> declared = Render([](IDirect3DDevice9* d) {
+        const D3DVERTEXELEMENT9 table[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                           {0, 12, D3DDECLTYPE_FLOAT1, 0, D3DDECLUSAGE_PSIZE, 0}, D3DDECL_END()};
+        IDirect3DVertexDeclaration9* decl = nullptr;
+        ASSERT_EQ(d->CreateVertexDeclaration(table, &decl), D3D_OK);
+        const float vertex[4] = {-0.5f, 0.5f, 0.5f, 5};  // screen (8, 8)
+        d->SetVertexDeclaration(decl);
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, vertex, 16), D3D_OK);
+        d->SetVertexDeclaration(nullptr);
+        decl->Release();
+    });
+    EXPECT_EQ(Lit(declared), Covered(8, 8, 5));
 }
 
 TEST_F(VertexPointTest, SpritesSpreadTheTextureAcrossThePointAndPlainPointsShowOneTexel) {

@@ -1,7 +1,7 @@
 // ProcessVertices as a software vertex processing device does it: fixed-function vertices
 // transformed into screen space, their colours, fog and texture coordinates (and what
-// D3DPV_DONOTCOPYDATA leaves), vertex shader outputs placed by usage (vs_3_0 outputs written
-// through aL among them), drawing the result as drawing the source, and refused calls.
+// D3DPV_DONOTCOPYDATA leaves), vertex shader outputs placed by usage (vs_3_0 outputs written and
+// inputs read through aL among them), drawing the result as drawing the source, and refused calls.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -180,10 +180,18 @@ TEST_F(VertexProcessTest, ShaderOutputsArePlacedByUsageAndVs30OutputsWrittenThro
     device->SetVertexShader(nullptr);
     vs->Release();
 
-    // vs_3_0: o[aL] = c[aL] + v0 · aL for aL = 1, 2, 3 over TEXCOORD0-2 in o1-o3; o4 (TEXCOORD3) is
-    // c0, and a second loop's o[aL + 2] with aL = 10 lies past the output file and writes nothing.
+    // vs_3_0: o[aL] = v[aL] · aL + c[aL] for aL = 1, 2, 3, the inputs TEXCOORD0-2 (t, 0, 0, 1) in
+    // v1-v3 and the outputs TEXCOORD0-2 in o1-o3. A second loop with aL = 10 writes o[aL + 2],
+    // past the output file (nothing), and o4 (TEXCOORD3) from v[aL + 6], past the inputs (zero).
+    struct Input {
+        float position[4], t[3];
+    } const inputs[2] = {{{0.5f, -0.5f, 0.25f, 1}, {0.5f, -3, 40}}, {{-1, 1, 0.5f, 2}, {7, 0.125f, -1}}};
+    IDirect3DVertexBuffer9* ib = FilledVertexBuffer(device, inputs, sizeof inputs);
+    device->SetFVF(D3DFVF_XYZW | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE1(0) | D3DFVF_TEXCOORDSIZE1(1) | D3DFVF_TEXCOORDSIZE1(2));
+    device->SetStreamSource(0, ib, 0, sizeof(Input));
     Code vs30(D3DVS_VERSION(3, 0));
     vs30.Dcl(D3DDECLUSAGE_POSITION, 0, D3DSPR_INPUT, 0);
+    for (DWORD i = 0; i < 3; ++i) vs30.Dcl(D3DDECLUSAGE_TEXCOORD, i, D3DSPR_INPUT, 1 + i);
     vs30.Dcl(D3DDECLUSAGE_POSITION, 0, D3DSPR_OUTPUT, 0);
     for (DWORD i = 0; i < 4; ++i) vs30.Dcl(D3DDECLUSAGE_TEXCOORD, i, D3DSPR_OUTPUT, 1 + i);
     vs30.Def(0, 9, 9, 9, 9).Def(1, 1, 2, 3, 4).Def(2, 5, 6, 7, 8).Def(3, -1, -2, -3, -4);
@@ -192,12 +200,15 @@ TEST_F(VertexProcessTest, ShaderOutputsArePlacedByUsageAndVs30OutputsWrittenThro
     vs30.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 4), Src(D3DSPR_CONST, 0)});
     vs30.I(D3DSIO_LOOP, {Src(D3DSPR_LOOP, 0), Src(D3DSPR_CONSTINT, 0)});
     vs30.I(D3DSIO_MOV, {Dst(D3DSPR_TEMP, 0), Src(D3DSPR_LOOP, 0)});
-    vs30.I(D3DSIO_MAD, {Dst(D3DSPR_OUTPUT, 0) | D3DSHADER_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0), Src(D3DSPR_INPUT, 0),
+    vs30.I(D3DSIO_MAD, {Dst(D3DSPR_OUTPUT, 0) | D3DSHADER_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0),
+                        Reg(D3DSPR_INPUT, 0) | XYZW << 16 | D3DSHADER_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0),
                         Src(D3DSPR_TEMP, 0, X), Reg(D3DSPR_CONST, 0) | XYZW << 16 | D3DSHADER_ADDRMODE_RELATIVE,
                         Reg(D3DSPR_LOOP, 0)});
     vs30.I(D3DSIO_ENDLOOP, {});
     vs30.I(D3DSIO_LOOP, {Src(D3DSPR_LOOP, 0), Src(D3DSPR_CONSTINT, 1)});
     vs30.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 2) | D3DSHADER_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0), Src(D3DSPR_CONST, 3)});
+    vs30.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 4), Reg(D3DSPR_INPUT, 6) | XYZW << 16 | D3DSHADER_ADDRMODE_RELATIVE,
+                        Reg(D3DSPR_LOOP, 0)});
     vs30.I(D3DSIO_ENDLOOP, {});
     const std::vector<DWORD> tokens30 = vs30.End();
     ASSERT_EQ(device->CreateVertexShader(tokens30.data(), &vs), D3D_OK);
@@ -215,17 +226,18 @@ TEST_F(VertexProcessTest, ShaderOutputsArePlacedByUsageAndVs30OutputsWrittenThro
     const float c[4][4] = {{9, 9, 9, 9}, {1, 2, 3, 4}, {5, 6, 7, 8}, {-1, -2, -3, -4}};
     for (int v = 0; v < 2; ++v) {
         SCOPED_TRACE(v);
-        const float* p = position[v];
+        const Input& in = inputs[v];
         const float* o = &out30[size_t(v) * 20];
-        for (int aL = 1; aL <= 3; ++aL)
-            ExpectBits(o + 4 * aL, {p[0] * float(aL) + c[aL][0], p[1] * float(aL) + c[aL][1], p[2] * float(aL) + c[aL][2],
-                                    p[3] * float(aL) + c[aL][3]},
-                       "o[aL]");
-        ExpectBits(o + 16, {9, 9, 9, 9}, "o4");
+        for (int aL = 1; aL <= 3; ++aL) {
+            const float a = float(aL), t = in.t[aL - 1];
+            ExpectBits(o + 4 * aL, {t * a + c[aL][0], 0 * a + c[aL][1], 0 * a + c[aL][2], 1 * a + c[aL][3]}, "o[aL]");
+        }
+        ExpectBits(o + 16, {0, 0, 0, 0}, "o4");
     }
     device->SetVertexShader(nullptr);
     device->SetStreamSource(0, nullptr, 0, 0);
     vs->Release();
+    ib->Release();
     vb->Release();
 }
 

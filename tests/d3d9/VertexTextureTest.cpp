@@ -296,6 +296,21 @@ TEST_F(VertexTextureTest, TheVertexSamplersAreDeviceStateOfTheirOwnAndStateBlock
     EXPECT_EQ(got, t);
     got->Release();
     device->SetTexture(D3DVERTEXTEXTURESAMPLER2, nullptr);
+    // The displacement-map offset is the one sampler state of vertex-state blocks.
+    IDirect3DStateBlock9* vertex = nullptr;
+    device->SetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_DMAPOFFSET, 7);
+    ASSERT_EQ(device->CreateStateBlock(D3DSBT_VERTEXSTATE, &vertex), D3D_OK);
+    device->SetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_DMAPOFFSET, 0);
+    device->SetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    ASSERT_EQ(pixel->Apply(), D3D_OK);
+    device->GetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_DMAPOFFSET, &value);
+    EXPECT_EQ(value, 0u);
+    ASSERT_EQ(vertex->Apply(), D3D_OK);
+    device->GetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_DMAPOFFSET, &value);
+    EXPECT_EQ(value, 7u);
+    device->GetSamplerState(D3DVERTEXTEXTURESAMPLER2, D3DSAMP_ADDRESSV, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_MIRROR));  // the pixel block's, left as it was
+    vertex->Release();
     recorded->Release();
     all->Release();
     pixel->Release();

@@ -40,8 +40,8 @@ struct alignas(64) BlockAttributes {
     float posY[BLOCK_LANES];
     uint32_t liveMask = 0;  // lanes inside the triangle
     bool frontFacing = true;
-    // The triangle's tap tables (PrepareShaderTaps), or null: posX[0], posY[0] is then the
-    // block's top-left pixel, as the block rasteriser gives it.
+    // The triangle's tap tables (PrepareShaderTaps), or null; with tables, posX[0], posY[0]
+    // must be the block's top-left pixel, as the block rasteriser gives it.
     const ShaderTapTables* taps = nullptr;
 };
 
@@ -59,7 +59,7 @@ struct alignas(64) BlockOutput {
 void RunShaderBlock(const ShaderContext& context, const BlockAttributes& in, BlockOutput* out);
 
 // The tap tables of a triangle's part inside clip for BlockAttributes::taps, valid until the
-// next call on the same thread; null when no texld of the shader can use them (ShaderTaps.h).
+// next call on the same thread; null unless every tap of the shader can use them (ShaderTaps.h).
 const ShaderTapTables* PrepareShaderTaps(const ShaderContext& context, const Triangle& t, const RasterRect& clip);
 // The texture-coordinate rows (bit 4 * set + component) of `all` blocks with these tables read.
 uint32_t TexComponentsRead(const ShaderContext& context, const ShaderTapTables* tables, uint32_t all);

@@ -162,7 +162,6 @@ private:
     Workspace& ws_;
     WideFrame& f_;
     bool inputsCopied_ = false;  // the workspace holds this block's input rows
-    BlockOutput* target_ = nullptr;  // where the program's outputs go: the workspace, or native code's caller
 };
 
 const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) const {
@@ -377,14 +376,9 @@ void BlockMachine::Run() {
     f_.base[WIDE_AREA_OUTPUT] = reinterpret_cast<const char*>(&ws_.out);
     if (ws_.serial != c_.serial) ResolveArguments();
     // Native code reads the caller's inputs in place; its call-backs copy them on first need.
-    // Without call-backs it writes the caller's output in place too.
     inputsCopied_ = false;
-    const bool native = w_.jit && Level() == ShaderDispatch::Native;
-    const bool tabled = native && w_.jitTabled && in_.taps && in_.taps->all;
-    if (!native) CopyInputs();
-    target_ = native && !(tabled ? w_.jitTabledCallsBack : w_.jitCallsBack) ? out_ : &ws_.out;
+    if (!(w_.jit && Level() == ShaderDispatch::Native)) CopyInputs();
     Execute();
-    if (target_ == out_) return;
     std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
     if (p_.colorOutMask & ~1u) std::memcpy(out_->extraColor, ws_.out.extraColor, sizeof out_->extraColor);
     if (p_.writesDepth) std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
@@ -396,9 +390,9 @@ void BlockMachine::Execute() {
         if ((in_.liveMask >> (4 * q)) & 0xFu) run |= 0xFu << (4 * q);
     f_.runMask = run;
     SetExec(run);
-    if (!w_.writesColor) std::memset(target_->color, 0, sizeof target_->color);
-    if (p_.colorOutMask & ~1u) std::memset(target_->extraColor, 0, sizeof target_->extraColor);
-    if (p_.writesDepth) std::memcpy(target_->depth, in_.depth, sizeof target_->depth);  // else not read
+    if (!w_.writesColor) std::memset(ws_.out.color, 0, sizeof ws_.out.color);
+    if (p_.colorOutMask & ~1u) std::memset(ws_.out.extraColor, 0, sizeof ws_.out.extraColor);
+    if (p_.writesDepth) std::memcpy(ws_.out.depth, in_.depth, sizeof ws_.out.depth);  // else not read
     out_->depthWritten = p_.writesDepth;
     out_->killMask = 0;
     for (uint32_t half = 0; half < 2; ++half)
@@ -413,15 +407,11 @@ void BlockMachine::Execute() {
         for (float& x : f_.rows[WIDE_FRAME_FACE]) x = face;
     SetLoop(0);
     if (native) {
-        const bool tabled = in_.taps && in_.taps->all;
-        if (tabled) {
-            TabledBlock(*in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), &f_);
-        } else if (w_.tapCount) {
-            BlockTaps(in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), f_.taps);
-        }
+        const bool tabled = in_.taps != nullptr;
+        if (tabled) TabledBlock(*in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), &f_);
         const WideJitEntry entry = tabled ? w_.jitTabled : w_.jit;
         entry(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
-               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(target_), this,
+               reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
                c_.pointTextures);
         return;
     }
@@ -558,6 +548,29 @@ void BlockMachine::RunOne(uint32_t pc, uint32_t half) {
     SetExec(exec);
 }
 
+// Native code without call-backs needs no block machine: it reads the caller's inputs and
+// writes its output in place; the frame gives it temporaries read before written (zero), the
+// face and the tap tables.
+void RunNativeBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out, bool tabled, WideFrame& f) {
+    const ShaderProgram& p = *c.program;
+    const WideProgram& w = *p.wide;
+    if (!w.writesColor) std::memset(out->color, 0, sizeof out->color);
+    if (p.writesDepth) std::memcpy(out->depth, in.depth, sizeof out->depth);
+    out->depthWritten = p.writesDepth;
+    out->killMask = 0;
+    for (uint32_t half = 0; half < 2; ++half)
+        for (uint64_t bits = w.zeroTemps[half]; bits; bits &= bits - 1)
+            std::memset(f.rows[WIDE_FRAME_TEMP + 64 * half + uint32_t(__builtin_ctzll(bits))], 0, sizeof f.rows[0]);
+    bool front = c.cullMode == D3DCULL_CW ? !in.frontFacing : in.frontFacing;
+    float face = front ? 1.0f : -1.0f;
+    if (f.rows[WIDE_FRAME_FACE][0] != face)
+        for (float& x : f.rows[WIDE_FRAME_FACE]) x = face;
+    if (tabled) TabledBlock(*in.taps, w.tapCount, int32_t(in.posX[0]), int32_t(in.posY[0]), &f);
+    (tabled ? w.jitTabled : w.jit)(reinterpret_cast<char*>(f.rows), reinterpret_cast<const char*>(&in),
+                                    reinterpret_cast<const char*>(c.wideConst.data()), reinterpret_cast<char*>(out),
+                                    nullptr, c.pointTextures);
+}
+
 }  // namespace
 
 void WideJitCallout(void* machine, uint32_t pc, uint32_t half) { static_cast<BlockMachine*>(machine)->RunOne(pc, half); }
@@ -583,13 +596,21 @@ const char* ShaderDispatchName(ShaderDispatch level) {
 
 void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out) {
     // Every translated program has its wide form; a context not prepared for it draws nothing.
-    if (!c.program->wide || c.wideConst.size() != size_t(c.program->wide->constRowCount) * BLOCK_LANES) {
+    const WideProgram* w = c.program->wide.get();
+    if (!w || c.wideConst.size() != size_t(w->constRowCount) * BLOCK_LANES) {
         out->depthWritten = false;
         out->killMask = in.liveMask;
         return;
     }
     thread_local std::unique_ptr<Workspace> workspace;
     if (!workspace) workspace = std::make_unique<Workspace>();  // value-initialised: every row starts at zero
+    if (w->jit && Level() == ShaderDispatch::Native) {
+        const bool tabled = in.taps != nullptr;
+        if (!(tabled ? w->jitTabledCallsBack : w->jitCallsBack)) {
+            RunNativeBlock(c, in, out, tabled, workspace->frame);
+            return;
+        }
+    }
     BlockMachine machine(c, in, out, *workspace);
     machine.Run();
 }

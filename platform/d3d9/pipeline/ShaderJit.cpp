@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace d3d9pipe {
@@ -78,6 +79,7 @@ private:
         return -1;
     }
     uint32_t NextUse(WideRow r, uint32_t after) const;
+    void ListUses();
     int TakeRegister(const WideOp& op, const bool* picked, int half);
     void PickResults(const WideOp& op, int half);
     void PickTexelResults(const WideOp& op, int half);
@@ -160,7 +162,6 @@ private:
     void Texture(const WideOp& op, uint32_t pc, int half);
     void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler, bool small);
     void FetchClamped(const WideOp& op, bool small, int half);
-    void FetchTabled(int at, int half);
     void FetchTexels(int half);
     void TapPosition() {  // r8, r9 for the tabled body
         mov(r8, qword[rbx + int(offsetof(WideFrame, tapX))]);
@@ -174,6 +175,11 @@ private:
     std::vector<WideOp> ops_;
     uint32_t pc_ = 0;  // the operation being emitted
     uint32_t end_ = 0;  // operations of the main program
+    struct Use {
+        uint32_t pc;
+        bool read;
+    };
+    std::unordered_map<WideRow, std::vector<Use>> uses_;
     Slot slots_[CACHE_SLOTS];
     Ymm dst_[4] = {ymm0, ymm0, ymm0, ymm0};   // the registers the operation's results go to
     Ymm chan_[4] = {ymm0, ymm0, ymm0, ymm0};  // texture loads: the channel registers (r, g, b, a)
@@ -189,20 +195,31 @@ bool ReadsRow(const WideOp& op, WideRow r) {
     return false;
 }
 
-bool WritesRow(const WideOp& op, WideRow r) {
-    for (uint32_t c = 0; c < 4; ++c)
-        if ((op.mask & (1u << c)) && op.dest[c] == r) return true;
-    return false;
-}
-
 // The next operation after `after` that reads r before a write replaces it; NO_USE if none
 // (temporaries are not read once the program ends).
 uint32_t Emitter::NextUse(WideRow r, uint32_t after) const {
-    for (uint32_t j = after + 1; j < end_; ++j) {
-        if (ReadsRow(ops_[j], r)) return j;
-        if (WritesRow(ops_[j], r)) return NO_USE;
-    }
+    auto it = uses_.find(r);
+    if (it == uses_.end()) return NO_USE;
+    for (const Use& u : it->second)  // in program order
+        if (u.pc > after) return u.read ? u.pc : NO_USE;
     return NO_USE;
+}
+
+// Every read and write of every temporary row by the main program, in order (a read before
+// the write of the same operation).
+void Emitter::ListUses() {
+    for (uint32_t pc = 0; pc < end_; ++pc) {
+        const WideOp& op = ops_[pc];
+        auto note = [&](WideRow r, bool read) {
+            if (!Cacheable(r)) return;
+            std::vector<Use>& list = uses_[r];
+            if (list.empty() || list.back().pc != pc) list.push_back({pc, read});
+        };
+        for (uint32_t i = 0; i < op.sourceCount; ++i)
+            for (uint32_t c = 0; c < 4; ++c) note(op.source[i].origin[c], true);
+        for (uint32_t c = 0; c < 4; ++c)
+            if (op.mask & (1u << c)) note(op.dest[c], false);
+    }
 }
 
 // A register of the cache for a result of op: a free one, else the one whose row is read
@@ -556,21 +573,15 @@ void Emitter::FetchClamped(const WideOp& op, bool small, int h) {
     TexelRows(op);
 }
 
-// A tap from its block's tables (rax: the column offsets from the block's first column): lane
-// 4q + corner reads column 2q + (corner & 1) of the block in texel row row0 or row1.
-void Emitter::FetchTabled(int at, int h) {
-    mov(r10, qword[rbx + at + int(offsetof(WideTapBlock, row0))]);
-    mov(r11, qword[rbx + at + int(offsetof(WideTapBlock, row1))]);
-    FetchTexels(h);
-}
-
-// The texels of one half: r10 and r11 the texel rows of the block's two pixel rows, rax the
-// texel column byte offsets from the block's first column.
+// A tap's texels for one half from the tables: r10 and r11 the texel rows of the block's two
+// pixel rows, rax the texel column byte offsets (the block's first at r8): lane 4q + corner
+// reads column 2q + (corner & 1) of the half in row r10 or r11.
 void Emitter::FetchTexels(int h) {
-    mov(ecx, dword[rax + 16 * h]);
-    mov(edx, dword[rax + 16 * h + 4]);
-    mov(esi, dword[rax + 16 * h + 8]);
-    mov(edi, dword[rax + 16 * h + 12]);
+    const RegExp col = rax + r8 * 4;
+    mov(ecx, dword[col + 16 * h]);
+    mov(edx, dword[col + 16 * h + 4]);
+    mov(esi, dword[col + 16 * h + 8]);
+    mov(edi, dword[col + 16 * h + 12]);
     vmovups(xmm0, ptr[r10 + rcx]);
     vmovups(xmm1, ptr[r10 + rdx]);
     vmovups(xmm2, ptr[r11 + rcx]);
@@ -587,7 +598,7 @@ void Emitter::FetchTexels(int h) {
 // is the same whichever ran.
 void Emitter::Texture(const WideOp& op, uint32_t pc, int h) {
     const size_t at = op.sampler * sizeof(WidePointTexture);
-    Label small, pow2, perLane, write;
+    Label small, pow2, write;
     PickTexelResults(op, h);
     if (tabled_ && op.tap >= 0) {
         // r8, r9: the block's column and row in the tables.
@@ -595,22 +606,11 @@ void Emitter::Texture(const WideOp& op, uint32_t pc, int h) {
         mov(r10, qword[rbx + int(offsetof(WideFrame, tapRows) + 8 * size_t(op.tap))]);
         mov(r11, qword[r10 + r9 * 8 + 8]);
         mov(r10, qword[r10 + r9 * 8]);
-        lea(rax, ptr[rax + r8 * 4]);
         FetchTexels(h);
         TexelRows(op);
         Store(op, h);
         return;
     }
-    if (op.tap >= 0) {
-        const int tap = int(offsetof(WideFrame, taps) + size_t(op.tap) * sizeof(WideTapBlock));
-        mov(rax, qword[rbx + tap + int(offsetof(WideTapBlock, col))]);
-        test(rax, rax);
-        jz(perLane, T_NEAR);
-        FetchTabled(tap, h);
-        TexelRows(op);
-        jmp(write, T_NEAR);
-    }
-    L(perLane);
     cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], WIDE_CLAMP_SMALL);
     je(small, T_NEAR);
     cmp(dword[rbp + int(at + offsetof(WidePointTexture, clampPow2))], WIDE_CLAMP_POW2);
@@ -644,6 +644,7 @@ void Emitter::Build() {
     mov(rbp, r9);
     end_ = 0;
     while (end_ < ops_.size() && ops_[end_].kind != WIDE_RET && ops_[end_].kind != WIDE_LABEL) ++end_;
+    ListUses();
     for (int h = 0; h < 2; ++h) {
         for (Slot& slot : slots_) slot = Slot();  // the other half's values are dead
         if (tabled_) TapPosition();

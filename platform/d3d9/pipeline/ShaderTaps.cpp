@@ -65,7 +65,7 @@ bool Tabulate(const WidePointTexture& tex, const Plane& p, const AxisKey& key, f
 
 const ShaderTapTables* PrepareShaderTaps(const ShaderContext& c, const Triangle& t, const RasterRect& clip) {
     const WideProgram* w = c.program ? c.program->wide.get() : nullptr;
-    if (!w || !w->jit || !w->tapCount || t.perspective || ShaderDispatchInUse() != ShaderDispatch::Native) return nullptr;
+    if (!w || !w->jitTabled || t.perspective || ShaderDispatchInUse() != ShaderDispatch::Native) return nullptr;
     int64_t x0, x1, y0, y1;
     if (!PixelBounds(t, clip, x0, x1, y0, y1)) return nullptr;
     // The blocks the rasteriser visits: 8 columns from a multiple of eight, 2 rows from an even row.
@@ -80,16 +80,15 @@ const ShaderTapTables* PrepareShaderTaps(const ShaderContext& c, const Triangle&
     ShaderTapTables& s = tables;
     s.colFirst = int32_t(colFirst);
     s.rowFirst = int32_t(rowFirst);
-    uint32_t tabled = 0;
     AxisTable* used[TABLE_SLOTS];
     uint32_t usedCount = 0;
     for (uint32_t k = 0; k < w->tapCount; ++k) {
         const WideTap& tap = w->taps[k];
-        s.col[k] = s.row[k] = nullptr;
-        if (!c.pointTextures[tap.sampler].texels) continue;
+        if (!c.pointTextures[tap.sampler].texels) return nullptr;
         s.texels[k] = reinterpret_cast<const char*>(c.pointTextures[tap.sampler].texels);
         // u must follow the column alone and v the row alone.
-        if (t.plane[PLANE_TEX + tap.component[0]].ay != 0.0f || t.plane[PLANE_TEX + tap.component[1]].ax != 0.0f) continue;
+        if (t.plane[PLANE_TEX + tap.component[0]].ay != 0.0f || t.plane[PLANE_TEX + tap.component[1]].ax != 0.0f)
+            return nullptr;
         const AxisTable* found[2] = {};
         for (uint32_t axis = 0; axis < 2; ++axis) {
             const Plane& p = t.plane[PLANE_TEX + tap.component[axis]];
@@ -124,42 +123,30 @@ const ShaderTapTables* PrepareShaderTaps(const ShaderContext& c, const Triangle&
             slot->stamp = stamp;
             found[axis] = slot;
         }
-        if (!found[0]->usable || !found[1]->usable) continue;
+        if (!found[0]->usable || !found[1]->usable) return nullptr;
         s.col[k] = found[0]->entries.data();
         s.row[k] = found[1]->entries.data();
-        ++tabled;
     }
-    s.all = tabled == w->tapCount && w->jitTabled;
     s.generation = stamp;
-    if (s.all) {
-        s.rowPointers.resize(size_t(w->tapCount) * size_t(rows));
-        for (uint32_t k = 0; k < w->tapCount; ++k) {
-            const char** pointers = s.rowPointers.data() + size_t(k) * size_t(rows);
-            for (int64_t j = 0; j < rows; ++j) pointers[j] = s.texels[k] + s.row[k][j];
-            s.rowTexels[k] = pointers;
-        }
-    }
-    return tabled ? &s : nullptr;
-}
-uint32_t TexComponentsRead(const ShaderContext& c, const ShaderTapTables* tables, uint32_t all) {
-    return tables && tables->all ? all & c.program->wide->tabledTexComponents : all;
-}
-
-void BlockTaps(const ShaderTapTables* s, uint32_t tapCount, int32_t x, int32_t y, WideTapBlock* out) {
-    if (!s) {
-        for (uint32_t k = 0; k < tapCount; ++k) out[k].col = nullptr;
-        return;
-    }
-    const int32_t col = x - s->colFirst, row = y - s->rowFirst;
-    for (uint32_t k = 0; k < tapCount; ++k) {
-        if (!s->col[k]) {
-            out[k].col = nullptr;
+    // Pointers for the rows blocks visit, once per row table and texture.
+    const int64_t visited = (y1 | 1) - rowFirst + 1;
+    s.rowPointers.resize(size_t(w->tapCount) * size_t(visited));
+    uint32_t arrays = 0;
+    for (uint32_t k = 0; k < w->tapCount; ++k) {
+        uint32_t same = 0;
+        while (same < k && !(s.row[same] == s.row[k] && s.texels[same] == s.texels[k])) ++same;
+        if (same < k) {
+            s.rowTexels[k] = s.rowTexels[same];
             continue;
         }
-        out[k].row0 = s->texels[k] + s->row[k][row];
-        out[k].row1 = s->texels[k] + s->row[k][row + 1];
-        out[k].col = s->col[k] + col;
+        const char** pointers = s.rowPointers.data() + size_t(arrays++) * size_t(visited);
+        for (int64_t j = 0; j < visited; ++j) pointers[j] = s.texels[k] + s.row[k][j];
+        s.rowTexels[k] = pointers;
     }
+    return &s;
+}
+uint32_t TexComponentsRead(const ShaderContext& c, const ShaderTapTables* tables, uint32_t all) {
+    return tables ? all & c.program->wide->tabledTexComponents : all;
 }
 
 void TabledBlock(const ShaderTapTables& s, uint32_t tapCount, int32_t x, int32_t y, WideFrame* frame) {

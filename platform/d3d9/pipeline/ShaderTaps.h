@@ -1,7 +1,7 @@
-// Tap tables: per triangle, the texel each tabled texld of a native-code shader reads, by
-// pixel column and pixel row (see WideTap). A screen-aligned affine triangle's u is a function
-// of the column alone and v of the row alone, so one snap per column and per row replaces
-// one per lane and tap.
+// Tap tables: per triangle, the texel each texld of a native-code shader reads, by pixel
+// column and pixel row (see WideTap), when every texld of the shader is a tap. A
+// screen-aligned affine triangle's u is a function of the column alone and v of the row alone,
+// so one snap per column and per row replaces one per lane and tap.
 #pragma once
 
 #include "PixelBlock.h"
@@ -16,24 +16,18 @@ namespace d3d9pipe {
 
 struct ShaderTapTables {
     int32_t colFirst = 0, rowFirst = 0;  // the pixel column and row of entry 0
-    // Per tap: byte offsets of the texel column and row into the texels, or null where the
-    // tap samples per lane (its planes are not separable, or the border colour shows).
+    // Per tap: byte offsets of the texel column and row into the texels, and the texel row
+    // pointers (texels + row) by row entry.
     const int32_t* col[WIDE_MAX_TAPS] = {};
     const int32_t* row[WIDE_MAX_TAPS] = {};
     const char* texels[WIDE_MAX_TAPS] = {};
-    bool all = false;  // every tap has tables: the tabled native code runs
-    // With all: each tap's texel row pointers (texels + row), by row entry.
     const char* const* rowTexels[WIDE_MAX_TAPS] = {};
     std::vector<const char*> rowPointers;
     uint64_t generation = 0;  // unique per thread and call
 };
 
-// Points a block's frame at its rows and columns of the tables for the native code that
-// samples per lane where a tap has none (WideFrame::taps, col null for those taps).
-void BlockTaps(const ShaderTapTables* tables, uint32_t tapCount, int32_t x, int32_t y, WideTapBlock* out);
-
-// The same for the tabled native code (tables->all): the tables once per triangle, the
-// block's column and row within them.
+// Points a block's frame at the tables for the tabled native code: the tables once per
+// triangle, the block's column and row within them.
 void TabledBlock(const ShaderTapTables& tables, uint32_t tapCount, int32_t x, int32_t y, WideFrame* frame);
 
 }  // namespace d3d9pipe

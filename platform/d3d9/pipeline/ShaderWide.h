@@ -105,13 +105,7 @@ struct WideTap {
     WideRow constant[2] = {WIDE_TAP_NO_CONST, WIDE_TAP_NO_CONST};  // the CONST row added, if any
 };
 
-// A block's view of one tap's tables: the texel rows of its two pixel rows and the texel
-// column byte offsets from its first pixel column on (col null: the tap samples per lane).
-struct WideTapBlock {
-    const char* row0 = nullptr;
-    const char* row1 = nullptr;
-    const int32_t* col = nullptr;
-};
+
 
 // Broadcast constants: which component of which register each CONST-area row holds.
 struct WideConstRow {
@@ -177,7 +171,6 @@ struct WideProgram {
 struct alignas(64) WideFrame {
     float rows[WIDE_FRAME_ROWS][WIDE_LANES];
     uint32_t laneBits[WIDE_LANES];  // all ones where the lane is in exec
-    WideTapBlock taps[WIDE_MAX_TAPS];  // native code: the block's tap tables
     // Tabled native code: each tap's column offsets and texel row pointers from the tables'
     // first column and row, which tables they are, and the block's column and row in them.
     const int32_t* tapColumns[WIDE_MAX_TAPS];

@@ -409,6 +409,26 @@ void CheckReturns(const Program& prog, Diagnostics& diag) {
             diag.Error(f->loc, DIAG_MISSING_RETURN, "'" + f->name + "': function must return a value");
 }
 
+// Without a compile statement to give them values, the entry point's uniform parameters are
+// uniforms of the program, which the constant table names "$name".
+std::set<std::string> HoistEntryUniforms(Program& prog, const std::string& entry) {
+    std::set<std::string> names;
+    for (auto& f : prog.functions) {
+        if (f->name != entry || !f->body) continue;
+        std::vector<VarDecl> kept;
+        for (VarDecl& p : f->params) {
+            if (!p.isUniform) {
+                kept.push_back(std::move(p));
+                continue;
+            }
+            names.insert(p.name);
+            prog.globals.push_back(std::move(p));
+        }
+        f->params = std::move(kept);
+    }
+    return names;
+}
+
 Result Finish(Diagnostics& diag, Effect&& fx) {
     Result r;
     r.errorCount = diag.errorCount;
@@ -454,7 +474,9 @@ Result CompileFunction(const std::string& source, const std::string& entry, cons
     Effect fx;
     if (Front(source, options, diag, prog)) {
         CheckReturns(prog, diag);
+        std::set<std::string> hoisted = HoistEntryUniforms(prog, entry);
         EffectBuilder b(prog, diag, options, fx);
+        b.scope.entryUniforms = hoisted;
         b.Build();
         const Function* fn = nullptr;
         for (auto& f : prog.functions)

@@ -116,11 +116,13 @@ void AddConstantTable(Shader& shader, const Effect& fx, const EffectScope& scope
         const VarDecl* decl;
         uint16_t set, index, count;
         const ConstantBinding* binding;
+        std::string name;  // as the table names it
     };
     std::vector<Entry> entries;
     for (const ConstantBinding& b : shader.constants)
         if (const VarDecl* d = GlobalOf(scope, b.param))
-            entries.push_back({d, uint16_t(b.registerSet), uint16_t(b.registerIndex), uint16_t(b.registerCount), &b});
+            entries.push_back(
+                {d, uint16_t(b.registerSet), uint16_t(b.registerIndex), uint16_t(b.registerCount), &b, {}});
     std::map<int, std::pair<uint32_t, uint32_t>> samplerRange;  // param -> first, last register
     for (const SamplerBinding& s : shader.samplers) {
         auto it = samplerRange.find(s.param);
@@ -130,9 +132,9 @@ void AddConstantTable(Shader& shader, const Effect& fx, const EffectScope& scope
     for (auto& [param, range] : samplerRange)
         if (const VarDecl* d = GlobalOf(scope, param))
             entries.push_back(
-                {d, SET_SAMPLER, uint16_t(range.first), uint16_t(range.second - range.first + 1), nullptr});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.decl->name < b.decl->name; });
+                {d, SET_SAMPLER, uint16_t(range.first), uint16_t(range.second - range.first + 1), nullptr, {}});
+    for (Entry& e : entries) e.name = (scope.entryUniforms.count(e.decl->name) ? "$" : "") + e.decl->name;
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
     TableWriter w(scope);
     Blob& blob = w.blob;
@@ -143,7 +145,7 @@ void AddConstantTable(Shader& shader, const Effect& fx, const EffectScope& scope
         const VarDecl& d = *e.decl;
         bool rowMajor = d.rowMajor || (!d.columnMajor && scope.packRowMajor);
         uint32_t at = list + uint32_t(ENTRY_BYTES * k);
-        blob.Put32(at, blob.String(d.name));
+        blob.Put32(at, blob.String(e.name));
         blob.Put16(at + 4, e.set);
         blob.Put16(at + 6, e.index);
         blob.Put16(at + 8, e.count);

@@ -47,7 +47,8 @@ struct Reader {
             uint32_t addr = p[++*k];
             std::string a = Reg(addr);
             uint32_t component = (addr >> 16) & 3;
-            r += "[" + a + (TokenRegisterType(addr) == 15 ? "" : std::string(".") + "xyzw"[component]) + "]";
+            bool plainLoop = TokenRegisterType(addr) == 15 && ((addr >> 16) & 0xFF) == 0xE4;  // aL as such
+            r += "[" + a + (plainLoop ? "" : std::string(".") + "xyzw"[component]) + "]";
         }
         std::string sw = Swizzle(tok);
         switch ((tok >> 24) & 0xF) {

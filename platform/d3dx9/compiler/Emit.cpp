@@ -56,10 +56,18 @@ OpInfo Info(IrOp op) {
     case OP_SLT: return {12, 1, 0};
     case OP_LDREL: return {1, 2, 0};  // mova and mov
     case OP_REP: return {38, 3, 0};
+    case OP_LOOP: return {27, 3, 0};
+    case OP_ENDLOOP: return {29, 2, 0};
+    case OP_LDLOOP: return {1, 1, 0};
     case OP_ENDREP: return {39, 2, 0};
     }
     return {0, 1, 0};
 }
+
+bool IsLoopBoundary(IrOp op) { return op == OP_REP || op == OP_ENDREP || op == OP_LOOP || op == OP_ENDLOOP; }
+
+constexpr uint32_t ADDRESS_RELATIVE = 1u << 13;
+const uint32_t LOOP_COUNTER = 0x80000000u | RegBits(REG_LOOP, 0) | 0x00E40000u;  // aL
 
 bool IsTex(IrOp op) {
     return op == OP_TEX || op == OP_TEXBIAS || op == OP_TEXPROJ || op == OP_TEXLOD || op == OP_TEXGRAD;
@@ -94,7 +102,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         // when its operands are not written again (loop registers are).
         std::vector<int> region(insts.size(), 0);
         for (size_t k = 0, r = 0; k < insts.size(); ++k) {
-            if (insts[k].op == OP_REP || insts[k].op == OP_ENDREP) ++r;
+            if (IsLoopBoundary(insts[k].op)) ++r;
             region[k] = static_cast<int>(r);
         }
         auto movable = [&](const Inst& mul, size_t m, size_t k) {
@@ -147,7 +155,7 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
         changed = false;
         for (size_t k = insts.size(); k-- > 0;) {
             const Inst& in = insts[k];
-            bool live = in.op == OP_TEXKILL || in.op == OP_REP || in.op == OP_ENDREP ||
+            bool live = in.op == OP_TEXKILL || IsLoopBoundary(in.op) ||
                         (in.dst.file == RF_TEMP && liveVreg[in.dst.index]);
             if (!live || keep[k]) continue;
             keep[k] = changed = true;
@@ -225,8 +233,8 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
     {
         std::vector<int> open;
         for (size_t k = 0; k < insts.size(); ++k) {
-            if (insts[k].op == OP_REP) open.push_back(static_cast<int>(k));
-            if (insts[k].op != OP_ENDREP || open.empty()) continue;
+            if (insts[k].op == OP_REP || insts[k].op == OP_LOOP) open.push_back(static_cast<int>(k));
+            if ((insts[k].op != OP_ENDREP && insts[k].op != OP_ENDLOOP) || open.empty()) continue;
             const int start = open.back(), end = static_cast<int>(k);
             open.pop_back();
             for (int v = 0; v < ir.vregCount; ++v)
@@ -411,9 +419,24 @@ bool EmitShader(ShaderIR& ir, const Location& where, const std::string& entryNam
             t.push_back(srcToken(in.src[0]));
             continue;
         }
-        if (in.op == OP_ENDREP) {
+        if (in.op == OP_LOOP) {
+            relative.Forget();
+            t.push_back(info.opcode | (2u << 24));
+            t.push_back(LOOP_COUNTER);
+            t.push_back(srcToken(in.src[0]));
+            continue;
+        }
+        if (in.op == OP_ENDREP || in.op == OP_ENDLOOP) {
             relative.Forget();
             t.push_back(info.opcode);
+            continue;
+        }
+        if (in.op == OP_LDLOOP) {  // mov dst, c#[aL]
+            t.push_back(info.opcode | (3u << 24));
+            t.push_back(dstToken(in.dst, in.mask, in.saturate));
+            relative.Written(t.back());
+            t.push_back(srcToken(in.src[0]) | ADDRESS_RELATIVE);
+            t.push_back(LOOP_COUNTER);
             continue;
         }
         if (in.op == OP_LDREL) {

@@ -38,6 +38,10 @@ enum IrOp : uint8_t {
     OP_SGE, OP_SLT,  // vertex shaders' comparisons: 1 where a >= b (a < b), else 0
     OP_LDREL,  // vertex shaders: src[1] is the constant register read at offset round(src[0].x) (mova + mov)
     OP_REP, OP_ENDREP,  // rep i# (src[0]) ... endrep: the instructions between run i#.x times
+    // loop aL, i# (src[0]) ... endloop: as rep, with aL counting the passes from 0; a loop
+    // whose body reads uniform arrays at the counter's element (ps_3_0).
+    OP_LOOP, OP_ENDLOOP,
+    OP_LDLOOP,  // ps_3_0: the constant or input register src[0] + aL of the innermost loop (mov)
 };
 
 struct Src {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct EffectScope {
     std::map<std::string, int> globalIndex;  // name -> index in program->globals
     std::map<int, int> paramOfGlobal;        // global index -> effect parameter index
     bool packRowMajor = false;
+    std::set<std::string> entryUniforms;  // entry parameters compiled as uniforms ("$name" in the table)
 };
 
 struct Var {
@@ -178,6 +180,14 @@ private:
     void ExecLoop(const Stmt& s);
     // Vertex shaders: a loop counted by a uniform int, run by rep (LowerLoops.cpp).
     void RepLoop(const Stmt& s);
+    // ps_3_0: the counter of the loop being emitted, while it counts like aL (from 0 by 1,
+    // written only by the loop's step); uniform arrays read at it use aL.
+    Comp loopCounter;
+    bool loopCounterValid = false;
+    bool loopCounterUsed = false;
+    std::map<std::pair<int, uint8_t>, RegRef> counterLoads;  // (register, lanes) read at aL in this loop
+    // An input array whose elements are successive input registers, read at aL.
+    bool CounterIndexedInput(const Value& base, int count, int stride, const Type& el, const Location& loc, Value& out);
     bool RepCount(const Stmt& s, int* param);
     void ExecSwitch(const Stmt& s);
     void ExecUnder(const Comp& cond, const std::vector<StmtPtr>& stmts, const Location& loc);

@@ -293,7 +293,7 @@ void Lowerer::NumberConstants() {
         for (const Inst& in : ir.insts)
             for (int s = 0; s < in.srcCount; ++s)
                 if (in.src[s].reg.file == RF_CONST && in.src[s].reg.index >= u.base && in.src[s].reg.index < u.base + u.count)
-                    used = std::max(used, in.op == OP_LDREL ? u.count : in.src[s].reg.index - u.base + 1);
+                    used = std::max(used, in.op == OP_LDREL || in.op == OP_LDLOOP ? u.count : in.src[s].reg.index - u.base + 1);
         free.push_back({k, used});
     }
     std::stable_sort(free.begin(), free.end(), [&](const Free& a, const Free& b) {

@@ -792,6 +792,10 @@ Value Lowerer::Index(const Value& base, const Expr& indexExpr, const Location& l
         Comp at = Convert(idx, Type::Scalar(Type::Float), indexExpr.loc, false).c[0];
         // Vertex shaders address a uniform array's registers through a0 instead.
         if (Vertex() && RelativeIndex(base, at, count, stride, el, indexExpr.loc, r)) return r;
+        // ps_3_0 reads them at a loop's counter through aL.
+        if (Ps3() && loopCounterValid && at == loopCounter &&
+            (RelativeIndex(base, at, count, stride, el, indexExpr.loc, r) || CounterIndexedInput(base, count, stride, el, indexExpr.loc, r)))
+            return r;
         r.type = el;
         r.c.assign(base.c.begin(), base.c.begin() + stride);
         for (int k = 1; k < count; ++k) {

@@ -1,6 +1,7 @@
-// Vertex shader loops counted by a uniform int: for (int i = 0; i < count; i++) becomes
-// rep i#, with the count parameter bound to the integer register. The state the body changes
-// lives in loop registers: each is set before rep and written back at the end of the body.
+// Loops counted by a uniform int (vertex shaders, ps_3_0): for (int i = 0; i < count; i++)
+// becomes rep i#, with the count parameter bound to the integer register. The state the body
+// changes lives in loop registers: each is set before rep and written back at the end of the
+// body. On ps_3_0 a body reading uniform arrays at i makes it loop aL, i#, and the reads c#[aL].
 #include <algorithm>
 
 #include "Lower.h"
@@ -70,6 +71,46 @@ bool Lowerer::RepCount(const Stmt& s, int* param) {
     return true;
 }
 
+// Element k of the array is input slot slot0 + k, with element 0's lanes; ps_3_0 numbers
+// successive non-misc slots successively, so the element is v[aL + first].
+bool Lowerer::CounterIndexedInput(const Value& base, int count, int stride, const Type& el, const Location& loc, Value& out) {
+    if (count < 1 || stride < 1 || stride > 4 || base.c.size() < static_cast<size_t>(count * stride)) return false;
+    const Comp& first = base.c[0];
+    if (first.lit || first.r.file != RF_INPUT) return false;
+    uint8_t mask = 0;
+    for (int k = 0; k < count; ++k)
+        for (int j = 0; j < stride; ++j) {
+            const Comp& at = base.c[size_t(k * stride + j)];
+            const Comp& zero = base.c[size_t(j)];
+            if (at.lit || at.neg || at.r.file != RF_INPUT || at.r.index != first.r.index + k || at.c != zero.c) return false;
+            if (k == 0) mask |= static_cast<uint8_t>(1 << at.c);
+        }
+    for (int k = 0; k < count; ++k) {
+        const InputDecl& d = ir.inputs[size_t(first.r.index + k)];
+        if (d.misc >= 0) return false;
+    }
+    RegRef loaded;
+    auto known = counterLoads.find({-1 - first.r.index, mask});  // inputs keyed apart from constants
+    if (known != counterLoads.end()) {
+        loaded = known->second;
+    } else {
+        Inst ld;
+        ld.op = OP_LDLOOP;
+        ld.dst = NewTemp();
+        ld.mask = mask;
+        ld.srcCount = 1;
+        ld.loc = loc;
+        ld.src[0].reg = first.r;
+        Emit(ld);
+        loaded = counterLoads[{-1 - first.r.index, mask}] = ld.dst;
+        loopCounterUsed = true;
+    }
+    out = Value();
+    out.type = el;
+    for (int j = 0; j < stride; ++j) out.c.push_back(Comp{false, 0, loaded, base.c[size_t(j)].c, false});
+    return true;
+}
+
 void Lowerer::RepLoop(const Stmt& s) {
     if (repDepth >= MAX_REP_DEPTH) {
         diag.Error(s.loc, DIAG_UNROLL, "loops counted by a uniform nest at most " + std::to_string(MAX_REP_DEPTH) + " deep");
@@ -96,6 +137,21 @@ void Lowerer::RepLoop(const Stmt& s) {
     const std::vector<StmtPtr>& body = s.body[0]->kind == Stmt::Block ? s.body[0]->body : s.body;
     const std::string counter = s.expr->op == "<" ? s.expr->kids[0]->op : s.expr->kids[1]->op;
     bool counterWritten = false;  // rep's count cannot follow a counter the body changes
+    // ps_3_0: the counter as aL of this loop while it is emitted; none while its body is
+    // tried (the enclosing loop's aL is not this one's).
+    struct OuterCounter {
+        Lowerer& low;
+        const Comp counter;
+        const bool valid, used;
+        const std::map<std::pair<int, uint8_t>, RegRef> loads;
+        ~OuterCounter() {
+            low.loopCounter = counter;
+            low.loopCounterValid = valid;
+            low.loopCounterUsed = used;
+            low.counterLoads = loads;
+        }
+    } outer{*this, loopCounter, loopCounterValid, loopCounterUsed, counterLoads};
+    loopCounterValid = false;
     auto runBody = [&] {
         if (++repBodyRuns > MAX_REP_BODY_RUNS) {
             if (!aborted) diag.Error(s.loc, DIAG_UNROLL, "loops counted by a uniform are too complex to compile");
@@ -220,6 +276,14 @@ void Lowerer::RepLoop(const Stmt& s) {
     }
     st = entering(base);
     const ExecState inLoop = st;
+    if (Ps3()) {  // counted from 0 by 1 like aL: the body may not change it
+        Var* v = FindVar(counter);
+        loopCounterValid = v && v->val.c.size() == 1 && !v->val.c[0].lit;
+        if (loopCounterValid) loopCounter = v->val.c[0];
+    }
+    loopCounterUsed = false;
+    counterLoads.clear();
+    const size_t repAt = ir.insts.size();
     Inst rep;
     rep.op = OP_REP;
     rep.dst = RegRef{RF_INTCONST, reg};
@@ -250,8 +314,11 @@ void Lowerer::RepLoop(const Stmt& s) {
     }
     for (size_t r = 0; r < regs.size(); ++r)
         if (regs[r] != same[r]) moveLanes(loopRegs[r], regs[r]);
+    // Uniform arrays read at the counter: the loop is loop aL, i#, which counts as rep does.
+    const bool byCounter = loopCounterUsed && repAt < ir.insts.size() && ir.insts[repAt].op == OP_REP;
+    if (byCounter) ir.insts[repAt].op = OP_LOOP;
     Inst end;
-    end.op = OP_ENDREP;
+    end.op = byCounter ? OP_ENDLOOP : OP_ENDREP;
     end.dst = RegRef{RF_INTCONST, -1};
     end.loc = s.loc;
     Emit(end);

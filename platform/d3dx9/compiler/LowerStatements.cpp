@@ -327,13 +327,13 @@ void Lowerer::ExecLoop(const Stmt& s) {
                 // checking only: look at the body once
             } else if (!cond.lit && checkOnly) {
                 break;
-            } else if (!cond.lit && Vertex() && iterations == 0 && RepCount(s, nullptr)) {
+            } else if (!cond.lit && (Vertex() || Ps3()) && iterations == 0 && RepCount(s, nullptr)) {
                 RepLoop(s);
                 break;
             } else if (!cond.lit) {
                 diag.Error(s.expr->loc, DIAG_UNROLL,
                            std::string("unable to unroll loop, loop does not appear to terminate in a timely manner; the condition must be known at compile time on this target") +
-                               (Vertex() ? " (or, in a vertex shader, take the form for (int i = 0; i < count; i++) with count a uniform int)" : ""));
+                               (Vertex() || Ps3() ? " (or take the form for (int i = 0; i < count; i++) with count a uniform int)" : ""));
                 break;
             }
             if (cond.lit && cond.v == 0) break;

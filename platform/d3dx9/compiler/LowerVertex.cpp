@@ -155,17 +155,37 @@ bool Lowerer::RelativeIndex(const Value& base, const Comp& index, int count, int
     // Element k's components sit `registers` registers after element 0's, in the same lanes.
     int registers = count > 1 ? base.c[size_t(stride)].r.index - base.c[0].r.index : 1;
     if (registers < 1) return false;
+    const bool byLoop = !Vertex();  // ps_3_0: aL counts elements, one register each
+    if (byLoop && registers != 1) return false;
     for (int k = 1; k < count; ++k)
         for (int j = 0; j < stride; ++j) {
             const Comp& first = base.c[size_t(j)];
             const Comp& at = base.c[size_t(k * stride + j)];
             if (at.r.index != first.r.index + k * registers || at.c != first.c) return false;
         }
-    Comp offset = Op2(OP_MUL, {index}, {Lit(float(registers))}, loc)[0];
     std::map<int, uint8_t> lanes;  // register of element 0 -> lanes read
     for (int j = 0; j < stride; ++j) lanes[base.c[size_t(j)].r.index] |= static_cast<uint8_t>(1 << base.c[size_t(j)].c);
     std::map<int, RegRef> loaded;
     for (auto& [reg, mask] : lanes) {
+        if (byLoop) {  // shared within this loop only: each loop has its own aL
+            auto known = counterLoads.find({reg, mask});
+            if (known != counterLoads.end()) {
+                loaded[reg] = known->second;
+                continue;
+            }
+            Inst ld;
+            ld.op = OP_LDLOOP;
+            ld.dst = NewTemp();
+            ld.mask = mask;
+            ld.srcCount = 1;
+            ld.loc = loc;
+            ld.src[0].reg = RegRef{RF_CONST, reg};
+            Emit(ld);
+            loaded[reg] = counterLoads[{reg, mask}] = ld.dst;
+            loopCounterUsed = true;
+            continue;
+        }
+        const Comp offset = Op2(OP_MUL, {index}, {Lit(float(registers))}, loc)[0];
         Inst ld;
         ld.op = OP_LDREL;
         ld.mask = mask;

@@ -551,8 +551,22 @@ void Effect::UploadConstants(const hlslc::Shader& shader) {
                     uint32_t lane = matrix ? (c.rowMajor ? col : r) : col;
                     if (reg < c.registerCount && src < v.size()) regs[reg * 4 + lane] = v[src];
                 }
-        upload(c.registerIndex, regs.data(), c.registerCount);
+        // An array uploads only the elements SetArrayRange left it.
+        auto range = arrayRanges.find(c.param);
+        UINT first = 0, count = c.registerCount;
+        if (range != arrayRanges.end() && p.elements) {
+            first = std::min<UINT>(range->second.first * perElement, c.registerCount);
+            count = std::min<UINT>(range->second.second * perElement, c.registerCount) - first;
+        }
+        if (count) upload(c.registerIndex + first, regs.data() + size_t(first) * 4, count);
     }
+}
+
+STDMETHODIMP Effect::SetArrayRange(D3DXHANDLE h, UINT start, UINT end) {
+    int i = ParamIndex(h);
+    if (i < 0 || !fx.parameters[i].elements || start > end || end > fx.parameters[i].elements) return D3DERR_INVALIDCALL;
+    arrayRanges[i] = {start, end};
+    return S_OK;
 }
 
 STDMETHODIMP Effect::Pass(UINT n) {

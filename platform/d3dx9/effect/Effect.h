@@ -88,6 +88,7 @@ public:
     STDMETHOD(GetPixelShader)(D3DXHANDLE hParameter, LPDIRECT3DPIXELSHADER9* ppPShader) override;
     STDMETHOD(SetVertexShader)(D3DXHANDLE hParameter, LPDIRECT3DVERTEXSHADER9 pVShader) override;
     STDMETHOD(GetVertexShader)(D3DXHANDLE hParameter, LPDIRECT3DVERTEXSHADER9* ppVShader) override;
+    STDMETHOD(SetArrayRange)(D3DXHANDLE hParameter, UINT uStart, UINT uEnd) override;
 
     // ID3DXEffect
     STDMETHOD(GetPool)(LPD3DXEFFECTPOOL* ppPool) override;
@@ -151,6 +152,7 @@ private:
     std::vector<IDirect3DPixelShader9*> shaders;         // per compiled shader; null for vertex shaders
     std::vector<IDirect3DVertexShader9*> vertexShaders;  // per compiled shader; null for pixel shaders
     std::map<int, std::vector<ShaderSlot>> shaderParams;  // per shader parameter, per element
+    std::map<int, std::pair<UINT, UINT>> arrayRanges;     // elements [first, end) a pass uploads
     int technique = -1;
     bool begun = false;
     IDirect3DStateBlock9* saved = nullptr;

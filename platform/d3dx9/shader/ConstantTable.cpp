@@ -1,6 +1,8 @@
 // ID3DXConstantTable: parsing the table, the constant tree and its queries.
 #include "ConstantTable.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,12 +32,20 @@ WORD Read16(const std::vector<BYTE>& b, size_t at) {
 
 }  // namespace
 
+namespace {
+
+constexpr uint64_t REGISTER_CAP = 1u << 20;  // beyond any register file; sizes saturate here
+
+uint64_t Capped(uint64_t v) { return v > REGISTER_CAP ? REGISTER_CAP : v; }
+
+}  // namespace
+
 UINT RegistersPerElement(const ConstantType& t, WORD set) {
     switch (t.cls) {
     case D3DXPC_STRUCT: {
-        UINT n = 0;
-        for (auto& m : t.members) n += RegistersOf(*m.second, set);
-        return n;
+        uint64_t n = 0;
+        for (auto& m : t.members) n = Capped(n + RegistersOf(*m.second, set));
+        return UINT(n);
     }
     case D3DXPC_MATRIX_ROWS: return t.rows;
     case D3DXPC_MATRIX_COLUMNS: return t.columns;
@@ -44,30 +54,34 @@ UINT RegistersPerElement(const ConstantType& t, WORD set) {
     }
 }
 
-UINT RegistersOf(const ConstantType& t, WORD set) { return RegistersPerElement(t, set) * t.elements; }
+UINT RegistersOf(const ConstantType& t, WORD set) { return UINT(Capped(uint64_t(RegistersPerElement(t, set)) * t.elements)); }
 
-void ValueSlots(const ConstantType& t, UINT elements, WORD set, UINT firstReg, std::vector<ValueSlot>& out) {
+void ValueSlots(const ConstantType& t, UINT elements, WORD set, UINT firstReg, UINT limit, std::vector<ValueSlot>& out) {
     UINT per = RegistersPerElement(t, set);
+    if (per == 0) return;  // nothing of it lands in a register
     for (UINT e = 0; e < elements; ++e) {
-        UINT base = firstReg + e * per;
+        uint64_t base = uint64_t(firstReg) + uint64_t(e) * per;
+        if (base >= limit) return;  // the rest lies past the registers that count
         if (t.cls == D3DXPC_STRUCT) {
-            UINT reg = base;
+            uint64_t reg = base;
             for (auto& m : t.members) {
-                ValueSlots(*m.second, m.second->elements, set, reg, out);
+                if (reg >= limit) break;
+                ValueSlots(*m.second, m.second->elements, set, UINT(reg), limit, out);
                 reg += RegistersOf(*m.second, set);
             }
             continue;
         }
+        UINT b = UINT(base);
         if (t.cls == D3DXPC_OBJECT) {
-            out.push_back({base, 0});
+            out.push_back({b, 0});
             continue;
         }
         for (UINT r = 0; r < t.rows; ++r)
             for (UINT c = 0; c < t.columns; ++c) {
-                if (t.cls == D3DXPC_MATRIX_ROWS) out.push_back({base + r, c});
-                else if (t.cls == D3DXPC_MATRIX_COLUMNS) out.push_back({base + c, r});
-                else if (set == D3DXRS_BOOL) out.push_back({base + r * t.columns + c, 0});
-                else out.push_back({base + r, c});
+                if (t.cls == D3DXPC_MATRIX_ROWS) out.push_back({b + r, c});
+                else if (t.cls == D3DXPC_MATRIX_COLUMNS) out.push_back({b + c, r});
+                else if (set == D3DXRS_BOOL) out.push_back({b + r * t.columns + c, 0});
+                else out.push_back({b + r, c});
             }
     }
 }
@@ -102,7 +116,8 @@ const ConstantType* ConstantTable::ReadType(DWORD offset, int depth) {
     if (t->elements == 0) t->elements = 1;
     WORD members = Read16(bytes, offset + 10);
     DWORD list = Read32(bytes, offset + 12);
-    if (t->cls > D3DXPC_STRUCT || (t->cls < D3DXPC_OBJECT && (t->rows > 4 || t->columns > 4))) return nullptr;
+    if (t->cls > D3DXPC_STRUCT || (t->cls < D3DXPC_OBJECT && (t->rows < 1 || t->rows > 4 || t->columns < 1 || t->columns > 4)))
+        return nullptr;
     if (t->cls == D3DXPC_STRUCT) {
         if (size_t(list) + size_t(members) * MEMBER_BYTES > bytes.size()) return nullptr;
         for (WORD k = 0; k < members; ++k) {
@@ -157,10 +172,10 @@ ConstantNode* ConstantTable::Node(D3DXHANDLE h) {
 }
 
 // The registers of a part of `parent` that starts `offset` registers in and takes `need`.
-static void PlacePart(const ConstantNode& parent, UINT offset, UINT need, ConstantNode& part) {
+static void PlacePart(const ConstantNode& parent, uint64_t offset, UINT need, ConstantNode& part) {
     part.set = parent.set;
-    part.index = parent.index + offset;
-    part.count = offset >= parent.count ? 0 : std::min(need, parent.count - offset);
+    part.index = UINT(Capped(parent.index + offset));
+    part.count = offset >= parent.count ? 0 : std::min(need, UINT(parent.count - offset));
     if (parent.defaults && part.count) part.defaults = parent.defaults + offset * (parent.set == D3DXRS_BOOL ? 4 : 16);
 }
 
@@ -168,7 +183,7 @@ ConstantNode* ConstantTable::Member(ConstantNode& parent, UINT index) {
     const ConstantType& t = *parent.type;
     if (t.cls != D3DXPC_STRUCT || parent.Elements() != 1 || index >= t.members.size()) return nullptr;
     if (parent.members.empty()) {
-        UINT offset = 0;
+        uint64_t offset = 0;
         for (auto& m : t.members) {
             auto node = std::make_unique<ConstantNode>();
             node->name = m.first;
@@ -191,7 +206,7 @@ ConstantNode* ConstantTable::Element(ConstantNode& parent, UINT index) {
             node->name = parent.name;
             node->type = parent.type;
             node->element = true;
-            PlacePart(parent, e * per, per, *node);
+            PlacePart(parent, uint64_t(e) * per, per, *node);
             Adopt(node.get());
             parent.elements.push_back(std::move(node));
         }

@@ -105,7 +105,8 @@ private:
 // Registers one element of `type` takes in register set `set`, and all its elements.
 UINT RegistersPerElement(const ConstantType& type, WORD set);
 UINT RegistersOf(const ConstantType& type, WORD set);
-// Where each value component of `node` lives, in value order, before truncation to its count.
-void ValueSlots(const ConstantType& type, UINT elements, WORD set, UINT firstReg, std::vector<ValueSlot>& out);
+// Where each value component of a value of `type` starting at register `firstReg` lives, in
+// value order, up to the first component at or past register `limit`.
+void ValueSlots(const ConstantType& type, UINT elements, WORD set, UINT firstReg, UINT limit, std::vector<ValueSlot>& out);
 
 }  // namespace d3dx

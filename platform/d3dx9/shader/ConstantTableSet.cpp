@@ -26,7 +26,7 @@ HRESULT ConstantTable::Write(IDirect3DDevice9* device, ConstantNode& node, const
     if (!device) return D3DERR_INVALIDCALL;
     if (node.type->cls == D3DXPC_OBJECT || node.set == D3DXRS_SAMPLER) return D3DERR_INVALIDCALL;
     std::vector<ValueSlot> slots;
-    ValueSlots(*node.type, node.Elements(), node.set, 0, slots);
+    ValueSlots(*node.type, node.Elements(), node.set, 0, node.count, slots);
     UINT regs = 0;
     size_t n = std::min(values.size(), slots.size());
     for (size_t k = 0; k < n; ++k)
@@ -97,7 +97,7 @@ STDMETHODIMP ConstantTable::SetValue(LPDIRECT3DDEVICE9 pDevice, D3DXHANDLE hCons
     ConstantNode* n = Node(hConstant);
     if (!n || !pData) return D3DERR_INVALIDCALL;
     std::vector<ValueSlot> slots;
-    ValueSlots(*n->type, n->Elements(), n->set, 0, slots);
+    ValueSlots(*n->type, n->Elements(), n->set, 0, n->count, slots);
     std::vector<double> values(std::min<size_t>(Bytes / 4, slots.size()));
     const BYTE* p = static_cast<const BYTE*>(pData);
     for (size_t k = 0; k < values.size(); ++k) {

@@ -460,7 +460,18 @@ TEST(Differential, OpaqueRectanglesGiveTheSameBytes) {
         {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DCMP_LESSEQUAL, "slope"},
         {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESS, "blend"},
         {&argb.view, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_LESS, "alpha test"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DCMP_LESS, "shader"},
+        {&xrgb.view, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_GREATER, "shader"},
+        {&argb.view, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DCMP_LESS, "shader depth"},
     };
+    // The shader routine takes one depth per rectangle too, unless the shader writes depth.
+    ShaderProgramPtr shade, shadeDepth;
+    std::vector<DWORD> tokens =
+        ShaderAssembler::Assemble("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+    ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &shade, nullptr, nullptr), D3D_OK);
+    tokens = ShaderAssembler::Assemble(
+        "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\nmov oDepth, r0.y\n");
+    ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &shadeDepth, nullptr, nullptr), D3D_OK);
     const std::vector<Variant> variants = FastVariants();
     for (const Case& k : cases) {
         const std::string label = std::to_string(int(k.target)) + "/" + std::to_string(int(k.depth)) + " filter " +
@@ -486,6 +497,8 @@ TEST(Differential, OpaqueRectanglesGiveTheSameBytes) {
             s.samplerStates[0][D3DSAMP_BORDERCOLOR] = 0x80FF4020;
             s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
             if (std::string(k.change) == "blend") BlendBySourceAlpha(s);
+            if (std::string(k.change) == "shader") s.pixelShader = shade.get();
+            if (std::string(k.change) == "shader depth") s.pixelShader = shadeDepth.get();
             if (std::string(k.change) == "alpha test") {
                 s.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
                 s.renderStates[D3DRS_ALPHAREF] = 0x80;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "AssemblesBack.h"
 #include "CubicEffect.h"
 #include "Pipeline.h"
 #include "hlslc/Hlslc.h"
@@ -41,12 +42,7 @@ TEST(RoundTrip, EmittedShadersPassTheRuntimeValidator) {
                       D3D_OK)
                 << target << ": " << body << "\n" << error << "\n" << sh.listing;
             EXPECT_EQ(count, sh.tokens.size());
-            // The disassembly assembles back to the same tokens, the constant table comment aside.
-            std::vector<uint32_t> plain = {sh.tokens[0]};
-            size_t skip = 1 + ((sh.tokens[1] >> 16) & 0x7FFF);
-            plain.insert(plain.end(), sh.tokens.begin() + 1 + long(skip), sh.tokens.end());
-            hlslc::AssembleResult back = hlslc::Assemble(hlslc::Disassemble(sh.tokens.data(), sh.tokens.size()), {});
-            EXPECT_EQ(back.tokens, plain) << back.messages << sh.listing;
+            hlslctest::ExpectAssemblesBack(sh.tokens);
         }
     }
     for (const char* fx : {CUBIC_EFFECT, CUBIC_EFFECT_SCALAR}) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AssemblesBack.h"
 #include "hlslc/Hlslc.h"
 
 namespace {
@@ -40,6 +41,7 @@ constexpr uint32_t INPUT = 1, CONST = 2, ADDR = 3, RASTOUT = 4, ATTROUT = 5, OUT
 hlslc::Shader CompileVertex(const std::string& src, const char* target) {
     hlslc::Result r = hlslc::CompileFunction(src, "VS", target, hlslc::CompileOptions());
     EXPECT_TRUE(r.ok) << target << "\n" << r.messages;
+    if (r.ok) hlslctest::ExpectAssemblesBack(r.effect.shaders.at(0).tokens);
     return r.ok ? r.effect.shaders.at(0) : hlslc::Shader();
 }
 

@@ -204,6 +204,30 @@ technique T { pass P { PixelShader = compile ps_2_0 F(); } }
     fx->Release();
 }
 
+// A pass uploads only the elements of an array that SetArrayRange leaves it; the others keep
+// what the device's registers held.
+TEST_F(EffectQueryTest, ArrayRangesLimitWhatAPassUploads) {
+    ID3DXEffect* fx = Create(R"(
+float4 a[4];
+float4 F() : COLOR { return a[0] + a[2]; }
+technique T { pass P { PixelShader = compile ps_2_0 F(); } }
+)");
+    ASSERT_NE(fx, nullptr);
+    D3DXVECTOR4 v[4] = {{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 0, 0}};
+    ASSERT_EQ(fx->SetVectorArray("a", v, 4), D3D_OK);
+    EXPECT_EQ(DrawAndRead(fx), (Float4{1, 2, 0, 0}));
+    v[0] = {0, 0, 4, 0};
+    v[2] = {0, 0, 0, 8};
+    ASSERT_EQ(fx->SetVectorArray("a", v, 4), D3D_OK);
+    ASSERT_EQ(fx->SetArrayRange("a", 1, 3), D3D_OK);
+    EXPECT_EQ(DrawAndRead(fx), (Float4{1, 0, 0, 8})) << "a[0] is not uploaded again";
+    ASSERT_EQ(fx->SetArrayRange("a", 0, 4), D3D_OK);
+    EXPECT_EQ(DrawAndRead(fx), (Float4{0, 0, 4, 8}));
+    EXPECT_NE(fx->SetArrayRange("a", 3, 2), D3D_OK);
+    EXPECT_NE(fx->SetArrayRange("a", 0, 5), D3D_OK);
+    fx->Release();
+}
+
 TEST_F(EffectQueryTest, StringParametersKeepTheirInitialText) {
     ID3DXEffect* fx = Create(R"(
 string label = "hello";

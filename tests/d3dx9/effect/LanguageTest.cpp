@@ -247,6 +247,88 @@ TEST_F(LanguageTest, ComponentsInOrdersNoPs20SwizzleReaches) {
                        std::string(profile) + ": " + c.body);
 }
 
+// A ps_3_0 loop counted by a uniform int reads uniform arrays and input arrays at its
+// counter through aL (loop aL, i#; c#[aL], v#[aL]); other indices keep rep and select the
+// element by comparison. Both on HAL and on REF.
+TEST_F(LanguageTest, Ps30LoopsReadUniformArraysAtTheirCounter) {
+    const std::string head = "int n = 3;\nfloat4 w[4] = {1, 0, 0, 0,  0, 2, 0, 0,  0, 0, 3, 0,  0, 0, 0, 4};\n"
+                             "float k[4] = {10, 20, 30, 40};\n";
+    struct LoopCase {
+        const char* body;
+        DWORD loop;      // the first of loop (27) and rep (38) in the shader
+        Float4 three, two;  // with n = 3 and n = 2
+    };
+    const LoopCase cases[] = {
+        // sum over i < n of w[i] (i + 1) + k[i]
+        {"float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) s += w[i] * (i + 1) + k[i]; return s; }", 27,
+         {61, 64, 69, 60}, {31, 34, 30, 30}},
+        // Each loop reads at its own counter: w[i] + k[i], and (i + 1) times the first n of w.
+        {"float4 main() : COLOR { float4 s = 0;\n"
+         "  for (int i = 0; i < n; i++) { s += w[i] + k[i]; for (int j = 0; j < n; j++) s += w[j] * (i + 1); } return s; }",
+         27, {67, 74, 81, 60}, {34, 38, 30, 30}},
+        // Elements away from the counter: rep, and the element selected by comparison.
+        {"float4 main() : COLOR { float4 s = 0; for (int i = 0; i < n; i++) s += w[i + 1] + k[n - 1 - i]; return s; }",
+         38, {60, 62, 63, 64}, {30, 32, 33, 30}},
+    };
+    // The first opcode among loop (27) and rep (38) in the pass's pixel shader.
+    auto loopKind = [](ID3DXEffect* fx) -> DWORD {
+        D3DXPASS_DESC d = {};
+        fx->GetPassDesc(fx->GetPass(fx->GetTechnique(0), 0), &d);
+        for (const DWORD* t = d.pPixelShaderFunction + 1; t && *t != 0x0000FFFF; t += 1 + ((*t & 0xFFFF) == 0xFFFE ? (*t >> 16) & 0x7FFF : (*t >> 24) & 0xF))
+            if ((*t & 0xFFFF) == 27 || (*t & 0xFFFF) == 38) return *t & 0xFFFF;
+        return 0;
+    };
+    for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+        if (type == D3DDEVTYPE_REF) {  // the same target on a reference device
+            target->Release();
+            target = nullptr;
+            device->Release();
+            device = nullptr;
+            CreateWindowed(SIZE, SIZE, D3DDEVTYPE_REF);
+            ASSERT_EQ(device->CreateRenderTarget(SIZE, SIZE, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+            ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+        }
+        const char* name = type == D3DDEVTYPE_REF ? "REF" : "HAL";
+        for (const LoopCase& c : cases) {
+            std::string errors;
+            ID3DXEffect* fx = Compile(head + c.body, "ps_3_0", &errors);
+            ASSERT_NE(fx, nullptr) << errors;
+            EXPECT_EQ(loopKind(fx), c.loop) << c.body;
+            Draw(fx);
+            EXPECT_EQ(ReadFloat(1, 1), c.three) << name << ": " << c.body;
+            ASSERT_EQ(fx->SetInt("n", 2), D3D_OK);
+            Draw(fx);
+            EXPECT_EQ(ReadFloat(1, 1), c.two) << name << ": " << c.body;
+            fx->Release();
+        }
+        // An input array of successive registers, read at the counter: v[aL].
+        std::string errors;
+        ID3DXEffect* fx = Compile("int n = 3;\nfloat4 main(float4 t[3] : TEXCOORD0) : COLOR {\n"
+                                  "  float4 s = 0; for (int i = 0; i < n; i++) s += t[i] * (i + 1); return s; }",
+                                  "ps_3_0", &errors);
+        ASSERT_NE(fx, nullptr) << errors;
+        EXPECT_EQ(loopKind(fx), 27u);
+        struct Vertex {
+            float x, y, z, rhw, t[3][4];
+        } quad[4];
+        for (int v = 0; v < 4; ++v) {
+            quad[v] = {v == 1 || v == 2 ? float(SIZE) : 0.0f, v >= 2 ? float(SIZE) : 0.0f, 0, 1,
+                       {{1, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 100, 0}}};
+        }
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE4(1) |
+                                 D3DFVF_TEXCOORDSIZE4(2)),
+                  D3D_OK);
+        ASSERT_EQ(fx->Begin(nullptr, 0), D3D_OK);
+        ASSERT_EQ(fx->Pass(0), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
+        ASSERT_EQ(fx->End(), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        EXPECT_EQ(ReadFloat(1, 1), (Float4{1, 20, 300, 0})) << name;  // t[i] times i + 1
+        fx->Release();
+    }
+}
+
 TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
     const ValueCase cases[] = {
         // Structs and arrays convert to each other and to vectors component by component;

@@ -293,4 +293,50 @@ TEST(ConstantTableParse, BytecodeWithoutOrWithABrokenTableIsRefused) {
     EXPECT_EQ(t, nullptr);
 }
 
+// A table of our own making: a struct of 65535 structs of 65535 float4 arrays of 65535
+// elements in four registers. Setting it places values in those four registers only, at once,
+// instead of walking every element of the type.
+TEST_F(ConstantTableTest, NestedArraysBeyondTheRegistersAreNotWalked) {
+    std::vector<DWORD> t(64, 0);
+    auto put16 = [&](size_t byte, WORD v) { std::memcpy(reinterpret_cast<BYTE*>(t.data()) + byte, &v, 2); };
+    t[0] = sizeof(D3DXSHADER_CONSTANTTABLE);
+    t[1] = 200;                // creator: an empty name at byte 200
+    t[2] = D3DPS_VERSION(3, 0);
+    t[3] = 1;                  // one constant
+    t[4] = 28;                 // its entry
+    t[7] = 204;                // name "n"
+    put16(32, D3DXRS_FLOAT4);  // register set, index 0, count 4
+    put16(36, 4);
+    t[10] = 48;                // type of the constant at byte 48: a struct with one member
+    const DWORD types[3] = {48, 80, 112};  // struct, struct array, float4 array
+    for (int k = 0; k < 3; ++k) {
+        size_t at = types[k];
+        put16(at, k < 2 ? D3DXPC_STRUCT : D3DXPC_VECTOR);
+        put16(at + 2, k < 2 ? D3DXPT_VOID : D3DXPT_FLOAT);
+        put16(at + 4, 1);
+        put16(at + 6, 4);
+        put16(at + 8, k == 0 ? 1 : 65535);
+        if (k < 2) {
+            put16(at + 10, 1);
+            t[(at + 12) / 4] = DWORD(at + 16);  // its member list right after it
+            t[(at + 16) / 4] = 204;
+            t[(at + 20) / 4] = types[k + 1];
+        }
+    }
+    t[51] = 'n';
+    std::vector<DWORD> shader = {D3DPS_VERSION(3, 0), D3DSHADER_COMMENT(DWORD(t.size() + 1)), MAKEFOURCC('C', 'T', 'A', 'B')};
+    shader.insert(shader.end(), t.begin(), t.end());
+    shader.push_back(D3DSIO_END);
+    ID3DXConstantTable* nested = nullptr;
+    ASSERT_EQ(D3DXGetShaderConstantTable(shader.data(), &nested), D3D_OK);
+    std::vector<float> values(64);
+    for (size_t k = 0; k < values.size(); ++k) values[k] = float(k);
+    ASSERT_EQ(device->SetPixelShaderConstantF(4, std::vector<float>(4, -1.0f).data(), 1), D3D_OK);
+    EXPECT_EQ(nested->SetFloatArray(device, "n", values.data(), UINT(values.size())), D3D_OK);
+    std::vector<float> regs = Constants(0, 5);
+    EXPECT_EQ(std::vector<float>(regs.begin(), regs.begin() + 16), std::vector<float>(values.begin(), values.begin() + 16));
+    EXPECT_EQ(regs[16], -1.0f);  // c4 is not the constant's
+    nested->Release();
+}
+
 }  // namespace

@@ -166,6 +166,23 @@ TEST_F(ShaderCompileTest, ProfilesAndFlags) {
     }
 }
 
+// Uniform parameters of the entry point are constants of the shader, "$name" in its table.
+TEST_F(ShaderCompileTest, UniformParametersOfTheEntryPointAreConstants) {
+    std::string errors;
+    std::vector<DWORD> code = CompileShaderCode(
+        "float4 scale;\nfloat4 main(uniform float4 tint, float2 t : TEXCOORD0) : COLOR { return tint * scale; }",
+        "ps_2_0", &errors);
+    ASSERT_FALSE(code.empty()) << errors;
+    ID3DXConstantTable* table = nullptr;
+    ASSERT_EQ(D3DXGetShaderConstantTable(code.data(), &table), D3D_OK);
+    EXPECT_EQ(table->GetConstantByName(nullptr, "tint"), nullptr);
+    const D3DXVECTOR4 tint(0.5f, 1, 2, 4), scale(2, 0.5f, 0.25f, 0.125f);
+    ASSERT_EQ(table->SetVector(device, "$tint", &tint), D3D_OK);
+    ASSERT_EQ(table->SetVector(device, "scale", &scale), D3D_OK);
+    table->Release();
+    EXPECT_EQ(DrawWith(code), (Float4{1, 0.5f, 0.5f, 0.5f}));
+}
+
 // Vertex profiles: bytecode the runtime takes, a table of the vertex stage, and (through
 // CompileShaderCode) a disassembly that assembles back, relative addressing included.
 TEST_F(ShaderCompileTest, VertexProfilesCompileWithTheirTable) {
