@@ -37,28 +37,12 @@ void FillTexels(IDirect3DDevice9* d, IDirect3DSurface9* s) {
         }
 }
 
-std::vector<uint8_t> Bytes(IDirect3DDevice9* d, IDirect3DSurface9* target) {
-    D3DSURFACE_DESC desc;
-    target->GetDesc(&desc);
-    IDirect3DSurface9* copy = nullptr;
-    EXPECT_EQ(d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
-    EXPECT_EQ(d->GetRenderTargetData(target, copy), D3D_OK);
-    D3DLOCKED_RECT r;
-    EXPECT_EQ(copy->LockRect(&r, nullptr, D3DLOCK_READONLY), D3D_OK);
-    const UINT row = desc.Width * (desc.Format == D3DFMT_A16B16G16R16 ? 8 : desc.Format == D3DFMT_R5G6B5 ? 2 : 4);
-    std::vector<uint8_t> bytes;
-    for (UINT y = 0; y < desc.Height; ++y) {
-        const uint8_t* p = static_cast<const uint8_t*>(r.pBits) + size_t(y) * r.Pitch;
-        bytes.insert(bytes.end(), p, p + row);
-    }
-    copy->UnlockRect();
-    copy->Release();
-    return bytes;
-}
-
-D3DCOLOR At(const std::vector<uint8_t>& bytes, UINT width, UINT x, UINT y) {
+// The 32-bit texel at (x, y) of a target, read back.
+D3DCOLOR At(IDirect3DDevice9* d, IDirect3DSurface9* target, UINT x, UINT y) {
+    INT pitch = 0;
+    std::vector<uint8_t> bytes = TargetBytes(d, target, &pitch);
     D3DCOLOR c;
-    std::memcpy(&c, bytes.data() + 4 * (size_t(y) * width + x), 4);
+    std::memcpy(&c, bytes.data() + size_t(y) * size_t(pitch) + 4 * x, 4);
     return c;
 }
 
@@ -106,7 +90,7 @@ TEST_F(StretchRectTest, EachPixelTakesTheTexelsUnderItsCentre) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        std::vector<uint8_t> images[2];
+        std::vector<D3DCOLOR> images[2];
         int n = 0;
         for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
             IDirect3DDevice9* d = nullptr;
@@ -115,7 +99,9 @@ TEST_F(StretchRectTest, EachPixelTakesTheTexelsUnderItsCentre) {
             FillTexels(d, source);
             ASSERT_EQ(d->ColorFill(dest, nullptr, FILL), D3D_OK);
             ASSERT_EQ(d->StretchRect(source, &k.from, dest, &k.to, k.filter), D3D_OK);
-            images[n++] = Bytes(d, dest);
+            for (UINT y = 0; y < DH; ++y)
+                for (UINT x = 0; x < DW; ++x) images[n].push_back(At(d, dest, x, y));
+            ++n;
             source->Release();
             dest->Release();
             EXPECT_EQ(d->Release(), 0u);
@@ -125,7 +111,7 @@ TEST_F(StretchRectTest, EachPixelTakesTheTexelsUnderItsCentre) {
             for (UINT x = 0; x < DW; ++x) {
                 bool inside = LONG(x) >= k.to.left && LONG(x) < k.to.right && LONG(y) >= k.to.top && LONG(y) < k.to.bottom;
                 D3DCOLOR want = inside ? Expected(k.from, k.to, x, y, k.filter == D3DTEXF_LINEAR) : FILL;
-                EXPECT_EQ(At(images[0], DW, x, y), want) << std::hex << "at " << x << ", " << y;
+                EXPECT_EQ(images[0][y * DW + x], want) << std::hex << "at " << x << ", " << y;
             }
     }
 }
@@ -140,7 +126,7 @@ TEST_F(StretchRectTest, FormatsConvertBetweenTargets) {
     ASSERT_EQ(device->CreateOffscreenPlainSurface(1, 1, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr), D3D_OK);
     ASSERT_EQ(device->ColorFill(source, nullptr, c), D3D_OK);
     ASSERT_EQ(device->StretchRect(source, nullptr, wide, nullptr, D3DTEXF_POINT), D3D_OK);
-    std::vector<uint8_t> w = Bytes(device, wide);
+    std::vector<uint8_t> w = TargetBytes(device, wide);
     uint16_t channels[4];
     std::memcpy(channels, w.data(), 8);
     EXPECT_EQ(channels[0], 0xFF * 257);  // r
@@ -148,16 +134,16 @@ TEST_F(StretchRectTest, FormatsConvertBetweenTargets) {
     EXPECT_EQ(channels[2], 0xC0 * 257);  // b
     EXPECT_EQ(channels[3], 0x80 * 257);  // a
     ASSERT_EQ(device->StretchRect(source, nullptr, packed, nullptr, D3DTEXF_LINEAR), D3D_OK);
-    std::vector<uint8_t> p = Bytes(device, packed);
+    std::vector<uint8_t> p = TargetBytes(device, packed);
     uint16_t texel = uint16_t(p[0] | (p[1] << 8));
     EXPECT_EQ(texel, (31 << 11) | (16 << 5) | 23);  // 0x40 / 255 * 63 = 15.8, 0xC0 / 255 * 31 = 23.3
     // And back: 16-bit channels to 8 bits give the colour again; an off-screen plain surface
     // as the source.
     ASSERT_EQ(device->StretchRect(wide, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK);
-    EXPECT_EQ(At(Bytes(device, back), 1, 0, 0), c);
+    EXPECT_EQ(At(device, back, 0, 0), c);
     ASSERT_EQ(device->ColorFill(plain, nullptr, 0xFF336699), D3D_OK);
     ASSERT_EQ(device->StretchRect(plain, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK);
-    EXPECT_EQ(At(Bytes(device, back), 1, 0, 0), 0xFF336699u);
+    EXPECT_EQ(At(device, back, 0, 0), 0xFF336699u);
     for (IDirect3DSurface9* s : {source, wide, packed, back, plain}) s->Release();
 }
 
@@ -249,7 +235,7 @@ TEST_F(StretchRectTest, RecordedDrawsLandBeforeTheCopy) {
     device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex));
     ASSERT_EQ(device->StretchRect(back, nullptr, copy, nullptr, D3DTEXF_POINT), D3D_OK);
     device->EndScene();
-    EXPECT_EQ(At(Bytes(device, copy), 8, 3, 3) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(At(device, copy, 3, 3) & 0xFFFFFF, 0x00FF00u);
     back->Release();
     copy->Release();
 }

@@ -279,30 +279,45 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
     RestoreDefaultVariant();
 }
 
-TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
-    // Every shader family over random triangles (partly covered blocks along every edge, depth
-    // tested so that depth output counts) on both paths, with each block executor forced.
-    struct Vertex {
-        float x, y, z, rhw;
-        D3DCOLOR diffuse, specular;
-        float t[3][4];
-    };
-    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) |
-                      D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
-    std::mt19937 rng(21);
-    const ShaderTextures textures(rng);
-    std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f),
-        constant(-2.0f, 2.0f);
-    std::vector<Vertex> v;
-    for (int i = 0; i < 3 * 30; ++i) {
-        Vertex x = {pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), D3DCOLOR(rng()), {}};
+// Vertices for shader scenes: colours and three sets of four coordinates beyond 0..1.
+struct ShaderVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+    float t[3][4];
+};
+constexpr DWORD SHADER_VERTEX_FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 |
+                                    D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
+
+// Random triangles over a 64x64 target (partly covered blocks along every edge), then random
+// constants within -limit..limit.
+template <class Random>
+std::vector<ShaderVertex> RandomShaderTriangles(Random& rng, int count) {
+    std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f);
+    std::vector<ShaderVertex> v;
+    for (int i = 0; i < 3 * count; ++i) {
+        ShaderVertex x = {pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), D3DCOLOR(rng()), {}};
         for (auto& set : x.t)
             for (float& c : set) c = coord(rng);
         v.push_back(x);
     }
-    float constants[8][4];
+    return v;
+}
+
+template <class Random, size_t N>
+void RandomConstants(Random& rng, float limit, float (&constants)[N][4]) {
+    std::uniform_real_distribution<float> constant(-limit, limit);
     for (auto& c : constants)
         for (float& x : c) x = constant(rng);
+}
+
+TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
+    // Every shader family over random triangles (partly covered blocks along every edge, depth
+    // tested so that depth output counts) on both paths, with each block executor forced.
+    std::mt19937 rng(21);
+    const ShaderTextures textures(rng);
+    const std::vector<ShaderVertex> v = RandomShaderTriangles(rng, 30);
+    float constants[8][4];
+    RandomConstants(rng, 2.0f, constants);
     ShaderDispatch saved = ShaderDispatchInUse();
     for (ShaderDispatch level :
          {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512, ShaderDispatch::Native}) {
@@ -315,7 +330,7 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
             for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
                 OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
                 DrawState s = MakeState(rt);
-                s.fvf = fvf;
+                s.fvf = SHADER_VERTEX_FVF;
                 s.depthStencil = ds.view;
                 s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
                 s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
@@ -328,7 +343,7 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
                 s.psConstantsB[0] = TRUE;
                 Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
                 ASSERT_EQ(
-                    Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
+                    Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(ShaderVertex)),
                     D3D_OK);
                 results[kind == PipelineKind::Fast] = TargetAndDepthBytes(rt, ds);
             }
@@ -675,29 +690,13 @@ TEST(Differential, MultipleTargetsAndCubeAndVolumeSamplersGiveTheSameBytes) {
         "texldl r5, v1, s1\nifc_lt v0.w, c0.x\n  texld r6, v1, s0\nelse\n  texld r6, v0, s1\nendif\n"
         "add r0, r0, r1\nmad r0, r4, c1, r0\nadd r0, r0, r5\nmad oC0, r6, c2, r0\nmov oC1, r4\n",
     };
-    struct Vertex {
-        float x, y, z, rhw;
-        D3DCOLOR diffuse, specular;
-        float t[3][4];
-    };
-    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) |
-                      D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
     std::mt19937 rng(31);
     OwnedTexture planar(8, 4, D3DFMT_A8R8G8B8);
     planar.level.FillRandom(rng);
     const KindTextures kinds(rng);
-    std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f),
-        constant(-1.0f, 1.0f);
-    std::vector<Vertex> v;
-    for (int i = 0; i < 3 * 30; ++i) {
-        Vertex x = {pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), D3DCOLOR(rng()), {}};
-        for (auto& set : x.t)
-            for (float& c : set) c = coord(rng);
-        v.push_back(x);
-    }
+    const std::vector<ShaderVertex> v = RandomShaderTriangles(rng, 30);
     float constants[4][4];
-    for (auto& c : constants)
-        for (float& x : c) x = constant(rng);
+    RandomConstants(rng, 1.0f, constants);
     const std::vector<Variant> variants = FastVariants();
     ShaderDispatch saved = ShaderDispatchInUse();
     for (const char* text : shaders) {
@@ -714,7 +713,7 @@ TEST(Differential, MultipleTargetsAndCubeAndVolumeSamplersGiveTheSameBytes) {
                 OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
                 OwnedSurface rt1(64, 64, D3DFMT_X8R8G8B8), rt2(64, 64, D3DFMT_A16B16G16R16F), rt3(64, 64, D3DFMT_A8R8G8B8);
                 DrawState s = MakeState(rt);
-                s.fvf = fvf;
+                s.fvf = SHADER_VERTEX_FVF;
                 s.depthStencil = ds.view;
                 s.extraTargets[0] = rt1.view;
                 s.extraTargets[1] = rt2.view;
@@ -739,7 +738,7 @@ TEST(Differential, MultipleTargetsAndCubeAndVolumeSamplersGiveTheSameBytes) {
                 DrawQueue queue(kind);
                 queue.Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
                 ASSERT_EQ(queue.Draw(s, D3DPT_TRIANGLELIST, uint32_t(v.size() / 3),
-                                     reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
+                                     reinterpret_cast<const uint8_t*>(v.data()), sizeof(ShaderVertex)),
                           D3D_OK);
                 queue.Flush();
                 bytes = TargetAndDepthBytes(rt, ds);
