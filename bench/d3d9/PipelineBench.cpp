@@ -1,5 +1,6 @@
 // Pipeline benchmarks: clear, the demo's textured 320x160 panel with point and bilinear
-// sampling, and a 16-tap pixel shader over 320x160, on both paths.
+// sampling, a 16-tap pixel shader, a cube-map shader and a shader writing four targets, each
+// over 320x160, on both paths.
 #include "Pipeline.h"
 #include "ShaderAssembler.h"
 
@@ -108,5 +109,54 @@ void BM_Shader16Tap(benchmark::State& s) {
     s.SetItemsProcessed(int64_t(s.iterations()) * 320 * 160);
 }
 BENCHMARK(BM_Shader16Tap)->ArgName("fast")->Arg(0)->Arg(1)->UseRealTime();
+
+// A 320x160 panel through a shader with texture coordinates (x, y, z) = (u, v, 1) in set 0.
+void ShaderPanel(benchmark::State& s, const char* text, Scene& scene) {
+    std::vector<DWORD> tokens = d3d9pipe::test::ShaderAssembler::Assemble(text);
+    ShaderProgramPtr program;
+    if (TranslatePixelShader(tokens.data(), ShaderLimits(), &program, nullptr, nullptr) != D3D_OK) {
+        s.SkipWithError("shader refused");
+        return;
+    }
+    scene.state.fvf = D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0);
+    scene.state.pixelShader = program.get();
+    const float v[4][7] = {{10, 10, 0, 1, -1, -1, 1}, {330, 10, 0, 1, 1, -1, 1}, {330, 170, 0, 1, 1, 1, 1},
+                           {10, 170, 0, 1, -1, 1, 1}};
+    for (auto _ : s) {
+        Draw(scene.state, Kind(s), D3DPT_TRIANGLEFAN, 2, reinterpret_cast<const uint8_t*>(v), sizeof v[0]);
+        benchmark::ClobberMemory();
+    }
+    s.SetItemsProcessed(int64_t(s.iterations()) * 320 * 160);
+}
+
+void BM_ShaderCube(benchmark::State& s) {
+    // The +Z face of a bilinear cube map seen through the panel, with one 2-D tap beside it.
+    Scene scene;
+    TextureView cube;
+    cube.kind = TEXTURE_CUBE;
+    cube.levelCount = 1;
+    for (uint32_t face = 0; face < CUBE_FACES; ++face) {
+        SurfaceView square = scene.texel.view;  // the left 32x32 of the texture, on every face
+        square.width = square.height = 32;
+        (face == 0 ? cube.levels[0] : cube.cubeFaces[face - 1][0]) = square;
+    }
+    scene.state.textures[1] = &cube;
+    for (DWORD sampler : {0u, 1u})
+        for (DWORD f : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER}) scene.state.samplerStates[sampler][f] = D3DTEXF_LINEAR;
+    ShaderPanel(s, "ps_2_0\ndcl t0.xyz\ndcl_2d s0\ndcl_cube s1\ntexld r0, t0, s1\ntexld r1, t0, s0\n"
+                   "lrp r0, c0.x, r0, r1\nmov oC0, r0\n", scene);
+}
+BENCHMARK(BM_ShaderCube)->ArgName("fast")->Arg(0)->Arg(1)->UseRealTime();
+
+void BM_ShaderFourTargets(benchmark::State& s) {
+    // One bilinear tap written to four targets, each scaled.
+    Scene scene;
+    Target extra[3] = {{1020, 180, D3DFMT_X8R8G8B8}, {1020, 180, D3DFMT_A8R8G8B8}, {1020, 180, D3DFMT_X8R8G8B8}};
+    for (int i = 0; i < 3; ++i) scene.state.extraTargets[i] = extra[i].view;
+    for (DWORD f : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER}) scene.state.samplerStates[0][f] = D3DTEXF_LINEAR;
+    ShaderPanel(s, "ps_2_0\ndef c1, 0.25, 0.5, 0.75, 1\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n"
+                   "mul oC1, r0, c1.x\nmul oC2, r0, c1.y\nmul oC3, r0, c1.z\n", scene);
+}
+BENCHMARK(BM_ShaderFourTargets)->ArgName("fast")->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace

@@ -114,7 +114,9 @@ HRESULT BuildCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.MaxStreams = MAX_STREAMS;
     caps.MaxUserClipPlanes = MAX_USER_CLIP_PLANES;
     caps.MaxStreamStride = 1024;
-    caps.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
+    caps.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET | D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
+    caps.StretchRectFilterCaps =
+        D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
     // Vertex shaders run on the software vertex interpreter; texldl samples with the pixel
     // stage's filters.
     caps.VertexShaderVersion = D3DVS_VERSION(3, 0);

@@ -259,11 +259,6 @@ STDMETHODIMP Device::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirec
     return D3D_OK;
 }
 
-STDMETHODIMP Device::StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*,
-                                 D3DTEXTUREFILTERTYPE) {
-    return D3DERR_INVALIDCALL;  // StretchRectFilterCaps is 0
-}
-
 STDMETHODIMP Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
     Surface* surface = SurfaceOf(pSurface);
     if (!surface || surface->Layout().pool != D3DPOOL_DEFAULT || IsDepthFormat(surface->Layout().format) ||

@@ -1040,6 +1040,43 @@ std::vector<Row> Rows() {
                         {{8, 8, f.expected}}});
     }
 
+    // ---- StretchRectFilterCaps: a black and white row of 2 texels stretched over 8 pixels of
+    // row 8 (pixel 3's centre lies 3/8 of the way from the black texel's centre), or of 4
+    // texels (black, white, black, white) shrunk onto 2 (pixel 0's centre on the edge between
+    // the first two texels) ----
+    struct StretchFilter {
+        const char* name;
+        DWORD bit, filter;
+        bool shrink;
+        D3DCOLOR expected;
+    } const stretchFilters[] = {
+        {NAMED(D3DPTFILTERCAPS_MAGFPOINT), D3DTEXF_POINT, false, 0x000000},
+        {NAMED(D3DPTFILTERCAPS_MAGFLINEAR), D3DTEXF_LINEAR, false, 0x606060},
+        {NAMED(D3DPTFILTERCAPS_MINFPOINT), D3DTEXF_POINT, true, 0xFFFFFF},
+        {NAMED(D3DPTFILTERCAPS_MINFLINEAR), D3DTEXF_LINEAR, true, 0x808080},
+    };
+    for (const StretchFilter& f : stretchFilters) {
+        rows.push_back({std::string("StretchRectFilterCaps ") + f.name, &D3DCAPS9::StretchRectFilterCaps, f.bit,
+                        [f](Scene& s) {
+                            const UINT texels = f.shrink ? 4 : 2;
+                            IDirect3DSurface9 *source = nullptr, *target = nullptr;
+                            ASSERT_EQ(s.d->CreateRenderTarget(texels, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                              &source, nullptr),
+                                      D3D_OK);
+                            for (UINT x = 0; x < texels; ++x) {
+                                RECT texel = {LONG(x), 0, LONG(x + 1), 1};
+                                s.d->ColorFill(source, &texel, x % 2 ? 0xFFFFFFFF : 0xFF000000);
+                            }
+                            s.d->GetRenderTarget(0, &target);
+                            RECT onto = {0, 8, f.shrink ? 2 : 8, 9};
+                            EXPECT_EQ(s.d->StretchRect(source, nullptr, target, &onto, D3DTEXTUREFILTERTYPE(f.filter)),
+                                      D3D_OK);
+                            target->Release();
+                            source->Release();
+                        },
+                        {{f.shrink ? 0 : 3, 8, f.expected}}});
+    }
+
     // ---- LineCaps: lines across pixel row 8 (and row 4) ----
     rows.push_back({CAP(LineCaps, D3DLINECAPS_TEXTURE),
                     [](Scene& s) {

@@ -6,6 +6,7 @@
 #include <d3d9.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,23 @@ namespace d3d9test {
 
 inline LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The bytes of a render target through GetRenderTargetData, row after row of `pitch` bytes.
+inline std::vector<uint8_t> TargetBytes(IDirect3DDevice9* d, IDirect3DSurface9* target, INT* pitch = nullptr) {
+    D3DSURFACE_DESC desc;
+    target->GetDesc(&desc);
+    IDirect3DSurface9* copy = nullptr;
+    EXPECT_EQ(d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+    EXPECT_EQ(d->GetRenderTargetData(target, copy), D3D_OK);
+    D3DLOCKED_RECT r;
+    EXPECT_EQ(copy->LockRect(&r, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<uint8_t> bytes(size_t(r.Pitch) * desc.Height);
+    std::memcpy(bytes.data(), r.pBits, bytes.size());
+    if (pitch) *pitch = r.Pitch;
+    copy->UnlockRect();
+    copy->Release();
+    return bytes;
 }
 
 class D3D9Test : public ::testing::Test {

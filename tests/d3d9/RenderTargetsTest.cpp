@@ -20,22 +20,6 @@ IDirect3DSurface9* MakeTarget(IDirect3DDevice9* d, D3DFORMAT format) {
     return s;
 }
 
-// The bytes of a render target through GetRenderTargetData.
-std::vector<uint8_t> TargetBytes(IDirect3DDevice9* d, IDirect3DSurface9* target) {
-    D3DSURFACE_DESC desc;
-    target->GetDesc(&desc);
-    IDirect3DSurface9* copy = nullptr;
-    EXPECT_EQ(d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
-    EXPECT_EQ(d->GetRenderTargetData(target, copy), D3D_OK);
-    D3DLOCKED_RECT r;
-    EXPECT_EQ(copy->LockRect(&r, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<uint8_t> bytes(size_t(r.Pitch) * desc.Height);
-    std::memcpy(bytes.data(), r.pBits, bytes.size());
-    copy->UnlockRect();
-    copy->Release();
-    return bytes;
-}
-
 TEST_F(RenderTargetsTest, TargetsOneToThreeBindByIndexAndResetUnbindsThem) {
     CreateWindowed(SIZE, SIZE);
     D3DCAPS9 caps;

@@ -141,6 +141,9 @@ void RunShaderQuadAsBlock(const ShaderContext& shader, const QuadAttributes& in,
     RunShaderBlock(shader, block, &result);
     for (uint32_t l = 0; l < QUAD_LANES; ++l) {
         for (uint32_t ch = 0; ch < 4; ++ch) out->color[l][ch] = result.color[ch][l];
+        if (shader.program->colorOutMask & ~1u)
+            for (uint32_t t = 0; t < MAX_RENDER_TARGETS - 1; ++t)
+                for (uint32_t ch = 0; ch < 4; ++ch) out->extraColor[t][l][ch] = result.extraColor[t][ch][l];
         out->depth[l] = result.depth[l];
     }
     out->depthWritten = result.depthWritten;
@@ -153,12 +156,8 @@ void GenericTriangle(const DrawContext& c, const Triangle& t, const RasterRect& 
         QuadAttributes in;
         InterpolateQuad(c, t, q, f.texSetMask, f.colors, &in);
         QuadOutput out;
-        if (c.shader && c.shader->program->wide) {
+        if (c.shader) {
             RunShaderQuadAsBlock(*c.shader, in, &out);
-        } else if (c.shader) {
-            // Programs without a wide form (more render targets, cube or volume samplers) run as
-            // the reference path runs them.
-            RunShaderQuad(*c.shader, in, &out);
         } else {
             RunFixedStages(c.stages, in, &out);
         }
@@ -187,7 +186,7 @@ void PrepareFast(DrawContext& c) {
     f = FastSetup();
     if (c.shader) {
         f.texSetMask = c.shader->program->texCoordMask;
-        // The wide form reads only the components it names; quads through the interpreter read all.
+        // The wide form reads only the components it names.
         const WideProgram* wide = c.shader->program->wide.get();
         f.texComponents = 0;
         for (uint32_t set = 0; set < 8; ++set)

@@ -13,7 +13,7 @@
 //   BlockOutput out;
 //   RunShaderBlock(*drawContext.shader, in, &out);
 //   then merge lane i when (in.liveMask & ~out.killMask) has bit i, with colour
-//   out.color[0..3][i] and depth out.depthWritten ? out.depth[i] : in.depth[i].
+//   out.color[0..3][i] (oC1..oC3 in out.extraColor) and depth out.depthWritten ? out.depth[i] : in.depth[i].
 // Only texture sets in ShaderProgram::texCoordMask and colours when colorMask is non-zero are
 // read, so the rest may stay uninitialised. RunShaderBlock is thread-safe for one context.
 #pragma once
@@ -50,6 +50,9 @@ struct alignas(64) BlockOutput {
     float depth[BLOCK_LANES];     // oDepth when depthWritten
     bool depthWritten = false;
     uint32_t killMask = 0;  // lanes discarded by the shader
+    // oC1..oC3 [target - 1][channel][lane]: written only for programs with those outputs
+    // (ShaderProgram::colorOutMask), which start each block at zero as oC0 does.
+    alignas(64) float extraColor[MAX_RENDER_TARGETS - 1][4][BLOCK_LANES];
 };
 
 // Runs the context's pixel shader on one block (the HAL device's shader path).

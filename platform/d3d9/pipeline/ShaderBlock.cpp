@@ -136,6 +136,8 @@ private:
     void Texture(const WideOp& op, const WideArgs& args);
     void SampleLanes(const WideOp& op, const TextureView* tex, const SamplerSettings& sampler, const float* const coord[4],
                      const float* u, const float* v, float* const texel[4]);
+    void SampleLanesAnyKind(const WideOp& op, const TextureView& tex, const SamplerSettings& sampler,
+                            const float* const coord[4], float* const texel[4]);
     void Kill(const WideOp& op);
     uint32_t CompareLanes(const WideOp& op, uint32_t operand);
     // The frame's lane bits, face and loop rows change only here, so an unchanged value skips
@@ -217,7 +219,8 @@ void BlockMachine::ResolveArguments() {
     }
     for (uint32_t sm = 0; sm < SAMPLER_COUNT; ++sm) {
         const TextureView* tex = c_.textures[sm];
-        ws_.samplerReady[sm] = tex && !c_.pointTextures[sm].texels && PrepareBlockSampler(*tex, c_.samplers[sm], &ws_.samplers[sm]);
+        ws_.samplerReady[sm] = tex && tex->kind == TEXTURE_PLANAR && !c_.pointTextures[sm].texels &&
+                               PrepareBlockSampler(*tex, c_.samplers[sm], &ws_.samplers[sm]);
     }
     ws_.serial = c_.serial;
 }
@@ -228,6 +231,13 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
     PrepareSources(op);
     const float* coord[4];
     for (uint32_t c = 0; c < 4; ++c) coord[c] = Row(op.source[0].row[c]);
+    float* texel[4];
+    for (uint32_t c = 0; c < 4; ++c) texel[c] = f_.rows[WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_TEXEL + c];
+    if (tex && tex->kind != TEXTURE_PLANAR) {
+        SampleLanesAnyKind(op, *tex, sampler, coord, texel);
+        k_.fn[WIDE_MOV](op, args, f_);
+        return;
+    }
     // Samplers read every coordinate before they write a result, so the destination may be
     // the coordinate register; projected coordinates are divided into local rows.
     const float* u = coord[0];
@@ -242,8 +252,6 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
         u = pu;
         v = pv;
     }
-    float* texel[4];
-    for (uint32_t c = 0; c < 4; ++c) texel[c] = f_.rows[WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_TEXEL + c];
     const WidePointTexture& point = c_.pointTextures[op.sampler];
     if (tex && point.texels) {
         if (op.plainWrite && f_.exec == f_.runMask) {  // straight into the destination
@@ -291,6 +299,47 @@ void BlockMachine::SampleLanes(const WideOp& op, const TextureView* tex, const S
     }
 }
 
+// Cube and volume samples, quad by quad as the reference does them: three coordinates (divided
+// by w for texldp), the level of detail from all three of the quad's lanes or from the first
+// lane's gradients (texldd), then each running lane sampled on its own.
+void BlockMachine::SampleLanesAnyKind(const WideOp& op, const TextureView& tex, const SamplerSettings& sampler,
+                                      const float* const coord[4], float* const texel[4]) {
+    const bool lodMatters = LodMatters(tex, sampler);
+    for (uint32_t q = 0; q < BLOCK_QUADS; ++q) {
+        uint32_t lanes = (f_.exec >> (4 * q)) & 0xFu;
+        if (!lanes) continue;
+        uint32_t first = 4 * q;
+        float xyz[QUAD_LANES][3];
+        for (uint32_t l = 0; l < QUAD_LANES; ++l) {
+            float w = coord[3][first + l];
+            bool project = op.textureKind == 1 && w != 0.0f;
+            for (uint32_t i = 0; i < 3; ++i) xyz[l][i] = project ? coord[i][first + l] / w : coord[i][first + l];
+        }
+        float quadLod = 0.0f;
+        if (op.textureKind == 3) {
+            float dx[3], dy[3];
+            for (uint32_t i = 0; i < 3; ++i) {
+                dx[i] = Row(op.source[2].row[i])[first];
+                dy[i] = Row(op.source[3].row[i])[first];
+            }
+            quadLod = TextureGradientLod(tex, xyz[0], dx, dy);
+        } else if (op.textureKind != 4 && lodMatters) {
+            quadLod = TextureQuadLod(tex, xyz);
+        }
+        for (uint32_t l = 0; l < QUAD_LANES; ++l) {
+            if (!(lanes & (1u << l))) continue;
+            float lod = quadLod;
+            if (op.textureKind == 4) lod = coord[3][first + l];
+            if (op.textureKind == 2) lod += coord[3][first + l];
+            Color4 s = SampleTextureAt(tex, sampler, xyz[l], lod);
+            texel[0][first + l] = s.r;
+            texel[1][first + l] = s.g;
+            texel[2][first + l] = s.b;
+            texel[3][first + l] = s.a;
+        }
+    }
+}
+
 void BlockMachine::Kill(const WideOp& op) {
     PrepareSources(op);
     const float* rows[4];
@@ -331,6 +380,7 @@ void BlockMachine::Run() {
     if (!(w_.jit && Level() == ShaderDispatch::Native)) CopyInputs();
     Execute();
     std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
+    if (p_.colorOutMask & ~1u) std::memcpy(out_->extraColor, ws_.out.extraColor, sizeof out_->extraColor);
     if (p_.writesDepth) std::memcpy(out_->depth, ws_.out.depth, sizeof out_->depth);
 }
 
@@ -341,6 +391,7 @@ void BlockMachine::Execute() {
     f_.runMask = run;
     SetExec(run);
     if (!w_.writesColor) std::memset(ws_.out.color, 0, sizeof ws_.out.color);
+    if (p_.colorOutMask & ~1u) std::memset(ws_.out.extraColor, 0, sizeof ws_.out.extraColor);
     if (p_.writesDepth) std::memcpy(ws_.out.depth, in_.depth, sizeof ws_.out.depth);  // else not read
     out_->depthWritten = p_.writesDepth;
     out_->killMask = 0;
@@ -520,40 +571,6 @@ void RunNativeBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
                                     nullptr, c.pointTextures);
 }
 
-// Blocks of a program without a wide form run as four quads through the interpreter.
-void RunBlockAsQuads(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out) {
-    const ShaderProgram& p = *c.program;
-    out->depthWritten = p.writesDepth;
-    out->killMask = 0;
-    for (uint32_t q = 0; q < BLOCK_QUADS; ++q) {
-        if (!((in.liveMask >> (4 * q)) & 0xFu)) continue;
-        QuadAttributes qa;
-        qa.frontFacing = in.frontFacing;
-        for (uint32_t l = 0; l < QUAD_LANES; ++l) {
-            uint32_t i = 4 * q + l;
-            for (uint32_t ch = 0; ch < 4; ++ch) {
-                if (p.colorMask) {
-                    qa.diffuse[l][ch] = in.diffuse[ch][i];
-                    qa.specular[l][ch] = in.specular[ch][i];
-                }
-                for (uint32_t set = 0; set < 8; ++set)
-                    if (p.texCoordMask & (1u << set)) qa.tex[set][l][ch] = in.tex[set][ch][i];
-            }
-            qa.depth[l] = in.depth[i];
-            qa.position[l][0] = in.posX[i];
-            qa.position[l][1] = in.posY[i];
-        }
-        QuadOutput qo;
-        RunShaderQuad(c, qa, &qo);
-        for (uint32_t l = 0; l < QUAD_LANES; ++l) {
-            uint32_t i = 4 * q + l;
-            for (uint32_t ch = 0; ch < 4; ++ch) out->color[ch][i] = qo.color[l][ch];
-            out->depth[i] = qo.depth[l];
-        }
-        out->killMask |= qo.killMask << (4 * q);
-    }
-}
-
 }  // namespace
 
 void WideJitCallout(void* machine, uint32_t pc, uint32_t half) { static_cast<BlockMachine*>(machine)->RunOne(pc, half); }
@@ -578,9 +595,11 @@ const char* ShaderDispatchName(ShaderDispatch level) {
 }
 
 void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out) {
+    // Every translated program has its wide form; a context not prepared for it draws nothing.
     const WideProgram* w = c.program->wide.get();
     if (!w || c.wideConst.size() != size_t(w->constRowCount) * BLOCK_LANES) {
-        RunBlockAsQuads(c, in, out);
+        out->depthWritten = false;
+        out->killMask = in.liveMask;
         return;
     }
     thread_local std::unique_ptr<Workspace> workspace;

@@ -564,7 +564,8 @@ void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, 
         for (uint32_t s = 0; s < SAMPLER_COUNT; ++s) {
             c->pointTextures[s] = WidePointTexture();
             c->pointTexels[s].clear();
-            if (c->textures[s]) DecodePointTexture(*c->textures[s], c->samplers[s], &c->pointTexels[s], &c->pointTextures[s]);
+            if (c->textures[s] && c->textures[s]->kind == TEXTURE_PLANAR)
+                DecodePointTexture(*c->textures[s], c->samplers[s], &c->pointTexels[s], &c->pointTextures[s]);
         }
     }
 }

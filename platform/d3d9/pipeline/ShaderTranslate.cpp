@@ -585,15 +585,16 @@ HRESULT TranslatePixelShader(const DWORD* tokens, const ShaderLimits& limits, Sh
                              size_t* tokenCount, std::string* error) {
     Translator t(tokens, limits);
     HRESULT hr = t.Run(program, tokenCount, error);
-    // The wide form writes oC0 only and samples 2-D textures only: programs that write more
-    // targets or sample cube or volume textures run through the interpreter on both paths.
-    bool wideable = hr == D3D_OK && program && *program && ((*program)->colorOutMask & ~1u) == 0;
-    for (uint32_t s = 0; wideable && s < SAMPLER_COUNT; ++s)
-        if (((*program)->samplerMask & (1u << s)) && (*program)->samplerType[s] != (D3DSTT_2D >> D3DSP_TEXTURETYPE_SHIFT))
-            wideable = false;
-    if (wideable) {
+    // Every validated program has a wide form (the HAL device runs nothing else); one that
+    // cannot be built is refused rather than run another way.
+    if (hr == D3D_OK && program && *program) {
         auto wide = std::make_unique<WideProgram>();
-        if (TranslateWide(**program, wide.get())) (*program)->wide = std::move(wide);
+        if (!TranslateWide(**program, wide.get())) {
+            program->reset();
+            if (error) *error = "pixel shader: an instruction has no block form";
+            return D3DERR_INVALIDCALL;
+        }
+        (*program)->wide = std::move(wide);
     }
     return hr;
 }

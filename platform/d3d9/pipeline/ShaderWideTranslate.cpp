@@ -143,10 +143,13 @@ void WideTranslator::Dest(const ShaderInstruction& ins, WideOp* op) {
                 written_[r / 64] |= uint64_t(1) << (r % 64);
             }
             break;
-        case SHADER_FILE_COLOROUT:  // oC0 only: programs writing oC1..oC3 get no wide form
+        case SHADER_FILE_COLOROUT:
             if (d.index == 0) {
                 row = WideRowRef(WIDE_AREA_OUTPUT, uint32_t(offsetof(BlockOutput, color)) + c * WIDE_ROW_BYTES);
                 if (!ins.predicated && (d.mask & (1u << c))) colorWritten_ |= 1u << c;
+            } else if (d.index < MAX_RENDER_TARGETS) {
+                row = WideRowRef(WIDE_AREA_OUTPUT,
+                                 uint32_t(offsetof(BlockOutput, extraColor)) + (4 * (d.index - 1) + c) * WIDE_ROW_BYTES);
             }
             break;
         case SHADER_FILE_DEPTHOUT:
@@ -280,6 +283,12 @@ bool WideTranslator::Run(WideProgram* wide) {
     for (size_t i = 0; i < consts_.size(); ++i) wide->constRows[i] = consts_[i];
     bool predicated = false;
     for (const ShaderInstruction& ins : p_.code) predicated = predicated || ins.predicated;
+    // Tap tables and native code cover 2-D samplers and oC0: programs writing more targets or
+    // declaring cube or volume samplers run on the kernels alone, sampling lane by lane.
+    bool planarOnly = (p_.colorOutMask & ~1u) == 0;
+    for (uint32_t s = 0; s < SAMPLER_COUNT; ++s)
+        if ((p_.samplerMask & (1u << s)) && p_.samplerType[s] != (D3DSTT_2D >> D3DSP_TEXTURETYPE_SHIFT)) planarOnly = false;
+    if (!planarOnly) return true;
     if (!p_.usesFlowControl && !predicated) FindTaps(wide);
     CompileWideJit(wide, !p_.usesFlowControl && !predicated);
     return true;

@@ -279,30 +279,45 @@ TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
     RestoreDefaultVariant();
 }
 
-TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
-    // Every shader family over random triangles (partly covered blocks along every edge, depth
-    // tested so that depth output counts) on both paths, with each block executor forced.
-    struct Vertex {
-        float x, y, z, rhw;
-        D3DCOLOR diffuse, specular;
-        float t[3][4];
-    };
-    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) |
-                      D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
-    std::mt19937 rng(21);
-    const ShaderTextures textures(rng);
-    std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f),
-        constant(-2.0f, 2.0f);
-    std::vector<Vertex> v;
-    for (int i = 0; i < 3 * 30; ++i) {
-        Vertex x = {pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), D3DCOLOR(rng()), {}};
+// Vertices for shader scenes: colours and three sets of four coordinates beyond 0..1.
+struct ShaderVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+    float t[3][4];
+};
+constexpr DWORD SHADER_VERTEX_FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 |
+                                    D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
+
+// Random triangles over a 64x64 target (partly covered blocks along every edge), then random
+// constants within -limit..limit.
+template <class Random>
+std::vector<ShaderVertex> RandomShaderTriangles(Random& rng, int count) {
+    std::uniform_real_distribution<float> pos(-8.0f, 72.0f), coord(-1.5f, 2.5f), rhw(0.2f, 1.0f), z(0.0f, 1.0f);
+    std::vector<ShaderVertex> v;
+    for (int i = 0; i < 3 * count; ++i) {
+        ShaderVertex x = {pos(rng), pos(rng), z(rng), rhw(rng), D3DCOLOR(rng()), D3DCOLOR(rng()), {}};
         for (auto& set : x.t)
             for (float& c : set) c = coord(rng);
         v.push_back(x);
     }
-    float constants[8][4];
+    return v;
+}
+
+template <class Random, size_t N>
+void RandomConstants(Random& rng, float limit, float (&constants)[N][4]) {
+    std::uniform_real_distribution<float> constant(-limit, limit);
     for (auto& c : constants)
         for (float& x : c) x = constant(rng);
+}
+
+TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
+    // Every shader family over random triangles (partly covered blocks along every edge, depth
+    // tested so that depth output counts) on both paths, with each block executor forced.
+    std::mt19937 rng(21);
+    const ShaderTextures textures(rng);
+    const std::vector<ShaderVertex> v = RandomShaderTriangles(rng, 30);
+    float constants[8][4];
+    RandomConstants(rng, 2.0f, constants);
     ShaderDispatch saved = ShaderDispatchInUse();
     for (ShaderDispatch level :
          {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512, ShaderDispatch::Native}) {
@@ -315,7 +330,7 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
             for (PipelineKind kind : {PipelineKind::Reference, PipelineKind::Fast}) {
                 OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
                 DrawState s = MakeState(rt);
-                s.fvf = fvf;
+                s.fvf = SHADER_VERTEX_FVF;
                 s.depthStencil = ds.view;
                 s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
                 s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
@@ -328,7 +343,7 @@ TEST(Differential, ShadersRenderIdenticalBytesAtEveryDispatchLevel) {
                 s.psConstantsB[0] = TRUE;
                 Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
                 ASSERT_EQ(
-                    Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(Vertex)),
+                    Draw(s, kind, D3DPT_TRIANGLELIST, 30, reinterpret_cast<const uint8_t*>(v.data()), sizeof(ShaderVertex)),
                     D3D_OK);
                 results[kind == PipelineKind::Fast] = TargetAndDepthBytes(rt, ds);
             }
@@ -619,6 +634,118 @@ TEST(Differential, ShaderTapsOnScreenAlignedRectanglesGiveTheSameBytes) {
                 });
                 if (HasFatalFailure()) break;
             }
+        }
+    }
+    ForceShaderDispatch(saved);
+    RestoreDefaultVariant();
+}
+
+// Mipmapped cube and volume textures of random texels for the shaders that sample them.
+struct KindTextures {
+    std::vector<OwnedSurface> layers;
+    TextureView cube, volume;
+
+    template <class Random>
+    explicit KindTextures(Random& rng) {
+        layers.reserve(6 * 2 + 2);
+        cube.kind = TEXTURE_CUBE;
+        cube.levelCount = 2;
+        for (uint32_t face = 0; face < CUBE_FACES; ++face)
+            for (uint32_t level = 0; level < 2; ++level) {
+                layers.emplace_back(4 >> level, 4 >> level, D3DFMT_A8R8G8B8);
+                layers.back().FillRandom(rng);
+                (face == 0 ? cube.levels[level] : cube.cubeFaces[face - 1][level]) = layers.back().view;
+            }
+        volume.kind = TEXTURE_VOLUME;
+        volume.levelCount = 2;
+        for (uint32_t level = 0; level < 2; ++level) {
+            uint32_t edge = 4 >> level;
+            layers.emplace_back(edge, edge * edge, D3DFMT_X8R8G8B8);  // slices stacked as rows
+            layers.back().FillRandom(rng);
+            SurfaceView v = layers.back().view;
+            v.height = edge;
+            v.depth = edge;
+            v.slicePitch = int64_t(v.pitch) * edge;
+            volume.levels[level] = v;
+        }
+    }
+};
+
+// Shaders writing oC1..oC3 (with flow control and kill) into four targets of different formats,
+// and shaders sampling cube and volume textures by every load form: both paths, each shader
+// executor (native code declines them), instruction set and worker count, identical bytes.
+TEST(Differential, MultipleTargetsAndCubeAndVolumeSamplersGiveTheSameBytes) {
+    const char* const shaders[] = {
+        "ps_2_0\ndcl t0\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\nmad_sat oC1, r0, v0, -c0\n"
+        "add r1, t0, c1\nmov oC2.xyw, r1\nmul oC3, v0.wzyx, r0\n",
+        "ps_3_0\ndcl_texcoord0 v0\ndcl_color0 v1\ndcl_2d s0\ntexld r0, v0, s0\nmov oC0, r0\n"
+        "ifc_gt v0.x, c0.x\n  mov oC1, v1\nelse\n  mul oC1, r0, c1\nendif\nadd r1, v0, -c2\ntexkill r1\n"
+        "mov oC2, r0.wzyx\nsetp_gt p0, v0, c0.y\n(p0) mov oC3, v1\n",
+        "ps_2_0\ndcl t0\ndcl t1\ndcl t2\ndcl_cube s0\ndcl_volume s1\ndcl_2d s2\n"
+        "texld r0, t0, s0\ntexldp r1, t1, s1\ntexldb r2, t2, s0\ntexldp r3, t0, s0\ntexldb r4, t1, s1\n"
+        "texld r5, t2, s2\nmad r0, r0, c1, r1\nadd r0, r0, r2\nmad r0, r3, c2, r0\nadd r0, r0, r4\n"
+        "mad oC0, r5, c3, r0\n",
+        "ps_3_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_cube s0\ndcl_volume s1\n"
+        "texldl r0, v0, s0\ndsx r2, v1\ndsy r3, v1\ntexldd r1, v1, s1, r2, r3\ntexldd r4, v0, s0, r3, r2\n"
+        "texldl r5, v1, s1\nifc_lt v0.w, c0.x\n  texld r6, v1, s0\nelse\n  texld r6, v0, s1\nendif\n"
+        "add r0, r0, r1\nmad r0, r4, c1, r0\nadd r0, r0, r5\nmad oC0, r6, c2, r0\nmov oC1, r4\n",
+    };
+    std::mt19937 rng(31);
+    OwnedTexture planar(8, 4, D3DFMT_A8R8G8B8);
+    planar.level.FillRandom(rng);
+    const KindTextures kinds(rng);
+    const std::vector<ShaderVertex> v = RandomShaderTriangles(rng, 30);
+    float constants[4][4];
+    RandomConstants(rng, 1.0f, constants);
+    const std::vector<Variant> variants = FastVariants();
+    ShaderDispatch saved = ShaderDispatchInUse();
+    for (const char* text : shaders) {
+        std::vector<DWORD> tokens = ShaderAssembler::Assemble(text);
+        ShaderProgramPtr program;
+        ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &program, nullptr, nullptr), D3D_OK) << text;
+        ASSERT_NE(program->wide, nullptr) << text;
+        EXPECT_EQ(program->wide->jit, nullptr) << text;
+        for (ShaderDispatch level :
+             {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512, ShaderDispatch::Native}) {
+            if (!ForceShaderDispatch(level)) continue;
+            const std::string label = std::string(ShaderDispatchName(level)) + "\n" + text;
+            ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
+                OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
+                OwnedSurface rt1(64, 64, D3DFMT_X8R8G8B8), rt2(64, 64, D3DFMT_A16B16G16R16F), rt3(64, 64, D3DFMT_A8R8G8B8);
+                DrawState s = MakeState(rt);
+                s.fvf = SHADER_VERTEX_FVF;
+                s.depthStencil = ds.view;
+                s.extraTargets[0] = rt1.view;
+                s.extraTargets[1] = rt2.view;
+                s.extraTargets[2] = rt3.view;
+                s.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+                s.renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+                s.renderStates[D3DRS_ZFUNC] = D3DCMP_LESS;
+                s.renderStates[D3DRS_COLORWRITEENABLE3] = 0xB;
+                BlendBySourceAlpha(s);
+                s.pixelShader = program.get();
+                s.textures[0] = &kinds.cube;
+                s.textures[1] = &kinds.volume;
+                s.textures[2] = &planar.view;
+                if (std::strstr(text, "dcl_2d s0")) s.textures[0] = &planar.view;
+                for (uint32_t sm = 0; sm < 3; ++sm) {
+                    s.samplerStates[sm][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
+                    s.samplerStates[sm][D3DSAMP_MIPFILTER] = sm == 1 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+                }
+                s.samplerStates[1][D3DSAMP_ADDRESSW] = D3DTADDRESS_MIRROR;
+                s.samplerStates[2][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
+                std::memcpy(s.psConstantsF, constants, sizeof constants);
+                DrawQueue queue(kind);
+                queue.Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
+                ASSERT_EQ(queue.Draw(s, D3DPT_TRIANGLELIST, uint32_t(v.size() / 3),
+                                     reinterpret_cast<const uint8_t*>(v.data()), sizeof(ShaderVertex)),
+                          D3D_OK);
+                queue.Flush();
+                bytes = TargetAndDepthBytes(rt, ds);
+                for (const OwnedSurface* extra : {&rt1, &rt2, &rt3})
+                    bytes.insert(bytes.end(), extra->memory.begin(), extra->memory.end());
+            });
+            if (HasFatalFailure()) break;
         }
     }
     ForceShaderDispatch(saved);
