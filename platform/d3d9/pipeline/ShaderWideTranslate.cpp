@@ -285,21 +285,34 @@ bool WideTranslator::Run(WideProgram* wide) {
     return true;
 }
 
-// The CONST row whose value a row holds at operation pc (itself, or a temporary last written
-// by plain movs of it), or WIDE_TAP_NO_CONST.
-WideRow ConstantSource(const WideOp* ops, uint32_t pc, WideRow row, int depth = 0) {
-    if ((row >> 24) == WIDE_AREA_CONST) return row;
-    if ((row >> 24) != WIDE_AREA_FRAME || depth > 8) return WIDE_TAP_NO_CONST;
+// The last operation before pc writing a frame row, and the component it writes there; null
+// when none does (the row is read as it starts) or the write is not a plain one (saturated,
+// predicated, or with modified or relative sources).
+const WideOp* PlainWriteOf(const WideOp* ops, uint32_t pc, WideRow row, uint32_t* at, uint32_t* component) {
     for (uint32_t j = pc; j-- > 0;) {
         const WideOp& w = ops[j];
         uint32_t c = 0;
         while (c < 4 && !((w.mask & (1u << c)) && w.dest[c] == row)) ++c;
         if (c == 4) continue;
-        if (w.kind != WIDE_MOV || w.saturate || w.predicated || w.predicateDest || !w.source[0].direct)
-            return WIDE_TAP_NO_CONST;
-        return ConstantSource(ops, j, w.source[0].origin[c], depth + 1);
+        if (w.saturate || w.predicated || w.predicateDest) return nullptr;
+        for (uint32_t i = 0; i < w.sourceCount; ++i)
+            if (!w.source[i].direct) return nullptr;
+        *at = j;
+        *component = c;
+        return &w;
     }
-    return WIDE_TAP_NO_CONST;
+    return nullptr;
+}
+
+// The CONST row whose value a row holds at operation pc (itself, or a temporary last written
+// by plain movs of it), or WIDE_TAP_NO_CONST.
+WideRow ConstantSource(const WideOp* ops, uint32_t pc, WideRow row, int depth = 0) {
+    if ((row >> 24) == WIDE_AREA_CONST) return row;
+    if ((row >> 24) != WIDE_AREA_FRAME || depth > 8) return WIDE_TAP_NO_CONST;
+    uint32_t j = 0, c = 0;
+    const WideOp* w = PlainWriteOf(ops, pc, row, &j, &c);
+    if (!w || w->kind != WIDE_MOV) return WIDE_TAP_NO_CONST;
+    return ConstantSource(ops, j, w->source[0].origin[c], depth + 1);
 }
 
 // The interpolated component a coordinate row of operation pc holds, as it is or plus one
@@ -315,29 +328,20 @@ bool TapSource(const WideOp* ops, uint32_t pc, WideRow row, uint8_t* component, 
         return true;
     }
     if ((row >> 24) != WIDE_AREA_FRAME || depth > 8) return false;
-    for (uint32_t j = pc; j-- > 0;) {
-        const WideOp& w = ops[j];
-        uint32_t c = 0;
-        while (c < 4 && !((w.mask & (1u << c)) && w.dest[c] == row)) ++c;
-        if (c == 4) continue;
-        // The write of this row: only exact forms qualify.
-        if (w.saturate || w.predicated || w.predicateDest) return false;
-        for (uint32_t i = 0; i < w.sourceCount; ++i)
-            if (!w.source[i].direct) return false;
-        if (w.kind == WIDE_MOV) return TapSource(ops, j, w.source[0].origin[c], component, constant, depth + 1);
-        if (w.kind != WIDE_ADD) return false;
-        WideRow a = w.source[0].origin[c], b = ConstantSource(ops, j, w.source[1].origin[c]);
-        if (b == WIDE_TAP_NO_CONST) {  // the sum is the same either way round
-            b = ConstantSource(ops, j, a);
-            a = w.source[1].origin[c];
-        }
-        if (b == WIDE_TAP_NO_CONST || !TapSource(ops, j, a, component, constant, depth + 1) ||
-            *constant != WIDE_TAP_NO_CONST)
-            return false;
-        *constant = b;
-        return true;
+    uint32_t j = 0, c = 0;
+    const WideOp* w = PlainWriteOf(ops, pc, row, &j, &c);
+    if (!w) return false;
+    if (w->kind == WIDE_MOV) return TapSource(ops, j, w->source[0].origin[c], component, constant, depth + 1);
+    if (w->kind != WIDE_ADD) return false;
+    WideRow a = w->source[0].origin[c], b = ConstantSource(ops, j, w->source[1].origin[c]);
+    if (b == WIDE_TAP_NO_CONST) {  // the sum is the same either way round
+        b = ConstantSource(ops, j, a);
+        a = w->source[1].origin[c];
     }
-    return false;  // read before any write: zero
+    if (b == WIDE_TAP_NO_CONST || !TapSource(ops, j, a, component, constant, depth + 1) || *constant != WIDE_TAP_NO_CONST)
+        return false;
+    *constant = b;
+    return true;
 }
 
 // Marks the plain texld operations whose coordinates TapSource traces (straight-line programs).
