@@ -72,36 +72,24 @@ STDMETHODIMP Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWN
     PacePresent();
     const int width = source.right - source.left, height = source.bottom - source.top;
     const D3DFORMAT format = back->Layout().format;
-    HWND window = hDestWindowOverride ? hDestWindowOverride : PresentWindow();
-    const bool direct = format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
-    uint32_t* client = nullptr;
-    int clientPitch = 0;
-    if (direct && user32::ClientPixelsDestination(window, width, height, &client, &clientPitch)) {
-        // The frame's rows go into the window's store as they are, on every rasteriser thread.
-        d3d9pipe::CopyRowsOnPool(back->Bits() + size_t(source.top) * back->Pitch() + size_t(source.left) * 4,
-                                 ptrdiff_t(back->Pitch()), reinterpret_cast<uint8_t*>(client), clientPitch,
-                                 size_t(width) * 4, uint32_t(height));
-        if (!user32::PresentClientWritten(window)) return D3DERR_INVALIDCALL;
+    const uint32_t* pixels;
+    int pitch;
+    if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8) {
+        pixels = reinterpret_cast<const uint32_t*>(back->Bits() + size_t(source.top) * back->Pitch() + source.left * 4);
+        pitch = int(back->Pitch());
     } else {
-        const uint32_t* pixels;
-        int pitch;
-        if (direct) {
-            pixels = reinterpret_cast<const uint32_t*>(back->Bits() + size_t(source.top) * back->Pitch() +
-                                                       source.left * 4);
-            pitch = int(back->Pitch());
-        } else {
-            presentPixels_.resize(size_t(width) * height);
-            const uint32_t bpp = d3d9pipe::BytesPerPixel(format);
-            for (int y = 0; y < height; ++y) {
-                const uint8_t* row = back->Bits() + size_t(source.top + y) * back->Pitch() + size_t(source.left) * bpp;
-                for (int x = 0; x < width; ++x)
-                    presentPixels_[size_t(y) * width + x] = d3d9pipe::DecodeToD3DColor(format, row + size_t(x) * bpp);
-            }
-            pixels = presentPixels_.data();
-            pitch = width * 4;
+        presentPixels_.resize(size_t(width) * height);
+        const uint32_t bpp = d3d9pipe::BytesPerPixel(format);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = back->Bits() + size_t(source.top + y) * back->Pitch() + size_t(source.left) * bpp;
+            for (int x = 0; x < width; ++x)
+                presentPixels_[size_t(y) * width + x] = d3d9pipe::DecodeToD3DColor(format, row + size_t(x) * bpp);
         }
-        if (!user32::PresentClientPixels(window, width, height, pitch, pixels)) return D3DERR_INVALIDCALL;
+        pixels = presentPixels_.data();
+        pitch = width * 4;
     }
+    HWND window = hDestWindowOverride ? hDestWindowOverride : PresentWindow();
+    if (!user32::PresentClientPixels(window, width, height, pitch, pixels)) return D3DERR_INVALIDCALL;
     unsigned loseAt = Config().loseAtPresent;
     if (loseAt && ++presentCount_ == loseAt) {
         LoseNow(1);

@@ -27,7 +27,7 @@ ULONG ChildLifetime::ReleasePublic() {
         bool holds = holdsDevice_;
         if (blocksReset_) device->RemoveResetBlocker();
         if (bindings_ == 0) {
-            device->FlushDraws();  // recorded draws may still read this object
+            if (ReadByDraws()) device->FlushDraws();  // recorded draws may still read this object
             delete this;
         }
         if (holds) device->Release();  // may destroy the device, which unbinds what it still holds
@@ -38,7 +38,7 @@ ULONG ChildLifetime::ReleasePublic() {
 void ChildLifetime::Unbind() {
     if (bindings_ == 0) return;
     if (--bindings_ == 0 && refs_ == 0) {
-        device_->FlushDraws();
+        if (ReadByDraws()) device_->FlushDraws();
         delete this;
     }
 }

@@ -30,6 +30,11 @@ public:
     Device* OwnerDevice() const { return device_; }
     ULONG PublicCount() const { return refs_; }
 
+    // Whether recorded draws may read the object, so that destroying it flushes them first
+    // (not so for state blocks: draws copy the state, and what a block holds is released
+    // through its own lifetime).
+    virtual bool ReadByDraws() const { return true; }
+
 private:
     Device* device_;
     bool blocksReset_;

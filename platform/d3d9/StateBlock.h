@@ -18,6 +18,7 @@ public:
     STDMETHOD(GetDevice)(IDirect3DDevice9** ppDevice) override;
     STDMETHOD(Capture)() override;
     STDMETHOD(Apply)() override;
+    bool ReadByDraws() const override { return false; }
 
     // Marks the states of a D3DSTATEBLOCKTYPE (CreateStateBlock), then captures them.
     void MarkType(D3DSTATEBLOCKTYPE type);

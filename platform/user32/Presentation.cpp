@@ -130,31 +130,6 @@ bool PresentClientPixels(HWND window, int width, int height, int pitchBytes, con
     return true;
 }
 
-bool ClientPixelsDestination(HWND window, int width, int height, uint32_t** pixels, int* pitchBytes) {
-    Window* w = FindWindowRecord(window);
-    Window* top = TopLevelOf(w);
-    if (!w || !top || !top->surface || top->pixels.empty() || width <= 0 || height <= 0) return false;
-    RECT c = ClientRectOnScreen(w);
-    host::Rect sr = SurfaceRectOf(top);
-    int ox = c.left - sr.x, oy = c.top - sr.y;
-    if (c.right - c.left != width || c.bottom - c.top != height || ox < 0 || oy < 0 || ox + width > top->storeWidth ||
-        oy + height > top->storeHeight)
-        return false;
-    *pixels = top->pixels.data() + static_cast<size_t>(oy) * top->storeWidth + ox;
-    *pitchBytes = top->storeWidth * 4;
-    return true;
-}
-
-bool PresentClientWritten(HWND window) {
-    Window* w = FindWindowRecord(window);
-    Window* top = TopLevelOf(w);
-    if (!w || !top || !top->surface) return false;
-    w->presentedByDevice = true;
-    PresentStore(top);
-    CountFrame(top);
-    return true;
-}
-
 bool IsWindowActive(HWND window) {
     Window* top = TopLevelOf(FindWindowRecord(window));
     return top && S().appActive && S().active == top->handle && !top->minimized;

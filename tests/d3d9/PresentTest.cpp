@@ -32,8 +32,7 @@ TEST_F(PresentTest, PresentShowsTheBackBufferStretchedToTheClientArea) {
 }
 
 TEST_F(PresentTest, ABackBufferOfTheClientSizeIsShownPixelForPixel) {
-    // The rows are copied straight into the window in bands across the rasteriser threads:
-    // every pixel must arrive, in its place.
+    // Every pixel of the frame must arrive in its place, the top and bottom rows included.
     RECT client;
     GetClientRect(window, &client);
     const UINT cw = UINT(client.right), ch = UINT(client.bottom);

@@ -57,6 +57,28 @@ TEST_F(RecordedDrawTest, LocksReadBacksAndReleasesInsideASceneSeeTheDrawsBeforeT
     green->Release();
 }
 
+TEST_F(RecordedDrawTest, ATextureHeldOnlyByAReleasedStateBlockStillShowsInItsDraw) {
+    // Releasing a state block does not flush by itself (draws copy the state), but the
+    // texture it held goes with it, and that must flush the draw that samples it first.
+    CreateWindowed(32, 32);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetFVF(TEXTURED_FVF);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    IDirect3DTexture9* red = SolidTexture(0xFFFF0000);
+    device->SetTexture(0, red);
+    DrawRect(device, 0, 0, 32, 32);
+    IDirect3DStateBlock9* block = nullptr;
+    ASSERT_EQ(device->CreateStateBlock(D3DSBT_ALL, &block), D3D_OK);
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(red->Release(), 0u);  // the block still holds it
+    EXPECT_EQ(block->Release(), 0u);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    UINT w, h;
+    std::vector<uint32_t> pixels = ReadBack(w, h);
+    EXPECT_EQ(pixels[16 * w + 16] & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST_F(RecordedDrawTest, ATextureRenderedToInASceneShowsItsDrawsWhenSampled) {
     CreateWindowed(64, 64);
     IDirect3DTexture9* target = nullptr;

@@ -198,9 +198,4 @@ private:
 uint32_t WorkerCount();
 void SetWorkerCount(uint32_t threads);
 
-// Copies height rows of rowBytes each between two pitched blocks of memory that do not
-// overlap, in bands of rows across the worker pool.
-void CopyRowsOnPool(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,
-                    size_t rowBytes, uint32_t height);
-
 }  // namespace d3d9pipe

@@ -19,14 +19,6 @@ host::SurfaceId HostSurfaceOf(HWND window);
 // bar when the window has one, and handed to the host. False when the window is not live.
 bool PresentClientPixels(HWND window, int width, int height, int pitchBytes, const uint32_t* bgra);
 
-// For a caller that writes the client area itself (in parallel, say): where pixel (0, 0) of a
-// width x height block goes in the window's store, and the store's pitch in bytes, when the
-// client area has that size and lies inside the store, so that the block goes there row by row
-// unchanged; false otherwise (PresentClientPixels then). After writing, PresentClientWritten
-// hands the store to the host as PresentClientPixels does.
-bool ClientPixelsDestination(HWND window, int width, int height, uint32_t** pixels, int* pitchBytes);
-bool PresentClientWritten(HWND window);
-
 // True while the window (or its top-level ancestor) is the active window of the process.
 bool IsWindowActive(HWND window);
 
