@@ -436,8 +436,10 @@ std::vector<uint32_t> Effect::ShadersOf(const hlslc::StateAssignment& a) const {
     return out;
 }
 
+// An element or member is used when its parameter is.
 STDMETHODIMP_(BOOL) Effect::IsParameterUsed(D3DXHANDLE h) {
-    int i = ParamIndex(h);
+    const ParamRef* r = Ref(h);
+    const int i = r ? r->root : -1;
     if (i < 0 || technique < 0) return FALSE;
     for (const hlslc::Pass& p : fx.techniques[technique].passes)
         for (const hlslc::StateAssignment& a : p.states)

@@ -328,6 +328,9 @@ TEST_F(EffectQueryTest, PassesApplyShadersHeldInParameters) {
     ASSERT_EQ(fx->SetTechnique("Picked"), D3D_OK);
     EXPECT_TRUE(fx->IsParameterUsed("which"));
     EXPECT_TRUE(fx->IsParameterUsed("level")) << "a constant of one of the shaders the index may pick";
+    EXPECT_TRUE(fx->IsParameterUsed(fx->GetParameterElement("choices", 2))) << "an element of a used parameter";
+    EXPECT_FALSE(fx->IsParameterUsed("single"));
+    EXPECT_FALSE(fx->IsParameterUsed(fx->GetAnnotation("choices", 0)));
 
     ASSERT_EQ(fx->SetInt("which", 2), D3D_OK);  // NULL: no pixel shader
     ASSERT_EQ(fx->Begin(nullptr, D3DXFX_DONOTSAVESTATE), D3D_OK);
