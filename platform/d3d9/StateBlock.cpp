@@ -138,17 +138,20 @@ STDMETHODIMP StateBlock::Capture() {
             if (mask.samplerStates[s][t]) values.SamplerStates(s)[t] = now.SamplerStates(s)[t];
         if (mask.textures[s]) Rebind(values.textures[s], now.textures[s]);
     }
-    for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
-        if (mask.psConstantsF[r])
-            for (int c = 0; c < 4; ++c) values.draw.psConstantsF[r][c] = now.draw.psConstantsF[r][c];
+    // Most blocks hold none of the constants or transforms: whole sets are skipped at once.
+    if (mask.psConstantsF.any())
+        for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
+            if (mask.psConstantsF[r])
+                for (int c = 0; c < 4; ++c) values.draw.psConstantsF[r][c] = now.draw.psConstantsF[r][c];
     for (DWORD r = 0; r < d3d9pipe::PS_INT_CONSTANTS; ++r)
         if (mask.psConstantsI[r])
             for (int c = 0; c < 4; ++c) values.draw.psConstantsI[r][c] = now.draw.psConstantsI[r][c];
     for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
         if (mask.psConstantsB[r]) values.draw.psConstantsB[r] = now.draw.psConstantsB[r];
     if (mask.pixelShader) Rebind(values.pixelShader, now.pixelShader);
-    for (DWORD r = 0; r < VS_FLOAT_CONSTANTS; ++r)
-        if (mask.vsConstantsF[r]) std::memcpy(values.vsConstantsF[r], now.vsConstantsF[r], sizeof now.vsConstantsF[r]);
+    if (mask.vsConstantsF.any())
+        for (DWORD r = 0; r < VS_FLOAT_CONSTANTS; ++r)
+            if (mask.vsConstantsF[r]) std::memcpy(values.vsConstantsF[r], now.vsConstantsF[r], sizeof now.vsConstantsF[r]);
     for (DWORD r = 0; r < VS_INT_CONSTANTS; ++r)
         if (mask.vsConstantsI[r]) std::memcpy(values.vsConstantsI[r], now.vsConstantsI[r], sizeof now.vsConstantsI[r]);
     for (DWORD r = 0; r < VS_BOOL_CONSTANTS; ++r)
@@ -170,11 +173,13 @@ STDMETHODIMP StateBlock::Capture() {
     if (mask.viewport) values.draw.viewport = now.draw.viewport;
     if (mask.scissorRect) values.draw.scissorRect = now.draw.scissorRect;
     if (mask.material) values.material = now.material;
-    for (size_t t = 0; t < mask.transforms.size(); ++t) {
-        if (!mask.transforms[t]) continue;
-        auto it = now.transforms.find(DWORD(t));
-        if (it != now.transforms.end()) values.transforms[DWORD(t)] = it->second;
-        else values.transforms.erase(DWORD(t));
+    if (mask.transforms.any()) {
+        for (size_t t = 0; t < mask.transforms.size(); ++t) {
+            if (!mask.transforms[t]) continue;
+            auto it = now.transforms.find(DWORD(t));
+            if (it != now.transforms.end()) values.transforms[DWORD(t)] = it->second;
+            else values.transforms.erase(DWORD(t));
+        }
     }
     for (const std::set<DWORD>* indices : {&mask.lights, &mask.lightEnables})
         for (DWORD index : *indices) {
@@ -203,15 +208,18 @@ STDMETHODIMP StateBlock::Apply() {
         if (mask.textures[s])
             d->SetTexture(SamplerNumber(s), values.textures[s] ? values.textures[s]->BaseInterface() : nullptr);
     }
-    for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
-        if (mask.psConstantsF[r]) d->SetPixelShaderConstantF(r, values.draw.psConstantsF[r], 1);
+    // Most blocks hold none of the constants or transforms: whole sets are skipped at once.
+    if (mask.psConstantsF.any())
+        for (DWORD r = 0; r < d3d9pipe::PS_FLOAT_CONSTANTS; ++r)
+            if (mask.psConstantsF[r]) d->SetPixelShaderConstantF(r, values.draw.psConstantsF[r], 1);
     for (DWORD r = 0; r < d3d9pipe::PS_INT_CONSTANTS; ++r)
         if (mask.psConstantsI[r]) d->SetPixelShaderConstantI(r, values.draw.psConstantsI[r], 1);
     for (DWORD r = 0; r < d3d9pipe::PS_BOOL_CONSTANTS; ++r)
         if (mask.psConstantsB[r]) d->SetPixelShaderConstantB(r, &values.draw.psConstantsB[r], 1);
     if (mask.pixelShader) d->SetPixelShader(values.pixelShader);
-    for (DWORD r = 0; r < VS_FLOAT_CONSTANTS; ++r)
-        if (mask.vsConstantsF[r]) d->SetVertexShaderConstantF(r, values.vsConstantsF[r], 1);
+    if (mask.vsConstantsF.any())
+        for (DWORD r = 0; r < VS_FLOAT_CONSTANTS; ++r)
+            if (mask.vsConstantsF[r]) d->SetVertexShaderConstantF(r, values.vsConstantsF[r], 1);
     for (DWORD r = 0; r < VS_INT_CONSTANTS; ++r)
         if (mask.vsConstantsI[r]) d->SetVertexShaderConstantI(r, values.vsConstantsI[r], 1);
     for (DWORD r = 0; r < VS_BOOL_CONSTANTS; ++r)

@@ -373,9 +373,11 @@ public:
     }
     ~PrivateServer() { End(); }
     const std::string& Number() const { return number_; }
-    void End() {
+    // SIGKILL drops every connection at once, as a crashed server does; a server told to end
+    // (SIGTERM) first destroys the windows, which the program takes as being closed.
+    void End(int signal = SIGTERM) {
         if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
+        kill(pid_, signal);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
@@ -385,8 +387,8 @@ private:
     std::string number_;
 };
 
-// The X server goes away under the running program: it ends within seconds, saying why, and
-// does not hang in its exit-time teardown waiting for replies from the dead connection.
+// The X server dies under the running program: it ends within seconds, saying why, and does
+// not hang in its exit-time teardown waiting for replies from the dead connection.
 TEST_F(DesktopRunTest, TheProgramEndsWhenItsXServerGoesAway) {
     PrivateServer server;
     if (server.Number().empty()) GTEST_SKIP() << "Xvfb could not be started";
@@ -397,7 +399,7 @@ TEST_F(DesktopRunTest, TheProgramEndsWhenItsXServerGoesAway) {
     ASSERT_TRUE(WaitFor([&] { return Tool("env " + display + " xdotool search --onlyvisible --name '^main$'"); }))
         << "the window did not appear\n" << demo->Errors();
     std::this_thread::sleep_for(2s);  // mid-run, presenting frames, as a user meets it
-    server.End();
+    server.End(SIGKILL);
     int code = -1;
     bool signalled = false;
     ASSERT_TRUE(demo->WaitExit(20s, code, signalled)) << "the program did not end\n" << demo->Errors();

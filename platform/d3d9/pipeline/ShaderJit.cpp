@@ -163,6 +163,8 @@ private:
     void SnapClamped(const Ymm& index, const WideSource& coord, uint32_t component, int half, uint32_t sampler, bool small);
     void FetchClamped(const WideOp& op, bool small, int half);
     void FetchTexels(int half);
+    void FetchTexelRow(const WideOp& op, int half);
+    void CopyRepeatedChannels(const WideOp& op);
     void TapPosition() {  // r8, r9 for the tabled body
         mov(r8, qword[rbx + int(offsetof(WideFrame, tapX))]);
         mov(r9, qword[rbx + int(offsetof(WideFrame, tapY))]);
@@ -545,6 +547,10 @@ void Emitter::TexelRows(const WideOp& op) {
     vunpckhpd(g, g, ymm0);
     vunpcklpd(b, a, ymm1);
     vunpckhpd(a, a, ymm1);
+    CopyRepeatedChannels(op);
+}
+
+void Emitter::CopyRepeatedChannels(const WideOp& op) {
     for (uint32_t c = 0; c < 4; ++c)
         if ((op.mask & (1u << c)) && copy_[c].getIdx() != 0) vmovaps(copy_[c], chan_[op.texSwizzle[c] & 3]);
 }
@@ -592,6 +598,28 @@ void Emitter::FetchTexels(int h) {
     vinsertf128(ymm3, ymm3, ptr[r11 + rdi], 1);
 }
 
+// FetchTexels and TexelRows where both pixel rows read texel row r10: lanes 4q + 2 and 4q + 3
+// repeat lanes 4q and 4q + 1.
+void Emitter::FetchTexelRow(const WideOp& op, int h) {
+    const RegExp col = rax + r8 * 4;
+    mov(ecx, dword[col + 16 * h]);
+    mov(edx, dword[col + 16 * h + 4]);
+    mov(esi, dword[col + 16 * h + 8]);
+    mov(edi, dword[col + 16 * h + 12]);
+    vmovups(xmm0, ptr[r10 + rcx]);
+    vmovups(xmm1, ptr[r10 + rdx]);
+    vinsertf128(ymm0, ymm0, ptr[r10 + rsi], 1);
+    vinsertf128(ymm1, ymm1, ptr[r10 + rdi], 1);
+    const Ymm &r = chan_[0], &g = chan_[1], &b = chan_[2], &a = chan_[3];
+    vunpcklps(g, ymm0, ymm1);  // r0 r1 g0 g1 (each 128-bit half)
+    vunpckhps(a, ymm0, ymm1);  // b0 b1 a0 a1
+    vunpcklpd(r, g, g);
+    vunpckhpd(g, g, g);
+    vunpcklpd(b, a, a);
+    vunpckhpd(a, a, a);
+    CopyRepeatedChannels(op);
+}
+
 // One half of a texture load: from the tap tables when the triangle has them, inline for
 // clamped power-of-two textures (small ones with the shorter snap), else through the block
 // machine. Every way ends with the results in dst_ and one write, so that the register cache
@@ -606,8 +634,16 @@ void Emitter::Texture(const WideOp& op, uint32_t pc, int h) {
         mov(r10, qword[rbx + int(offsetof(WideFrame, tapRows) + 8 * size_t(op.tap))]);
         mov(r11, qword[r10 + r9 * 8 + 8]);
         mov(r10, qword[r10 + r9 * 8]);
+        // Both pixel rows in one texel row (most blocks when magnifying): half the loads.
+        Label twoRows, fetched;
+        cmp(r10, r11);
+        jne(twoRows, T_NEAR);
+        FetchTexelRow(op, h);
+        jmp(fetched, T_NEAR);
+        L(twoRows);
         FetchTexels(h);
         TexelRows(op);
+        L(fetched);
         Store(op, h);
         return;
     }

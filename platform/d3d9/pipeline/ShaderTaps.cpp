@@ -36,7 +36,18 @@ struct AxisTable {
     uint64_t stamp = 0;  // the call that last used it
     std::vector<int32_t> entries;
 };
-constexpr uint32_t TABLE_SLOTS = 2 * WIDE_MAX_TAPS;
+// Slots by a hash of the key, two ways: a draw's tiles need a few dozen tables.
+constexpr uint32_t TABLE_SLOTS = 256;
+
+uint32_t HashKey(const AxisKey& k) {
+    uint32_t bits[3];
+    std::memcpy(bits, &k.a, sizeof bits);
+    uint64_t h = k.serial * 0x9E3779B97F4A7C15ull;
+    for (uint64_t v : {uint64_t(k.axis) | uint64_t(k.sampler) << 8, uint64_t(k.constant), uint64_t(bits[0]), uint64_t(bits[1]),
+                       uint64_t(bits[2]), uint64_t(uint32_t(k.first)) << 32 | uint32_t(k.count)})
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    return uint32_t(h >> 40);
+}
 
 // Fills entries [0, count) of one axis table: the texel's byte offset along the axis, or
 // false where the border shows. The coordinate is the plane at the column (or row) alone,
@@ -80,8 +91,6 @@ const ShaderTapTables* PrepareShaderTaps(const ShaderContext& c, const Triangle&
     ShaderTapTables& s = tables;
     s.colFirst = int32_t(colFirst);
     s.rowFirst = int32_t(rowFirst);
-    AxisTable* used[TABLE_SLOTS];
-    uint32_t usedCount = 0;
     for (uint32_t k = 0; k < w->tapCount; ++k) {
         const WideTap& tap = w->taps[k];
         if (!c.pointTextures[tap.sampler].texels) return nullptr;
@@ -102,16 +111,17 @@ const ShaderTapTables* PrepareShaderTaps(const ShaderContext& c, const Triangle&
             key.ay = p.ay;
             key.first = int32_t(axis ? rowFirst - t.oy : colFirst - t.ox);
             key.count = int32_t(axis ? rows : cols);
-            // Tables of this call first (taps often share one), then the rest of the cache.
+            // The key's two slots; a new table replaces the older one this call does not hold
+            // (or, where this call holds both, the least recently used table it does not).
+            const uint32_t way = (HashKey(key) % (TABLE_SLOTS / 2)) * 2;
             AxisTable* slot = nullptr;
-            for (uint32_t i = 0; i < usedCount && !slot; ++i)
-                if (used[i]->key == key) slot = used[i];
-            for (uint32_t i = 0; i < TABLE_SLOTS && !slot; ++i)
+            for (uint32_t i = way; i < way + 2 && !slot; ++i)
                 if (cache[i].valid && cache[i].key == key) slot = &cache[i];
             if (!slot) {
-                // The least recently used table no tap of this call holds.
-                for (AxisTable& e : cache)
-                    if (e.stamp != stamp && (!slot || e.stamp < slot->stamp)) slot = &e;
+                for (uint32_t i = way; i < way + 2; ++i)
+                    if (cache[i].stamp != stamp && (!slot || cache[i].stamp < slot->stamp)) slot = &cache[i];
+                for (uint32_t i = 0; i < TABLE_SLOTS && !slot; ++i)
+                    if (cache[i].stamp != stamp && (!slot || cache[i].stamp < slot->stamp)) slot = &cache[i];
                 slot->key = key;
                 slot->valid = true;
                 slot->entries.resize(size_t(key.count));
@@ -119,7 +129,6 @@ const ShaderTapTables* PrepareShaderTaps(const ShaderContext& c, const Triangle&
                 if (key.constant != WIDE_TAP_NO_CONST) constant = c.wideConst[(key.constant & 0xFFFFFFu) / sizeof(float)];
                 slot->usable = Tabulate(c.pointTextures[key.sampler], p, key, constant, slot->entries.data());
             }
-            if (slot->stamp != stamp) used[usedCount++] = slot;
             slot->stamp = stamp;
             found[axis] = slot;
         }

@@ -105,8 +105,6 @@ struct WideTap {
     WideRow constant[2] = {WIDE_TAP_NO_CONST, WIDE_TAP_NO_CONST};  // the CONST row added, if any
 };
 
-
-
 // Broadcast constants: which component of which register each CONST-area row holds.
 struct WideConstRow {
     uint8_t file;  // SHADER_FILE_CONST, _CONSTINT or _CONSTBOOL

@@ -46,15 +46,33 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
         return true;
     }
     if (t.arraySize && !t.innerDims[0] && t.base != Type::Struct && !semantic.empty()) {
-        // Array elements read successive registers: TEXCOORD0, TEXCOORD1, ...
+        // Array elements read successive registers: TEXCOORD0, TEXCOORD1, ... (a matrix
+        // element as many as it has registers).
         std::string name;
         int index;
         SplitSemantic(semantic, name, index);
+        const Type el = t.Element();
+        const int step = !Vertex() && el.isMatrix && el.rows > 1 && el.cols > 1 ? (scope.packRowMajor ? el.rows : el.cols) : 1;
         for (int e = 0; e < t.arraySize; ++e) {
             Value ev;
-            if (!InputValue(t.Element(), name + std::to_string(index + e), loc, ev)) return false;
+            if (!InputValue(el, name + std::to_string(index + e * step), loc, ev)) return false;
             out.c.insert(out.c.end(), ev.c.begin(), ev.c.end());
         }
+        return true;
+    }
+    if (!Vertex() && t.isMatrix && t.rows > 1 && t.cols > 1 && !semantic.empty()) {
+        // A matrix reads one register per column (per row when packed by rows) from the
+        // semantic's index on; component (r, c) is lane r of column c's register.
+        std::string name;
+        int index;
+        SplitSemantic(semantic, name, index);
+        const bool byRows = scope.packRowMajor;
+        const int registers = byRows ? t.rows : t.cols, lanes = byRows ? t.cols : t.rows;
+        std::vector<Value> parts(static_cast<size_t>(registers));
+        for (int k = 0; k < registers; ++k)
+            if (!InputValue(Type::Vector(t.base, lanes), name + std::to_string(index + k), loc, parts[size_t(k)])) return false;
+        for (int r = 0; r < t.rows; ++r)
+            for (int c = 0; c < t.cols; ++c) out.c.push_back(byRows ? parts[size_t(r)].c[size_t(c)] : parts[size_t(c)].c[size_t(r)]);
         return true;
     }
     // A matrix of one row or one column reads one register, as a vector.

@@ -3,7 +3,10 @@
 // fail with an error.
 #include "d3dx9/effect/FloatTargetFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,25 @@ protected:
         Draw(fx);
         fx->Release();
         return ReadFloat(1, 1);
+    }
+
+    // Draws the effect's pass over the target with `sets` four-component texture coordinate
+    // sets, the same at every vertex.
+    void DrawWithTexcoords(ID3DXEffect* fx, const float (*sets)[4], int count) {
+        DWORD fvf = D3DFVF_XYZRHW | (DWORD(count) << D3DFVF_TEXCOUNT_SHIFT);
+        for (int k = 0; k < count; ++k) fvf |= D3DFVF_TEXCOORDSIZE4(k);
+        std::vector<float> packed;  // per corner: x, y, z, rhw, then the sets
+        for (int v = 0; v < 4; ++v) {
+            packed.insert(packed.end(), {v == 1 || v == 2 ? float(SIZE) : 0.0f, v >= 2 ? float(SIZE) : 0.0f, 0, 1});
+            for (int k = 0; k < count; ++k) packed.insert(packed.end(), sets[k], sets[k] + 4);
+        }
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->SetFVF(fvf), D3D_OK);
+        ASSERT_EQ(fx->Begin(nullptr, 0), D3D_OK);
+        ASSERT_EQ(fx->Pass(0), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, packed.data(), UINT(4 + 4 * count) * sizeof(float)), D3D_OK);
+        ASSERT_EQ(fx->End(), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
     }
 
     void ExpectNear(const Float4& got, const Float4& want, float tolerance, const std::string& what) {
@@ -308,25 +330,38 @@ TEST_F(LanguageTest, Ps30LoopsReadUniformArraysAtTheirCounter) {
                                   "ps_3_0", &errors);
         ASSERT_NE(fx, nullptr) << errors;
         EXPECT_EQ(loopKind(fx), 27u);
-        struct Vertex {
-            float x, y, z, rhw, t[3][4];
-        } quad[4];
-        for (int v = 0; v < 4; ++v) {
-            quad[v] = {v == 1 || v == 2 ? float(SIZE) : 0.0f, v >= 2 ? float(SIZE) : 0.0f, 0, 1,
-                       {{1, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 100, 0}}};
-        }
-        ASSERT_EQ(device->BeginScene(), D3D_OK);
-        ASSERT_EQ(device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE4(1) |
-                                 D3DFVF_TEXCOORDSIZE4(2)),
-                  D3D_OK);
-        ASSERT_EQ(fx->Begin(nullptr, 0), D3D_OK);
-        ASSERT_EQ(fx->Pass(0), D3D_OK);
-        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
-        ASSERT_EQ(fx->End(), D3D_OK);
-        ASSERT_EQ(device->EndScene(), D3D_OK);
+        const float sets[3][4] = {{1, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 100, 0}};
+        DrawWithTexcoords(fx, sets, 3);
         EXPECT_EQ(ReadFloat(1, 1), (Float4{1, 20, 300, 0})) << name;  // t[i] times i + 1
         fx->Release();
     }
+}
+
+// A matrix input reads one register per column from its semantic's index on; an array of
+// them as many per element.
+TEST_F(LanguageTest, MatrixInputsReadARegisterPerColumn) {
+    const float sets[6][4] = {{10, 11, 12, 13}, {20, 21, 22, 23}, {30, 31, 32, 33},
+                              {40, 41, 42, 43}, {50, 51, 52, 53}, {60, 61, 62, 63}};
+    struct Case {
+        const char* shader;
+        Float4 expected;
+    } const cases[] = {
+        {"struct S { float4x2 m[2] : TEXCOORD0; };\n"
+         "float4 main(S s) : COLOR { return float4(s.m[0][0].x, s.m[0][1].x, s.m[1][0].x, s.m[1][1].x); }",
+         {10, 11, 30, 31}},
+        // (r, c) is lane r of TEXCOORD1 + c.
+        {"float4 main(float2x3 m : TEXCOORD1) : COLOR { return float4(m[0][0], m[1][2], m[0][1], m[1][0]); }",
+         {20, 41, 30, 21}},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"})
+        for (const Case& c : cases) {
+            std::string errors;
+            ID3DXEffect* fx = Compile(c.shader, profile, &errors);
+            ASSERT_NE(fx, nullptr) << profile << ": " << c.shader << "\n" << errors;
+            DrawWithTexcoords(fx, sets, 6);
+            EXPECT_EQ(ReadFloat(1, 1), c.expected) << profile << ": " << c.shader;
+            fx->Release();
+        }
 }
 
 TEST_F(LanguageTest, CastsAndConversionsComponentByComponent) {
