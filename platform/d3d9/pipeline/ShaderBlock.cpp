@@ -619,8 +619,9 @@ void RunNativeBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
     if (p.writesDepth) std::memcpy(out->depth, in.depth, sizeof out->depth);
     out->depthWritten = p.writesDepth;
     out->killMask = 0;
+    const uint64_t* zero = tabled ? w.tabledZeroTemps : w.zeroTemps;
     for (uint32_t half = 0; half < 2; ++half)
-        for (uint64_t bits = w.zeroTemps[half]; bits; bits &= bits - 1)
+        for (uint64_t bits = zero[half]; bits; bits &= bits - 1)
             std::memset(f.rows[WIDE_FRAME_TEMP + 64 * half + uint32_t(__builtin_ctzll(bits))], 0, sizeof f.rows[0]);
     bool front = c.cullMode == D3DCULL_CW ? !in.frontFacing : in.frontFacing;
     float face = front ? 1.0f : -1.0f;

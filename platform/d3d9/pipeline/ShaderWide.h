@@ -159,6 +159,7 @@ struct WideProgram {
     WideJitCode* jitTabledCode = nullptr;
     bool jitCallsBack = false, jitTabledCallsBack = false;  // the body has call-backs (WideJitCallout)
     uint32_t tabledTexComponents = 0;
+    uint64_t tabledZeroTemps[2] = {};  // zeroTemps of the tabled code
     WideProgram() = default;
     WideProgram(const WideProgram&) = delete;
     WideProgram& operator=(const WideProgram&) = delete;

@@ -294,43 +294,63 @@ bool WideTranslator::Run(WideProgram* wide) {
     return true;
 }
 
-// The interpolated component a coordinate row of operation pc holds, as it is or plus a
-// constant: an input texture row, or a temporary whose last write before pc is a plain mov of
-// one or an add of one and a constant row.
-bool TapSource(const WideOp* ops, uint32_t pc, WideRow row, uint8_t* component, WideRow* constant) {
-    constexpr uint32_t TEX_FIRST = offsetof(BlockAttributes, tex), TEX_END = TEX_FIRST + sizeof(BlockAttributes::tex);
-    auto interpolated = [&](WideRow r) {
-        uint32_t offset = r & 0xFFFFFFu;
-        if ((r >> 24) != WIDE_AREA_INPUT || offset < TEX_FIRST || offset >= TEX_END) return false;
-        *component = uint8_t((offset - TEX_FIRST) / WIDE_ROW_BYTES);
-        return true;
-    };
-    *constant = WIDE_TAP_NO_CONST;
-    if (interpolated(row)) return true;
-    if ((row >> 24) != WIDE_AREA_FRAME) return false;
+// The last operation before pc writing a frame row, and the component it writes there; null
+// when none does (the row is read as it starts) or the write is not a plain one (saturated,
+// predicated, or with modified or relative sources).
+const WideOp* PlainWriteOf(const WideOp* ops, uint32_t pc, WideRow row, uint32_t* at, uint32_t* component) {
     for (uint32_t j = pc; j-- > 0;) {
         const WideOp& w = ops[j];
         uint32_t c = 0;
         while (c < 4 && !((w.mask & (1u << c)) && w.dest[c] == row)) ++c;
         if (c == 4) continue;
-        // The write of this row: only exact forms qualify.
-        if (w.saturate || w.predicated || w.predicateDest) return false;
+        if (w.saturate || w.predicated || w.predicateDest) return nullptr;
         for (uint32_t i = 0; i < w.sourceCount; ++i)
-            if (!w.source[i].direct) return false;
-        if (w.kind == WIDE_MOV) return interpolated(w.source[0].origin[c]);
-        if (w.kind != WIDE_ADD) return false;
-        WideRow a = w.source[0].origin[c], b = w.source[1].origin[c];
-        if ((b >> 24) == WIDE_AREA_CONST && interpolated(a)) {
-            *constant = b;
-            return true;
-        }
-        if ((a >> 24) == WIDE_AREA_CONST && interpolated(b)) {
-            *constant = a;
-            return true;
-        }
-        return false;
+            if (!w.source[i].direct) return nullptr;
+        *at = j;
+        *component = c;
+        return &w;
     }
-    return false;  // read before any write: zero
+    return nullptr;
+}
+
+// The CONST row whose value a row holds at operation pc (itself, or a temporary last written
+// by plain movs of it), or WIDE_TAP_NO_CONST.
+WideRow ConstantSource(const WideOp* ops, uint32_t pc, WideRow row, int depth = 0) {
+    if ((row >> 24) == WIDE_AREA_CONST) return row;
+    if ((row >> 24) != WIDE_AREA_FRAME || depth > 8) return WIDE_TAP_NO_CONST;
+    uint32_t j = 0, c = 0;
+    const WideOp* w = PlainWriteOf(ops, pc, row, &j, &c);
+    if (!w || w->kind != WIDE_MOV) return WIDE_TAP_NO_CONST;
+    return ConstantSource(ops, j, w->source[0].origin[c], depth + 1);
+}
+
+// The interpolated component a coordinate row of operation pc holds, as it is or plus one
+// constant: an input texture row, or a temporary whose last write before pc is a plain mov of
+// such a row, or an add of a constant row and such a row without a constant yet (each value
+// exactly the float sum the tables compute).
+bool TapSource(const WideOp* ops, uint32_t pc, WideRow row, uint8_t* component, WideRow* constant, int depth = 0) {
+    constexpr uint32_t TEX_FIRST = offsetof(BlockAttributes, tex), TEX_END = TEX_FIRST + sizeof(BlockAttributes::tex);
+    *constant = WIDE_TAP_NO_CONST;
+    uint32_t offset = row & 0xFFFFFFu;
+    if ((row >> 24) == WIDE_AREA_INPUT && offset >= TEX_FIRST && offset < TEX_END) {
+        *component = uint8_t((offset - TEX_FIRST) / WIDE_ROW_BYTES);
+        return true;
+    }
+    if ((row >> 24) != WIDE_AREA_FRAME || depth > 8) return false;
+    uint32_t j = 0, c = 0;
+    const WideOp* w = PlainWriteOf(ops, pc, row, &j, &c);
+    if (!w) return false;
+    if (w->kind == WIDE_MOV) return TapSource(ops, j, w->source[0].origin[c], component, constant, depth + 1);
+    if (w->kind != WIDE_ADD) return false;
+    WideRow a = w->source[0].origin[c], b = ConstantSource(ops, j, w->source[1].origin[c]);
+    if (b == WIDE_TAP_NO_CONST) {  // the sum is the same either way round
+        b = ConstantSource(ops, j, a);
+        a = w->source[1].origin[c];
+    }
+    if (b == WIDE_TAP_NO_CONST || !TapSource(ops, j, a, component, constant, depth + 1) || *constant != WIDE_TAP_NO_CONST)
+        return false;
+    *constant = b;
+    return true;
 }
 
 // Marks the plain texld operations whose coordinates TapSource traces (straight-line programs).
@@ -381,6 +401,13 @@ void FindTaps(WideProgram* wide) {
                 if ((r >> 24) == WIDE_AREA_FRAME && !isLive(r)) live.push_back(r);
             }
         }
+    }
+    // What is live at the start is read before written: temporaries among it start at zero.
+    wide->tabledZeroTemps[0] = wide->tabledZeroTemps[1] = 0;
+    for (WideRow r : live) {
+        uint32_t row = (r & 0xFFFFFFu) / WIDE_ROW_BYTES;
+        if (row >= WIDE_FRAME_TEMP && row < WIDE_FRAME_PREDICATE)
+            wide->tabledZeroTemps[(row - WIDE_FRAME_TEMP) / 64] |= uint64_t(1) << ((row - WIDE_FRAME_TEMP) % 64);
     }
 }
 

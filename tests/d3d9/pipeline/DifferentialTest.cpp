@@ -529,8 +529,8 @@ TEST(Differential, OpaqueRectanglesGiveTheSameBytes) {
 
 // Shader taps on screen-aligned rectangles: a texld reading an interpolated coordinate as it is,
 // moved, or plus a constant takes the per-triangle tap tables in native code; beside them taps
-// that must sample per lane (scaled, saturated, negated or overwritten coordinates, dependent
-// reads) and rectangles that are perspective, rotated or have u and v swapped, over clamped,
+// that must sample per lane (scaled, saturated, negated, overwritten or twice offset
+// coordinates, dependent reads) and rectangles that are perspective, rotated or have u and v swapped, over clamped,
 // wrapped, mirrored and bordered textures of power-of-two and other sizes: both paths, each
 // shader executor, instruction set and worker count, identical bytes.
 TEST(Differential, ShaderTapsOnScreenAlignedRectanglesGiveTheSameBytes) {
@@ -539,14 +539,18 @@ TEST(Differential, ShaderTapsOnScreenAlignedRectanglesGiveTheSameBytes) {
         "ps_2_0\ndef c1, 0.2, 0.2, 0.2, 0.2\ndcl t0.xy\ndcl t1.xy\ndcl_2d s0\n"
         "texld r0, t0, s0\nadd r1.xy, t0, c0\ntexld r1, r1, s0\nmov r2.xy, t1\ntexld r2, r2, s0\n"
         "add r3.xy, c0, t1\ntexld r3, r3, s0\nmov r4, t1\nadd r4.x, t0.x, c0.z\ntexld r4, r4, s0\n"
-        "mul r0, r0, c1\nmad r0, r1, c1, r0\nmad r0, r2, c1, r0\nmad r0, r3, c1, r0\nmad r0, r4, c1, r0\nmov oC0, r0\n",
+        "mov r5.x, t1.x\nmov r5.y, t0.y\nmov r6.xy, r5\nadd r6.xy, r6, c0\ntexld r5, r6, s0\n"
+        "mul r0, r0, c1\nmad r0, r1, c1, r0\nmad r0, r2, c1, r0\nmad r0, r3, c1, r0\nmad r0, r4, c1, r0\n"
+        "mad r0, r5, c1, r0\nmov oC0, r0\n",
         // Forms that must not take the tables, each beside a tabled tap.
         "ps_2_0\ndef c1, 0.2, 0.2, 0.2, 0.2\ndef c2, 1.7, 0.6, 0, 0\ndcl t0.xy\ndcl t1.xy\ndcl_2d s0\n"
         "texld r0, t0, s0\nmul r1.xy, t0, c2\ntexld r1, r1, s0\nadd_sat r2.xy, t0, c0\ntexld r2, r2, s0\n"
         "add r3.xy, t0, -c0\ntexld r3, r3, s0\nadd r4.xy, t1, c0\nmov r4.x, r0.y\ntexld r4, r4, s0\n"
-        "texld r5, r0, s0\nmov r6.xy, t0.yx\ntexld r6, r6, s0\n"
+        "texld r5, r0, s0\nadd r7.xy, t1, c0\nadd r7.xy, r7, c0.yxzw\ntexld r7, r7, s0\n"
         "mul r0, r0, c1\nmad r0, r1, c1, r0\nmad r0, r2, c1, r0\nmad r0, r3, c1, r0\nmad r0, r4, c1, r0\n"
-        "mad r0, r5, c1, r0\nmad r0, r6, c1, r0\nmov oC0, r0\n",
+        "mad r0, r5, c1, r0\nmad r0, r7, c1, r0\nmov oC0, r0\n",
+        // u and v swapped: tabled where u follows the column (the rectangles with u and v swapped).
+        "ps_2_0\ndcl t0.xy\ndcl_2d s0\nmov r0.xy, t0.yx\ntexld r0, r0, s0\nmov oC0, r0\n",
         // Every tap tabled, with swizzled, partial and saturated loads, and call-backs (exp,
         // log, kill) between them with values live across.
         "ps_3_0\ndef c1, 0.5, 0.5, 0.5, 0.5\ndcl_texcoord0 v0.xy\ndcl_texcoord1 v1.xy\ndcl_2d s0\n"
