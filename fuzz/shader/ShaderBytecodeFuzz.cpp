@@ -1,8 +1,12 @@
 // Fuzzes pixel shader bytecode validation; accepted programs are also run on one quad, with a
 // 2-D, a cube and a volume texture (each with two levels) bound to samplers 0, 1 and 2 (and the
-// same again above), so that whatever coordinates a program makes are sampled from every kind.
+// same again above), so that whatever coordinates a program makes are sampled from every kind,
+// through the interpreter and through the wide form, which must give the same values.
 #include "Pipeline.h"
+#include "PixelBlock.h"
 #include "ShaderProgram.h"
+
+#include <cstdlib>
 
 #include <cstring>
 #include <vector>
@@ -78,5 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d3d9pipe::QuadAttributes in;
     d3d9pipe::QuadOutput out;
     d3d9pipe::RunShaderQuad(context, in, &out);
+    // The same quad as a block of one quad (all attributes zero, as above).
+    static d3d9pipe::BlockAttributes block;
+    static d3d9pipe::BlockOutput wide;
+    block.liveMask = 0xF;
+    d3d9pipe::RunShaderBlock(context, block, &wide);
+    auto same = [](float a, float b) { return a == b || (a != a && b != b); };
+    for (uint32_t lane = 0; lane < d3d9pipe::QUAD_LANES; ++lane) {
+        if ((out.killMask ^ wide.killMask) & (1u << lane)) std::abort();
+        if (out.killMask & (1u << lane)) continue;
+        for (uint32_t ch = 0; ch < 4; ++ch) {
+            if (!same(out.color[lane][ch], wide.color[ch][lane])) std::abort();
+            for (uint32_t t = 0; t < d3d9pipe::MAX_RENDER_TARGETS - 1; ++t)
+                if ((program->colorOutMask & (2u << t)) && !same(out.extraColor[t][lane][ch], wide.extraColor[t][ch][lane]))
+                    std::abort();
+        }
+        if (program->writesDepth && !same(out.depth[lane], wide.depth[lane])) std::abort();
+    }
     return 0;
 }

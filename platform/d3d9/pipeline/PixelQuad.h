@@ -18,7 +18,7 @@ struct QuadAttributes {
 
 struct QuadOutput {
     float color[QUAD_LANES][4] = {};  // oC0 rgba
-    float extraColor[3][QUAD_LANES][4] = {};  // oC1..oC3 rgba (written by the interpreter only)
+    float extraColor[3][QUAD_LANES][4] = {};  // oC1..oC3 rgba (written by shaders only)
     float depth[QUAD_LANES] = {};     // oDepth when depthWritten
     bool depthWritten = false;
     uint32_t killMask = 0;  // lanes discarded by the pixel routine

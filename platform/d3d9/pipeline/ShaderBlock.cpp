@@ -88,6 +88,13 @@ bool Compare(uint32_t cmp, float a, float b) {
     }
 }
 
+// A cube texture whose level of detail cannot matter, as six planar textures clamped at their
+// edges, each with its block sampler: sampling a face so is what cube sampling does on it.
+struct CubeFaceSamplers {
+    TextureView faces[CUBE_FACES];
+    BlockSampler samplers[CUBE_FACES];
+};
+
 // Per thread: the frame, the block's inputs and outputs at fixed places, and every operation's
 // operand rows resolved once per context, so that running an operation costs no lookups.
 struct Workspace {
@@ -99,7 +106,24 @@ struct Workspace {
     // Samplers whose level of detail cannot matter, for the pipeline's block sampler.
     BlockSampler samplers[SAMPLER_COUNT];
     bool samplerReady[SAMPLER_COUNT] = {};
+    std::unique_ptr<CubeFaceSamplers> cubes[SAMPLER_COUNT];  // allocated for the cube samplers met
+    bool cubeReady[SAMPLER_COUNT] = {};
 };
+
+bool PrepareCubeFaces(const TextureView& cube, const SamplerSettings& s, std::unique_ptr<CubeFaceSamplers>* out) {
+    if (cube.kind != TEXTURE_CUBE || !IsSampleable(&cube) || LodMatters(cube, s)) return false;
+    if (!*out) *out = std::make_unique<CubeFaceSamplers>();
+    SamplerSettings clamped = s;
+    clamped.addressU = clamped.addressV = D3DTADDRESS_CLAMP;
+    for (uint32_t face = 0; face < CUBE_FACES; ++face) {
+        TextureView& view = (*out)->faces[face];
+        view.kind = TEXTURE_PLANAR;
+        view.levelCount = cube.levelCount;
+        for (uint32_t level = 0; level < cube.levelCount; ++level) view.levels[level] = cube.Face(face, level);
+        if (!PrepareBlockSampler(view, clamped, &(*out)->samplers[face])) return false;
+    }
+    return true;
+}
 
 class BlockMachine {
 public:
@@ -138,6 +162,8 @@ private:
                      const float* u, const float* v, float* const texel[4]);
     void SampleLanesAnyKind(const WideOp& op, const TextureView& tex, const SamplerSettings& sampler,
                             const float* const coord[4], float* const texel[4]);
+    void SampleCubeFaces(const WideOp& op, const CubeFaceSamplers& cube, const float* const coord[4],
+                         float* const texel[4]);
     void Kill(const WideOp& op);
     uint32_t CompareLanes(const WideOp& op, uint32_t operand);
     // The frame's lane bits, face and loop rows change only here, so an unchanged value skips
@@ -221,6 +247,7 @@ void BlockMachine::ResolveArguments() {
         const TextureView* tex = c_.textures[sm];
         ws_.samplerReady[sm] = tex && tex->kind == TEXTURE_PLANAR && !c_.pointTextures[sm].texels &&
                                PrepareBlockSampler(*tex, c_.samplers[sm], &ws_.samplers[sm]);
+        ws_.cubeReady[sm] = tex && PrepareCubeFaces(*tex, c_.samplers[sm], &ws_.cubes[sm]);
     }
     ws_.serial = c_.serial;
 }
@@ -233,6 +260,11 @@ void BlockMachine::Texture(const WideOp& op, const WideArgs& args) {
     for (uint32_t c = 0; c < 4; ++c) coord[c] = Row(op.source[0].row[c]);
     float* texel[4];
     for (uint32_t c = 0; c < 4; ++c) texel[c] = f_.rows[WIDE_FRAME_SCRATCH + 4 * WIDE_SLOT_TEXEL + c];
+    if (tex && ws_.cubeReady[op.sampler]) {
+        SampleCubeFaces(op, *ws_.cubes[op.sampler], coord, texel);
+        k_.fn[WIDE_MOV](op, args, f_);
+        return;
+    }
     if (tex && tex->kind != TEXTURE_PLANAR) {
         SampleLanesAnyKind(op, *tex, sampler, coord, texel);
         k_.fn[WIDE_MOV](op, args, f_);
@@ -337,6 +369,35 @@ void BlockMachine::SampleLanesAnyKind(const WideOp& op, const TextureView& tex, 
             texel[2][first + l] = s.b;
             texel[3][first + l] = s.a;
         }
+    }
+}
+
+// Cube samples whose level of detail cannot matter: each running lane's face and coordinates
+// on it, then the face's block sampler over the block for each face some lane shows.
+void BlockMachine::SampleCubeFaces(const WideOp& op, const CubeFaceSamplers& cube, const float* const coord[4],
+                                   float* const texel[4]) {
+    alignas(64) float u[L], v[L];
+    uint8_t face[L];
+    uint32_t faces = 0;
+    for (uint32_t l = 0; l < L; ++l) {
+        u[l] = v[l] = 0.5f;
+        face[l] = 0xFF;
+        if (!(f_.exec & (1u << l))) continue;
+        float w = coord[3][l];
+        bool project = op.textureKind == 1 && w != 0.0f;
+        float d[3];
+        for (uint32_t i = 0; i < 3; ++i) d[i] = project ? coord[i][l] / w : coord[i][l];
+        face[l] = uint8_t(CubeFace(d, &u[l], &v[l]));
+        faces |= 1u << face[l];
+    }
+    alignas(64) float rows[4][L];
+    float* const sampled[4] = {rows[0], rows[1], rows[2], rows[3]};
+    for (; faces; faces &= faces - 1) {
+        const uint32_t f = uint32_t(__builtin_ctz(faces));
+        SampleBlock(cube.samplers[f], u, v, sampled);
+        for (uint32_t l = 0; l < L; ++l)
+            if (face[l] == f)
+                for (uint32_t c = 0; c < 4; ++c) texel[c][l] = rows[c][l];
     }
 }
 

@@ -85,7 +85,7 @@ struct ShaderProgram {
     uint8_t inputUsage[SHADER_MAX_INPUTS] = {};
     uint8_t inputUsageIndex[SHADER_MAX_INPUTS] = {};
     bool inputDeclared[SHADER_MAX_INPUTS] = {};
-    std::unique_ptr<WideProgram> wide;  // the block form the HAL path runs; null = quads through the interpreter
+    std::unique_ptr<WideProgram> wide;  // the block form the HAL path runs (every translated program has one)
 };
 
 // What a draw gives the interpreter: constants with the shader's definitions applied and

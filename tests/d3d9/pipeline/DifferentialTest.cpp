@@ -676,8 +676,10 @@ struct KindTextures {
 };
 
 // Shaders writing oC1..oC3 (with flow control and kill) into four targets of different formats,
-// and shaders sampling cube and volume textures by every load form: both paths, each shader
-// executor (native code declines them), instruction set and worker count, identical bytes.
+// and shaders sampling cube and volume textures by every load form, with mipmapped filtering
+// and with filters that make the level of detail irrelevant (point or linear, one level): both
+// paths, each shader executor (native code declines them), instruction set and worker count,
+// identical bytes.
 TEST(Differential, MultipleTargetsAndCubeAndVolumeSamplersGiveTheSameBytes) {
     const char* const shaders[] = {
         "ps_2_0\ndcl t0\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\nmad_sat oC1, r0, v0, -c0\n"
@@ -709,10 +711,14 @@ TEST(Differential, MultipleTargetsAndCubeAndVolumeSamplersGiveTheSameBytes) {
         ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &program, nullptr, nullptr), D3D_OK) << text;
         ASSERT_NE(program->wide, nullptr) << text;
         EXPECT_EQ(program->wide->jit, nullptr) << text;
+        // 0: trilinear-like mipmapped sampling; 1 and 2: linear or point whatever the level of detail.
+        const int filterings = std::strstr(text, "dcl_cube") ? 3 : 1;
+        for (int filtering = 0; filtering < filterings; ++filtering)
         for (ShaderDispatch level :
              {ShaderDispatch::Portable, ShaderDispatch::Avx2, ShaderDispatch::Avx512, ShaderDispatch::Native}) {
             if (!ForceShaderDispatch(level)) continue;
-            const std::string label = std::string(ShaderDispatchName(level)) + "\n" + text;
+            const std::string label =
+                std::string(ShaderDispatchName(level)) + " filtering " + std::to_string(filtering) + "\n" + text;
             ExpectEveryVariantMatchesReference(variants, label, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
                 OwnedSurface rt(64, 64, D3DFMT_A8R8G8B8), ds(64, 64, D3DFMT_D24S8);
                 OwnedSurface rt1(64, 64, D3DFMT_X8R8G8B8), rt2(64, 64, D3DFMT_A16B16G16R16F), rt3(64, 64, D3DFMT_A8R8G8B8);
@@ -733,11 +739,14 @@ TEST(Differential, MultipleTargetsAndCubeAndVolumeSamplersGiveTheSameBytes) {
                 s.textures[2] = &planar.view;
                 if (std::strstr(text, "dcl_2d s0")) s.textures[0] = &planar.view;
                 for (uint32_t sm = 0; sm < 3; ++sm) {
-                    s.samplerStates[sm][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
-                    s.samplerStates[sm][D3DSAMP_MIPFILTER] = sm == 1 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+                    const DWORD filter = filtering == 2 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+                    s.samplerStates[sm][D3DSAMP_MINFILTER] = filter;
+                    s.samplerStates[sm][D3DSAMP_MAGFILTER] = filtering ? filter : DWORD(D3DTEXF_POINT);
+                    s.samplerStates[sm][D3DSAMP_MIPFILTER] =
+                        DWORD(filtering ? D3DTEXF_NONE : sm == 1 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
                 }
                 s.samplerStates[1][D3DSAMP_ADDRESSW] = D3DTADDRESS_MIRROR;
-                s.samplerStates[2][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
+                if (!filtering) s.samplerStates[2][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
                 std::memcpy(s.psConstantsF, constants, sizeof constants);
                 DrawQueue queue(kind);
                 queue.Clear(s, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40302010, 1.0f, 0);
