@@ -52,7 +52,7 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
         int index;
         SplitSemantic(semantic, name, index);
         const Type el = t.Element();
-        const int step = !Vertex() && el.isMatrix && el.rows > 1 && el.cols > 1 ? (scope.packRowMajor ? el.rows : el.cols) : 1;
+        const int step = el.isMatrix && el.rows > 1 && el.cols > 1 ? (scope.packRowMajor ? el.rows : el.cols) : 1;
         for (int e = 0; e < t.arraySize; ++e) {
             Value ev;
             if (!InputValue(el, name + std::to_string(index + e * step), loc, ev)) return false;
@@ -60,7 +60,7 @@ bool Lowerer::InputValue(const Type& t, const std::string& semantic, const Locat
         }
         return true;
     }
-    if (!Vertex() && t.isMatrix && t.rows > 1 && t.cols > 1 && !semantic.empty()) {
+    if (t.isMatrix && t.rows > 1 && t.cols > 1 && !semantic.empty()) {
         // A matrix reads one register per column (per row when packed by rows) from the
         // semantic's index on; component (r, c) is lane r of column c's register.
         std::string name;

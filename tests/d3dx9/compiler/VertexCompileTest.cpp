@@ -67,6 +67,27 @@ TEST(VertexCompile, InputsAreDeclaredByUsageInParameterOrder) {
     }
 }
 
+// A matrix input (an instance's transform) takes one register per column from its semantic's
+// index on, so mul(p, m) is one dot product of p with each column's register.
+TEST(VertexCompile, AMatrixInputReadsOneRegisterPerColumn) {
+    const char* src = "float4 VS(float4 p : POSITION, float4x4 m : TEXCOORD4) : POSITION { return mul(p, m); }\n";
+    constexpr uint32_t DP4 = 9;
+    for (const char* target : {"vs_2_0", "vs_3_0"}) {
+        hlslc::Shader sh = CompileVertex(src, target);
+        std::vector<std::pair<uint32_t, uint32_t>> inputs;
+        std::vector<uint32_t> columns;
+        for (const Instruction& in : Instructions(sh.tokens)) {
+            if (in.opcode == DCL && RegType(in.params[1]) == INPUT) inputs.push_back({in.params[0] & 0x1F, (in.params[0] >> 16) & 0xF});
+            if (in.opcode == DP4)
+                for (size_t k = 1; k < in.params.size(); ++k)
+                    if (RegType(in.params[k]) == INPUT && RegNum(in.params[k]) > 0) columns.push_back(RegNum(in.params[k]));
+        }
+        const std::vector<std::pair<uint32_t, uint32_t>> want = {{0, 0}, {5, 4}, {5, 5}, {5, 6}, {5, 7}};
+        EXPECT_EQ(inputs, want) << target;
+        EXPECT_EQ(columns, (std::vector<uint32_t>{1, 2, 3, 4})) << target;
+    }
+}
+
 TEST(VertexCompile, OutputsUseFixedRegistersOnVs2AndDeclaredOnesOnVs3) {
     const char* src =
         "struct Out { float4 p : SV_POSITION; float4 c : COLOR1; float2 t : TEXCOORD3; float f : FOG; float s : PSIZE; };\n"
