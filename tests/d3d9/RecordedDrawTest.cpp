@@ -12,6 +12,14 @@ protected:
             reinterpret_cast<uint32_t*>(row)[x] = argb;
         });
     }
+    // A device drawing textured quads in a scene begun on a black target.
+    void BeginTexturedScene(UINT width, UINT height) {
+        CreateWindowed(width, height);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetFVF(TEXTURED_FVF);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+    }
 };
 
 // A quad over [x0, x1) x [y0, y1) with texture coordinates 0..1.
@@ -21,11 +29,8 @@ void DrawRect(IDirect3DDevice9* d, float x0, float y0, float x1, float y1) {
 }
 
 TEST_F(RecordedDrawTest, LocksReadBacksAndReleasesInsideASceneSeeTheDrawsBeforeThem) {
-    CreateWindowed(96, 64);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetFVF(TEXTURED_FVF);
-    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    BeginTexturedScene(96, 64);
+    if (HasFatalFailure()) return;
 
     // Released while its draw is still recorded: the draw shows it.
     IDirect3DTexture9* red = SolidTexture(0xFFFF0000);
@@ -60,11 +65,8 @@ TEST_F(RecordedDrawTest, LocksReadBacksAndReleasesInsideASceneSeeTheDrawsBeforeT
 TEST_F(RecordedDrawTest, ATextureHeldOnlyByAReleasedStateBlockStillShowsInItsDraw) {
     // Releasing a state block does not flush by itself (draws copy the state), but the
     // texture it held goes with it, and that must flush the draw that samples it first.
-    CreateWindowed(32, 32);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetFVF(TEXTURED_FVF);
-    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    BeginTexturedScene(32, 32);
+    if (HasFatalFailure()) return;
     IDirect3DTexture9* red = SolidTexture(0xFFFF0000);
     device->SetTexture(0, red);
     DrawRect(device, 0, 0, 32, 32);

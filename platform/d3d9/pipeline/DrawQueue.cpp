@@ -17,7 +17,7 @@ namespace {
 // touches. All are multiples of the 8x2 block and the 2x2 quad.
 constexpr int32_t QUEUE_TILE_MIN_HEIGHT = 4;
 constexpr int32_t QUEUE_TILE_MAX_HEIGHT = 64;
-constexpr uint32_t QUEUE_TILES_PER_WORKER = 12;
+constexpr uint32_t QUEUE_TILES_PER_WORKER = 6;
 constexpr int32_t QUEUE_TILE_MAX_WIDTH = 128;
 
 struct ClearCommand {
