@@ -24,6 +24,7 @@ static std::vector<std::pair<int, int>> Layout(Window* w, Painter& p) {
 }
 
 void DrawMenuBar(Window* w) {
+    ReclaimStore(w);
     w->menuBarDirty = false;
     Menu* bar = FindMenuRecord(w->menu);
     int height = MenuBarHeight(w);

@@ -35,6 +35,7 @@ RECT ClientInStore(Window* w, Window* top) {
 
 HDC DCForWindow(Window* w) {
     Window* top = TopLevelOf(w);
+    ReclaimStore(top);
     if (!top || top->pixels.empty()) {
         // A window without pixels still gets a working DC that draws nothing.
         RECT c;
@@ -87,6 +88,7 @@ void ResizeStore(Window* w) {
     if (!w->surface) return;
     host::Rect sr = SurfaceRectOf(w);
     if (sr.width == w->storeWidth && sr.height == w->storeHeight) return;
+    ReclaimStore(w);
     std::vector<uint32_t> old = std::move(w->pixels);
     int oldWidth = w->storeWidth, oldHeight = w->storeHeight;
     w->storeWidth = sr.width;
@@ -108,10 +110,37 @@ void ResizeStore(Window* w) {
     w->menuBarDirty = true;
 }
 
+void ReclaimStore(Window* w) {
+    if (!w || !w->storeLent) return;
+    w->storeLent = false;
+    // The host kept the frame since it was presented, so this never fails while the surface lives.
+    host::Current().CopyPresented(w->surface, w->storeWidth, w->storeHeight, w->storeHeight, w->pixels);
+}
+
 void PresentStore(Window* w) {
+    ReclaimStore(w);
     if (!w || !w->surface || w->pixels.empty()) return;
     if (w->menuBarDirty) DrawMenuBar(w);
     host::Current().Present(w->surface, w->storeWidth, w->storeHeight, w->storeWidth * 4, w->pixels.data());
+}
+
+void PresentStoreLending(Window* w) {
+    if (!w || !w->surface || w->pixels.empty()) return;
+    if (w->menuBarDirty) DrawMenuBar(w);
+    // A live window DC points into the store: it keeps its block while one exists.
+    if (!WindowDCs().empty()) {
+        PresentStore(w);
+        return;
+    }
+    const size_t size = w->pixels.size();
+    if (!host::Current().PresentAdopting(w->surface, w->storeWidth, w->storeHeight, w->pixels)) return;
+    w->storeLent = true;
+    // The block handed back is the frame presented before, menu bar rows and all; one of
+    // another size (the first present, or one after a resize) is refilled from the new frame.
+    if (w->pixels.size() != size) {
+        w->pixels.resize(size);
+        host::Current().CopyPresented(w->surface, w->storeWidth, w->storeHeight, w->storeHeight, w->pixels);
+    }
 }
 
 void InvalidateWindow(Window* w, bool erase) {

@@ -80,6 +80,15 @@ void CopyIntoClient(Window* top, Window* w, int width, int height, int pitchByte
     }
 }
 
+// True when the pixels fill all the store below the menu bar at their own size (no stretching).
+bool CoversClientAtItsSize(Window* top, Window* w, int width, int height) {
+    RECT c = ClientRectOnScreen(w);
+    host::Rect sr = SurfaceRectOf(top);
+    const int above = c.top - sr.y;
+    return c.left == sr.x && c.right - c.left == width && c.bottom - c.top == height && width == top->storeWidth &&
+           above >= 0 && above + height == top->storeHeight;
+}
+
 void CountFrame(Window* top) {
     RunLimits& r = Limits();
     LoadLimits();
@@ -93,6 +102,7 @@ void CountFrame(Window* top) {
         GetClientRect(top->handle, &c);
         int menu = MenuBarHeight(top);
         std::string error;
+        ReclaimStore(top);
         if (c.right > 0 && c.bottom > 0 &&
             host::WritePng(r.snapshotPath, c.right, c.bottom, top->storeWidth * 4,
                            top->pixels.data() + static_cast<size_t>(menu) * top->storeWidth, error))
@@ -123,9 +133,19 @@ bool PresentClientPixels(HWND window, int width, int height, int pitchBytes, con
     Window* top = TopLevelOf(w);
     if (!w || !top || !top->surface) return false;
     w->presentedByDevice = true;
-    if (bgra && width > 0 && height > 0 && pitchBytes >= width * 4 && !top->pixels.empty())
+    if (bgra && width > 0 && height > 0 && pitchBytes >= width * 4 && !top->pixels.empty()) {
+        // A frame that covers all the store below the menu bar replaces every pixel of it but the
+        // bar's, which a lent store's block holds as presented last: the host may keep the
+        // store's block itself, and the next such frame overwrites the block it hands back.
+        const bool whole = CoversClientAtItsSize(top, w, width, height);
+        if (whole) top->storeLent = false;
+        else ReclaimStore(top);
         CopyIntoClient(top, w, width, height, pitchBytes, bgra);
-    PresentStore(top);
+        if (whole) PresentStoreLending(top);
+        else PresentStore(top);
+    } else {
+        PresentStore(top);
+    }
     CountFrame(top);
     return true;
 }

@@ -105,6 +105,7 @@ std::vector<uint32_t> ClientPixels(HWND window, int& width, int& height) {
     width = height = 0;
     Window* w = FindWindowRecord(window);
     Window* top = TopLevelOf(w);
+    ReclaimStore(top);
     if (!w || !top || top->pixels.empty()) return {};
     RECT c = ClientRectOnScreen(w);
     host::Rect sr = SurfaceRectOf(top);

@@ -76,6 +76,10 @@ struct Window {
     std::vector<uint32_t> pixels;
     int storeWidth = 0;
     int storeHeight = 0;
+    // The host keeps the store's last presented pixels itself (PresentAdopting) and `pixels`
+    // holds a block of the same size with an older frame under the same menu bar rows:
+    // ReclaimStore copies the last frame back.
+    bool storeLent = false;
 };
 
 struct MenuItem {
@@ -162,6 +166,9 @@ POINT ClientOrigin(const Window* w);  // client (0,0) in screen coordinates
 // Painting (Paint.cpp)
 void ResizeStore(Window* w);
 void PresentStore(Window* w);  // hands the backing store to the host
+void ReclaimStore(Window* w);  // takes back a store lent to the host, before it is read or drawn into
+// Presents the store, letting the host keep the block itself rather than a copy (storeLent).
+void PresentStoreLending(Window* w);
 void InvalidateWindow(Window* w, bool erase);
 
 // Menus (MenuBar.cpp, MenuLoop.cpp)

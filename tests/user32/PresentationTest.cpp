@@ -38,6 +38,62 @@ TEST_F(PresentationTest, PixelsAreStretchedToTheClientAreaBelowTheMenuBar) {
     EXPECT_FALSE(user32::PresentClientPixels(reinterpret_cast<HWND>(0x1234), 2, 2, 8, src));
 }
 
+// Frames that fill the client area at its size, with and without a menu bar above it: each
+// must reach the host row for row under the same bar, and whatever draws into the window
+// afterwards (a window DC, a frame of another size) must start from the last frame.
+TEST_F(PresentationTest, WholeClientFramesReachTheHostAndStayInTheStore) {
+    for (bool withMenu : {false, true}) {
+        SCOPED_TRACE(withMenu ? "menu bar" : "no menu bar");
+        HMENU menu = nullptr;
+        if (withMenu) {
+            menu = CreateMenu();
+            AppendMenuA(menu, MF_STRING, 1, "&File");
+        }
+        // Hidden, so that the host holds no earlier block of the store at the first frame.
+        HWND w = Create(WS_POPUP, menu, 64, 48);
+        RECT c;
+        GetClientRect(w, &c);
+        const int width = c.right, height = c.bottom;
+        const auto* s = headless->Surface(user32::HostSurfaceOf(w));
+        auto frame = [&](uint32_t tag) {
+            std::vector<uint32_t> f(static_cast<size_t>(width) * height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) f[static_cast<size_t>(y) * width + x] = tag << 16 | uint32_t(y) << 8 | uint32_t(x);
+            return f;
+        };
+        const size_t barPixels = static_cast<size_t>(withMenu ? GetSystemMetrics(SM_CYMENU) : 0) * width;
+        auto bar = [&] { return std::vector<uint32_t>(s->pixels.begin(), s->pixels.begin() + barPixels); };
+        auto client = [&] { return std::vector<uint32_t>(s->pixels.begin() + barPixels, s->pixels.end()); };
+        std::vector<uint32_t> expected, firstBar;
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            expected = frame(tag);
+            ASSERT_TRUE(user32::PresentClientPixels(w, width, height, width * 4, expected.data()));
+            ASSERT_EQ(s->width, width);
+            ASSERT_EQ(s->pixels.size(), barPixels + expected.size());
+            ASSERT_EQ(client(), expected) << "frame " << tag;
+            if (tag == 1) firstBar = bar();
+            ASSERT_EQ(bar(), firstBar) << "frame " << tag;
+        }
+        if (withMenu) {
+            EXPECT_NE(firstBar, std::vector<uint32_t>(barPixels, 0));
+        }
+        HDC dc = GetDC(w);
+        SetPixel(dc, 5, 7, RGB(0xFF, 0, 0));
+        ReleaseDC(w, dc);
+        expected[7 * static_cast<size_t>(width) + 5] = 0x00FF0000;
+        EXPECT_EQ(client(), expected);
+        int cw = 0, ch = 0;
+        EXPECT_EQ(user32::testing::ClientPixels(w, cw, ch), expected);
+        expected = frame(4);
+        ASSERT_TRUE(user32::PresentClientPixels(w, width, height, width * 4, expected.data()));
+        const uint32_t one = 0x00ABCDEF;
+        ASSERT_TRUE(user32::PresentClientPixels(w, 1, 1, 4, &one));
+        EXPECT_EQ(client(), std::vector<uint32_t>(expected.size(), one));
+        EXPECT_EQ(bar(), firstBar);
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(PresentationTest, FrameLimitClosesTheMainWindowAndWritesTheSnapshot) {
     std::string path = ProcessTempDir() + "winsys_snapshot.png";
     std::remove(path.c_str());

@@ -171,6 +171,29 @@ void HeadlessBackend::Present(SurfaceId id, int width, int height, int pitchByte
     }
 }
 
+bool HeadlessBackend::PresentAdopting(SurfaceId id, int width, int height, std::vector<uint32_t>& pixels) {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end() || width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height)
+        return false;
+    SurfaceState& s = it->second;
+    s.width = width;
+    s.height = height;
+    s.pixels.swap(pixels);
+    return true;
+}
+
+bool HeadlessBackend::CopyPresented(SurfaceId id, int width, int height, int rows, std::vector<uint32_t>& out) {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return false;
+    const SurfaceState& s = it->second;
+    const size_t size = static_cast<size_t>(width) * height;
+    if (s.width != width || s.height != height || s.pixels.size() != size || out.size() != size || rows < 0 ||
+        rows > height)
+        return false;
+    std::copy(s.pixels.begin(), s.pixels.begin() + static_cast<ptrdiff_t>(width) * rows, out.begin());
+    return true;
+}
+
 void HeadlessBackend::Raise(SurfaceId) {}
 
 bool HeadlessBackend::WaitEvent(Event& event, int timeoutMs) {

@@ -35,6 +35,9 @@ public:
     void SetIcon(SurfaceId id, int width, int height, const uint32_t* bgra) override;
     void SetMinimumSize(SurfaceId id, int width, int height) override;
     void Present(SurfaceId id, int width, int height, int pitchBytes, const uint32_t* bgra) override;
+    // Keeps the caller's block as the surface's pixels, handing back the previous one.
+    bool PresentAdopting(SurfaceId id, int width, int height, std::vector<uint32_t>& pixels) override;
+    bool CopyPresented(SurfaceId id, int width, int height, int rows, std::vector<uint32_t>& out) override;
     void Raise(SurfaceId id) override;
 
     bool WaitEvent(Event& event, int timeoutMs) override;

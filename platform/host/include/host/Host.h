@@ -127,6 +127,20 @@ public:
     virtual void SetMinimumSize(SurfaceId id, int width, int height) = 0;
     // Shows a block of 32-bit pixels (blue in the low byte) as the surface's contents.
     virtual void Present(SurfaceId id, int width, int height, int pitchBytes, const uint32_t* bgra) = 0;
+    // Shows a tightly packed block like Present, and may keep the block itself instead of a
+    // copy: it then hands back in `pixels` a block of unspecified contents (the one it held
+    // before) and returns true. A backend that returns true keeps the frame until the next
+    // present and gives it back through CopyPresented. The default presents a copy.
+    virtual bool PresentAdopting(SurfaceId id, int width, int height, std::vector<uint32_t>& pixels) {
+        Present(id, width, height, width * 4, pixels.data());
+        return false;
+    }
+    // Copies the first `rows` rows of the last frame PresentAdopting kept into `out`, a block
+    // of the same width x height; false when the surface holds no such frame.
+    virtual bool CopyPresented(SurfaceId id, int width, int height, int rows, std::vector<uint32_t>& out) {
+        (void)id, (void)width, (void)height, (void)rows, (void)out;
+        return false;
+    }
     virtual void Raise(SurfaceId id) = 0;  // bring to front and give it the keyboard focus
 
     // Events: waits up to timeoutMs (0 = poll, negative = forever) for one event.
