@@ -118,8 +118,9 @@ const char* FastRoutineFor(const DrawState& state) {
     return FastRoutineName(c);
 }
 
-HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
-                     const uint8_t* vertices, uint32_t stride, DrawCommand* out) {
+HRESULT AssembleDraw(const std::shared_ptr<const DrawState>& snapshot, PipelineKind kind, D3DPRIMITIVETYPE type,
+                     uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride, DrawCommand* out) {
+    const DrawState& state = *snapshot;
     if (primitiveCount == 0) return D3D_OK;
     if (!vertices || primitiveCount > DRAW_MAX_PRIMITIVES) return D3DERR_INVALIDCALL;
     const SurfaceView& rt = state.renderTarget;
@@ -144,8 +145,8 @@ HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE
     default: return D3DERR_INVALIDCALL;
     }
 
-    out->state = state;
-    const DrawState& s = out->state;
+    out->state = snapshot;
+    const DrawState& s = state;
     DrawContext& c = out->context;
     BuildDrawContext(s, kind, &c);
     if (c.clip.x0 >= c.clip.x1 || c.clip.y0 >= c.clip.y1) return D3D_OK;
@@ -154,8 +155,7 @@ HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE
     std::vector<SetupVertex>& v = out->vertices;
     // Triangles point into the vertices: room for the corners of points and lines is made first.
     v.reserve(vertexCount + (corners ? 4 * size_t(primitiveCount) : 0));
-    v.resize(vertexCount);
-    for (uint32_t i = 0; i < vertexCount; ++i) FetchVertex(layout, vertices + size_t(i) * stride, &v[i]);
+    for (uint32_t i = 0; i < vertexCount; ++i) v.push_back(FetchVertex(layout, vertices + size_t(i) * stride));
 
     DWORD cull = s.renderStates[D3DRS_CULLMODE];
     uint32_t texSets = kind == PipelineKind::Reference ? 0xFF : c.fast.texSetMask;

@@ -89,18 +89,18 @@ struct DrawContext {
     FastSetup fast;
 };
 
-// A draw ready to rasterise: its own copy of the state, the context built from it, and the
-// triangles (which point into vertices).
+// A draw ready to rasterise: the state snapshot (shared with the neighbouring commands that
+// saw the same state), the context built from it, and the triangles (which point into vertices).
 struct DrawCommand {
-    DrawState state;
+    std::shared_ptr<const DrawState> state;
     DrawContext context;
     std::vector<SetupVertex> vertices;
     std::vector<Triangle> triangles;
 };
 
 // Validates a draw and assembles its triangles; D3D_OK with no triangles when nothing shows.
-HRESULT AssembleDraw(const DrawState& state, PipelineKind kind, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
-                     const uint8_t* vertices, uint32_t stride, DrawCommand* out);
+HRESULT AssembleDraw(const std::shared_ptr<const DrawState>& snapshot, PipelineKind kind, D3DPRIMITIVETYPE type,
+                     uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride, DrawCommand* out);
 
 // Decodes the state a draw reads into a context for the given path.
 void BuildDrawContext(const DrawState& state, PipelineKind kind, DrawContext* context);

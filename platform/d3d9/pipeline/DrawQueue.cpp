@@ -4,7 +4,10 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace d3d9pipe {
@@ -21,7 +24,7 @@ constexpr uint32_t QUEUE_TILES_PER_WORKER = 6;
 constexpr int32_t QUEUE_TILE_MAX_WIDTH = 128;
 
 struct ClearCommand {
-    DrawState state;
+    std::shared_ptr<const DrawState> state;
     std::vector<D3DRECT> rects;
     DWORD flags;
     D3DCOLOR color;
@@ -50,6 +53,23 @@ bool SameExtraTargets(const SurfaceView (&a)[MAX_RENDER_TARGETS - 1], const Surf
     return true;
 }
 
+bool SameView(const SurfaceView& a, const SurfaceView& b) {
+    return a.bits == b.bits && a.pitch == b.pitch && a.width == b.width && a.height == b.height &&
+           a.format == b.format && a.depth == b.depth && a.slicePitch == b.slicePitch;
+}
+
+// Every value a command reads: the arrays and scalars before the surfaces byte for byte (they
+// hold no padding), the surfaces field by field.
+bool SameDrawState(const DrawState& a, const DrawState& b) {
+    static_assert(std::is_standard_layout<DrawState>::value, "DrawState is compared by offset");
+    if (std::memcmp(&a, &b, offsetof(DrawState, renderTarget)) != 0) return false;
+    if (!SameView(a.renderTarget, b.renderTarget) || !SameView(a.depthStencil, b.depthStencil) || a.fvf != b.fvf)
+        return false;
+    for (uint32_t i = 0; i + 1 < MAX_RENDER_TARGETS; ++i)
+        if (!SameView(a.extraTargets[i], b.extraTargets[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 struct DrawQueue::Impl {
@@ -64,6 +84,13 @@ struct DrawQueue::Impl {
     SurfaceView target, depthStencil;  // what the recorded commands write
     SurfaceView extraTargets[MAX_RENDER_TARGETS - 1];
     bool empty = true;
+    // The state of the last recorded command, shared by the following ones while it holds.
+    std::shared_ptr<const DrawState> snapshot;
+
+    const std::shared_ptr<const DrawState>& Snapshot(const DrawState& s) {
+        if (!snapshot || !SameDrawState(*snapshot, s)) snapshot = std::make_shared<const DrawState>(s);
+        return snapshot;
+    }
 
     // Prepares the tile grid for a command writing these surfaces, flushing first when the
     // earlier commands write others.
@@ -132,7 +159,7 @@ struct DrawQueue::Impl {
                     if (t.x1 < t.x2 && t.y1 < t.y2) rects.push_back(t);
                 }
                 if (!rects.empty())
-                    d3d9pipe::Clear(cc.state, uint32_t(rects.size()), rects.data(), cc.flags, cc.color, cc.z, cc.stencil);
+                    d3d9pipe::Clear(*cc.state, uint32_t(rects.size()), rects.data(), cc.flags, cc.color, cc.z, cc.stencil);
                 continue;
             }
             const DrawCommand& dc = *draws[e.command];
@@ -161,7 +188,7 @@ HRESULT DrawQueue::Draw(const DrawState& state, D3DPRIMITIVETYPE type, uint32_t 
                         const uint8_t* vertices, uint32_t stride) {
     Impl& q = *impl_;
     auto command = std::make_unique<DrawCommand>();
-    HRESULT hr = AssembleDraw(state, q.kind, type, primitiveCount, vertices, stride, command.get());
+    HRESULT hr = AssembleDraw(q.Snapshot(state), q.kind, type, primitiveCount, vertices, stride, command.get());
     if (FAILED(hr) || command->triangles.empty()) return hr;
     if (q.kind == PipelineKind::Reference) {
         for (const Triangle& t : command->triangles) DrawTriangleReference(command->context, t);
@@ -193,7 +220,7 @@ void DrawQueue::Clear(const DrawState& state, uint32_t count, const D3DRECT* rec
     }
     q.Begin(*this, state);
     auto command = std::make_unique<ClearCommand>();
-    command->state = state;
+    command->state = q.Snapshot(state);
     command->flags = flags;
     command->color = color;
     command->z = z;
@@ -217,6 +244,7 @@ void DrawQueue::Clear(const DrawState& state, uint32_t count, const D3DRECT* rec
 
 void DrawQueue::Flush() {
     Impl& q = *impl_;
+    q.snapshot.reset();
     if (q.empty) return;
     q.busy.clear();
     for (uint32_t t = 0; t < q.tiles.size(); ++t)

@@ -63,7 +63,7 @@ void ReadColor(const uint8_t* src, float out[4]) {
 
 }  // namespace
 
-void FetchVertex(const VertexLayout& layout, const uint8_t* src, SetupVertex* out) {
+SetupVertex FetchVertex(const VertexLayout& layout, const uint8_t* src) {
     SetupVertex v;
     float pos[4];
     std::memcpy(pos, src, sizeof pos);
@@ -82,7 +82,7 @@ void FetchVertex(const VertexLayout& layout, const uint8_t* src, SetupVertex* ou
         v.tex[i][0] = v.tex[i][1] = v.tex[i][2] = 0.0f;
         v.tex[i][3] = 1.0f;
     }
-    *out = v;
+    return v;
 }
 
 }  // namespace d3d9pipe

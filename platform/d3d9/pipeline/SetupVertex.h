@@ -28,6 +28,6 @@ struct SetupVertex {
 // Fills *layout for fvf; false (with a reason) for formats the pipeline cannot read.
 bool DescribeFvf(DWORD fvf, VertexLayout* layout, std::string* error);
 
-void FetchVertex(const VertexLayout& layout, const uint8_t* src, SetupVertex* out);
+SetupVertex FetchVertex(const VertexLayout& layout, const uint8_t* src);
 
 }  // namespace d3d9pipe

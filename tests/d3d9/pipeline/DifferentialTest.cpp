@@ -238,6 +238,57 @@ TEST(Differential, FastAndReferencePathsRenderIdenticalBytes) {
     RestoreDefaultVariant();
 }
 
+// Commands recorded with a state, then with one value of it changed, then with the first
+// state again: each must draw with its own state, as the reference draws them one by one.
+TEST(Differential, RecordedCommandsKeepTheStateEachWasRecordedWith) {
+    OwnedTexture tex(8, 8, D3DFMT_A8R8G8B8), other(5, 3, D3DFMT_A8R8G8B8);
+    std::mt19937 rng(11);
+    for (OwnedTexture* t : {&tex, &other}) t->level.FillRandom(rng);
+    const struct {
+        const char* name;
+        std::function<void(DrawState&)> change;
+    } changes[] = {
+        {"render state", [](DrawState& s) { BlendBySourceAlpha(s); }},
+        {"texture stage", [](DrawState& s) { s.textureStageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG2; }},
+        {"sampler", [](DrawState& s) { s.samplerStates[0][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR; }},
+        {"texture", [&](DrawState& s) { s.textures[0] = &other.view; }},
+        {"scissor rectangle", [](DrawState& s) { s.scissorRect = {5, 3, 21, 30}; }},
+        {"viewport", [](DrawState& s) { s.viewport = {6, 1, 20, 24, 0, 1}; }},
+        {"vertex format", [](DrawState& s) { s.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE; }},
+    };
+    const std::vector<Variant> variants = FastVariants();
+    uint32_t seed = 50;
+    for (const auto& c : changes) {
+        const std::vector<ColorTexVertex> a = RandomTriangles(seed++, 12), b = RandomTriangles(seed++, 12),
+                                          d = RandomTriangles(seed++, 12);
+        ExpectEveryVariantMatchesReference(variants, c.name, [&](PipelineKind kind, std::vector<uint8_t>& bytes) {
+            OwnedSurface rt(32, 32, D3DFMT_A8R8G8B8);
+            DrawState first = MakeState(rt);
+            first.fvf = COLOR_TEX_FVF;
+            first.textures[0] = &tex.view;
+            first.renderStates[D3DRS_SCISSORTESTENABLE] = TRUE;
+            first.scissorRect = {0, 0, 32, 32};
+            DrawState changed = first;
+            c.change(changed);
+            auto draw = [](DrawQueue& q, const DrawState& s, const std::vector<ColorTexVertex>& v) {
+                return q.Draw(s, D3DPT_TRIANGLELIST, uint32_t(v.size() / 3), reinterpret_cast<const uint8_t*>(v.data()),
+                              sizeof(ColorTexVertex));
+            };
+            DrawQueue queue(kind);
+            queue.Clear(first, 0, nullptr, D3DCLEAR_TARGET, 0x40302010, 1.0f, 0);
+            ASSERT_EQ(draw(queue, first, a), D3D_OK);
+            ASSERT_EQ(draw(queue, changed, b), D3D_OK);
+            queue.Clear(changed, 0, nullptr, D3DCLEAR_TARGET, 0x10203040, 1.0f, 0);
+            ASSERT_EQ(draw(queue, changed, b), D3D_OK);
+            ASSERT_EQ(draw(queue, first, d), D3D_OK);
+            queue.Flush();
+            bytes = rt.memory;
+        });
+        if (HasFatalFailure()) break;
+    }
+    RestoreDefaultVariant();
+}
+
 TEST(Differential, LargeTrianglesOverManyTilesGiveTheSameBytes) {
     // Triangles crossing many tiles, overlapping and blended, through the shader and the
     // generic stages, on every worker count.
