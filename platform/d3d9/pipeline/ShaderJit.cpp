@@ -749,19 +749,30 @@ WideJitCode* Compile(const WideProgram& wide, bool tabled, WideJitEntry* entry, 
 
 }  // namespace
 
-void CompileWideJit(WideProgram* wide, bool straightLine) {
-    if (!straightLine || !__builtin_cpu_supports("avx2")) return;
-    // Without native code the kernels run the program instead.
-    wide->jitCode = Compile(*wide, false, &wide->jit, &wide->jitCallsBack);
-    if (!wide->jitCode) wide->jit = nullptr;
-    if (wide->jitCode && wide->tapCount)
-        wide->jitTabledCode = Compile(*wide, true, &wide->jitTabled, &wide->jitTabledCallsBack);
-    if (!wide->jitTabledCode) wide->jitTabled = nullptr;
+void AllowWideJit(WideProgram* wide, bool straightLine) {
+    wide->nativeAllowed = straightLine && __builtin_cpu_supports("avx2");
+}
+
+const WideNativeBody* NativeBody(const WideProgram& wide, bool tabled) {
+    if (!wide.nativeAllowed || (tabled && !wide.tapCount)) return nullptr;
+    WideNativeBody& body = wide.native[tabled];
+    if (!body.ready.load(std::memory_order_acquire)) {
+        // Tiles on several workers may reach a body first at once: one compiles, the others wait.
+        std::lock_guard<std::mutex> hold(body.making);
+        if (!body.ready.load(std::memory_order_relaxed)) {
+            body.code = Compile(wide, tabled, &body.entry, &body.callsBack);
+            if (!body.code) body.entry = nullptr;
+            body.ready.store(true, std::memory_order_release);
+        }
+    }
+    return body.entry ? &body : nullptr;
 }
 
 #else
 
-void CompileWideJit(WideProgram*, bool) {}
+void AllowWideJit(WideProgram*, bool) {}
+
+const WideNativeBody* NativeBody(const WideProgram&, bool) { return nullptr; }
 
 #endif
 
