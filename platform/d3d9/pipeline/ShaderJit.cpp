@@ -753,14 +753,14 @@ void AllowWideJit(WideProgram* wide, bool straightLine) {
     wide->nativeAllowed = straightLine && __builtin_cpu_supports("avx2");
 }
 
-const WideNativeBody* NativeBody(const WideProgram& wide, bool tabled) {
-    if (!wide.nativeAllowed || (tabled && !wide.tapCount)) return nullptr;
+const WideNativeBody* MakeNativeBody(const WideProgram& wide, bool tabled) {
     WideNativeBody& body = wide.native[tabled];
-    if (!body.ready.load(std::memory_order_acquire)) {
+    {
         // Tiles on several workers may reach a body first at once: one compiles, the others wait.
         std::lock_guard<std::mutex> hold(body.making);
         if (!body.ready.load(std::memory_order_relaxed)) {
-            body.code = Compile(wide, tabled, &body.entry, &body.callsBack);
+            if (wide.nativeAllowed && (!tabled || wide.tapCount))
+                body.code = Compile(wide, tabled, &body.entry, &body.callsBack);
             if (!body.code) body.entry = nullptr;
             body.ready.store(true, std::memory_order_release);
         }
@@ -772,7 +772,10 @@ const WideNativeBody* NativeBody(const WideProgram& wide, bool tabled) {
 
 void AllowWideJit(WideProgram*, bool) {}
 
-const WideNativeBody* NativeBody(const WideProgram&, bool) { return nullptr; }
+const WideNativeBody* MakeNativeBody(const WideProgram& wide, bool tabled) {
+    wide.native[tabled].ready.store(true, std::memory_order_release);  // never any: entry stays null
+    return nullptr;
+}
 
 #endif
 

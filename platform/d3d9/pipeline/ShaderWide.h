@@ -226,7 +226,13 @@ void AllowWideJit(WideProgram* wide, bool straightLine);
 
 // The program's general or tabled native body, compiled now if this is its first use; null when
 // the program has none (not allowed, no taps for a tabled body, or the code cannot be made).
-const WideNativeBody* NativeBody(const WideProgram& wide, bool tabled);
+// Asked once a block: a made body costs one load.
+const WideNativeBody* MakeNativeBody(const WideProgram& wide, bool tabled);
+inline const WideNativeBody* NativeBody(const WideProgram& wide, bool tabled) {
+    const WideNativeBody& body = wide.native[tabled];
+    if (body.ready.load(std::memory_order_acquire)) return body.entry ? &body : nullptr;
+    return MakeNativeBody(wide, tabled);
+}
 
 // Builds the wide form of a validated program; false if it has something the wide form lacks.
 bool TranslateWide(const ShaderProgram& program, WideProgram* wide);
