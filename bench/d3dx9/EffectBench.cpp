@@ -10,6 +10,8 @@
 
 #include "PixelBlock.h"
 #include "Pipeline.h"
+#include "ShaderProgram.h"
+#include "ShaderWide.h"
 #include "d3dx9/compiler/CubicEffect.h"
 #include "hlslc/Hlslc.h"
 
@@ -44,6 +46,24 @@ void BM_TranslateCubicShader(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TranslateCubicShader)->Unit(benchmark::kMicrosecond);
+
+// Translation and then the native body or bodies its first draws compile: 0 the tabled one the
+// demo's screen-aligned panel runs, 1 both.
+void BM_TranslateCubicShaderWithNativeCode(benchmark::State& state) {
+    hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, hlslc::CompileOptions());
+    if (!r.ok) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    const DWORD* tokens = reinterpret_cast<const DWORD*>(r.effect.shaders[0].tokens.data());
+    for (auto _ : state) {
+        d3d9pipe::ShaderProgramPtr program;
+        d3d9pipe::TranslatePixelShader(tokens, d3d9pipe::ShaderLimits(), &program, nullptr, nullptr);
+        benchmark::DoNotOptimize(d3d9pipe::NativeBody(*program->wide, true));
+        if (state.range(0)) benchmark::DoNotOptimize(d3d9pipe::NativeBody(*program->wide, false));
+    }
+}
+BENCHMARK(BM_TranslateCubicShaderWithNativeCode)->ArgName("both")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 std::vector<uint32_t> Texels() {
     std::vector<uint32_t> t(TW * TH);

@@ -69,6 +69,10 @@ enum TextureKind : uint8_t {
     TEXTURE_VOLUME = 2,  // levels of depth slices, sampled at (u, v, w)
 };
 
+// The float texels last expanded from one of a texture's levels for the shader's point
+// sampler, kept so a draw that samples unchanged texels does not decode them again.
+struct DecodedTexelCache;
+
 struct TextureView {
     uint8_t kind = TEXTURE_PLANAR;
     uint32_t levelCount = 0;
@@ -79,6 +83,8 @@ struct TextureView {
     const SurfaceView& Face(uint32_t face, uint32_t level) const {
         return face == 0 ? levels[level] : cubeFaces[face - 1][level];
     }
+    // Filled by the pixel shader's setup; released with the view.
+    mutable std::shared_ptr<DecodedTexelCache> decoded;
 };
 
 // Samples a texture at (u, v), a volume at (u, v, w) or a cube in the direction (u, v, w), at an

@@ -188,6 +188,7 @@ private:
     Workspace& ws_;
     WideFrame& f_;
     bool inputsCopied_ = false;  // the workspace holds this block's input rows
+    const WideNativeBody* native_ = nullptr;  // the native body this block runs, if any
 };
 
 const float* BlockMachine::RelativeRow(const WideSource& s, uint32_t component) const {
@@ -438,7 +439,8 @@ void BlockMachine::Run() {
     if (ws_.serial != c_.serial) ResolveArguments();
     // Native code reads the caller's inputs in place; its call-backs copy them on first need.
     inputsCopied_ = false;
-    if (!(w_.jit && Level() == ShaderDispatch::Native)) CopyInputs();
+    native_ = Level() == ShaderDispatch::Native ? NativeBody(w_, in_.taps != nullptr) : nullptr;
+    if (!native_) CopyInputs();
     Execute();
     std::memcpy(out_->color, ws_.out.color, sizeof out_->color);
     if (p_.colorOutMask & ~1u) std::memcpy(out_->extraColor, ws_.out.extraColor, sizeof out_->extraColor);
@@ -459,7 +461,7 @@ void BlockMachine::Execute() {
     for (uint32_t half = 0; half < 2; ++half)
         for (uint64_t bits = w_.zeroTemps[half]; bits; bits &= bits - 1)
             std::memset(f_.rows[WIDE_FRAME_TEMP + 64 * half + uint32_t(__builtin_ctzll(bits))], 0, sizeof f_.rows[0]);
-    const bool native = w_.jit && Level() == ShaderDispatch::Native;
+    const bool native = native_ != nullptr;
     // Native code has no predicated operation or flow control: nothing reads the predicate.
     if (!native) std::memset(f_.rows[WIDE_FRAME_PREDICATE], 0, 4 * sizeof f_.rows[0]);
     bool front = c_.cullMode == D3DCULL_CW ? !in_.frontFacing : in_.frontFacing;
@@ -468,10 +470,8 @@ void BlockMachine::Execute() {
         for (float& x : f_.rows[WIDE_FRAME_FACE]) x = face;
     SetLoop(0);
     if (native) {
-        const bool tabled = in_.taps != nullptr;
-        if (tabled) TabledBlock(*in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), &f_);
-        const WideJitEntry entry = tabled ? w_.jitTabled : w_.jit;
-        entry(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
+        if (in_.taps) TabledBlock(*in_.taps, w_.tapCount, int32_t(in_.posX[0]), int32_t(in_.posY[0]), &f_);
+        native_->entry(reinterpret_cast<char*>(f_.rows), reinterpret_cast<const char*>(&in_),
                reinterpret_cast<const char*>(c_.wideConst.data()), reinterpret_cast<char*>(&ws_.out), this,
                c_.pointTextures);
         return;
@@ -612,7 +612,9 @@ void BlockMachine::RunOne(uint32_t pc, uint32_t half) {
 // Native code without call-backs needs no block machine: it reads the caller's inputs and
 // writes its output in place; the frame gives it temporaries read before written (zero), the
 // face and the tap tables.
-void RunNativeBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out, bool tabled, WideFrame& f) {
+void RunNativeBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutput* out, const WideNativeBody& body,
+                    WideFrame& f) {
+    const bool tabled = in.taps != nullptr;
     const ShaderProgram& p = *c.program;
     const WideProgram& w = *p.wide;
     if (!w.writesColor) std::memset(out->color, 0, sizeof out->color);
@@ -628,9 +630,8 @@ void RunNativeBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
     if (f.rows[WIDE_FRAME_FACE][0] != face)
         for (float& x : f.rows[WIDE_FRAME_FACE]) x = face;
     if (tabled) TabledBlock(*in.taps, w.tapCount, int32_t(in.posX[0]), int32_t(in.posY[0]), &f);
-    (tabled ? w.jitTabled : w.jit)(reinterpret_cast<char*>(f.rows), reinterpret_cast<const char*>(&in),
-                                    reinterpret_cast<const char*>(c.wideConst.data()), reinterpret_cast<char*>(out),
-                                    nullptr, c.pointTextures);
+    body.entry(reinterpret_cast<char*>(f.rows), reinterpret_cast<const char*>(&in),
+               reinterpret_cast<const char*>(c.wideConst.data()), reinterpret_cast<char*>(out), nullptr, c.pointTextures);
 }
 
 }  // namespace
@@ -666,10 +667,10 @@ void RunShaderBlock(const ShaderContext& c, const BlockAttributes& in, BlockOutp
     }
     thread_local std::unique_ptr<Workspace> workspace;
     if (!workspace) workspace = std::make_unique<Workspace>();  // value-initialised: every row starts at zero
-    if (w->jit && Level() == ShaderDispatch::Native) {
-        const bool tabled = in.taps != nullptr;
-        if (!(tabled ? w->jitTabledCallsBack : w->jitCallsBack)) {
-            RunNativeBlock(c, in, out, tabled, workspace->frame);
+    if (Level() == ShaderDispatch::Native) {
+        const WideNativeBody* body = NativeBody(*w, in.taps != nullptr);
+        if (body && !body->callsBack) {
+            RunNativeBlock(c, in, out, *body, workspace->frame);
             return;
         }
     }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace d3d9pipe {
 namespace {
@@ -485,14 +487,8 @@ bool AddressForWide(uint32_t mode, int64_t index, int64_t size, int64_t* out) {
     return AddressTexel(DWORD(mode), index, size, out);
 }
 
-// Decodes a sampler's texture for the wide form's point sampler when the level of detail
-// cannot change a sample and the filter is point: every sample is then a texel of one level.
-void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vector<float>* texels,
-                        WidePointTexture* view) {
-    bool point = s.minFilter == D3DTEXF_POINT || s.minFilter == D3DTEXF_NONE;
-    if (!point || LodMatters(t, s)) return;
-    const SurfaceView& level = t.levels[std::min(s.maxMipLevel, t.levelCount - 1)];
-    if (uint64_t(level.width) * level.height > SHADER_DECODE_MAX_TEXELS) return;
+// Expands a level to float texels (r, g, b, a each), one texel of room after them.
+void ExpandLevel(const SurfaceView& level, std::vector<float>* texels) {
     texels->resize((size_t(level.width) * level.height + 1) * 4);
     float* out = texels->data();
     uint32_t bpp = BytesPerPixel(level.format);
@@ -515,7 +511,74 @@ void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vec
             out[3] = c.a;
         }
     }
-    view->texels = texels->data();
+}
+
+}  // namespace
+
+// One texture's last expansion: the level's bytes it was made from and the border colour in
+// its last texel. Whatever writes the level (a lock, a copy, a fill, a draw into it) changes the
+// bytes, so comparing them is what decides a reuse.
+struct DecodedTexelCache {
+    const uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    uint32_t width = 0, height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    float border[4] = {};
+    std::vector<uint8_t> source;  // the level's rows, packed
+    std::shared_ptr<const std::vector<float>> texels;
+};
+
+namespace {
+
+std::mutex decodedTexelsLock;  // guards every texture's cache: draws may be prepared on several threads
+
+bool SameSource(const DecodedTexelCache& cache, const SurfaceView& level, const float border[4]) {
+    if (cache.bits != level.bits || cache.pitch != level.pitch || cache.width != level.width ||
+        cache.height != level.height || cache.format != level.format || std::memcmp(cache.border, border, 16) != 0)
+        return false;
+    size_t rowBytes = size_t(level.width) * BytesPerPixel(level.format);
+    for (uint32_t y = 0; y < level.height; ++y)
+        if (std::memcmp(cache.source.data() + y * rowBytes, level.bits + ptrdiff_t(y) * level.pitch, rowBytes) != 0)
+            return false;
+    return true;
+}
+
+// The expansion of a level with the border after it, from the texture's cache when the level's
+// bytes have not changed since, else decoded now and kept in place of the previous one.
+std::shared_ptr<const std::vector<float>> ExpandedLevel(const TextureView& t, const SurfaceView& level,
+                                                        const float border[4]) {
+    std::lock_guard<std::mutex> hold(decodedTexelsLock);
+    if (!t.decoded) t.decoded = std::make_shared<DecodedTexelCache>();
+    DecodedTexelCache& cache = *t.decoded;
+    if (cache.texels && SameSource(cache, level, border)) return cache.texels;
+    auto texels = std::make_shared<std::vector<float>>();
+    ExpandLevel(level, texels.get());
+    std::memcpy(texels->data() + size_t(level.width) * level.height * 4, border, 16);
+    size_t rowBytes = size_t(level.width) * BytesPerPixel(level.format);
+    cache.source.resize(rowBytes * level.height);
+    for (uint32_t y = 0; y < level.height; ++y)
+        std::memcpy(cache.source.data() + y * rowBytes, level.bits + ptrdiff_t(y) * level.pitch, rowBytes);
+    cache.bits = level.bits;
+    cache.pitch = level.pitch;
+    cache.width = level.width;
+    cache.height = level.height;
+    cache.format = level.format;
+    std::memcpy(cache.border, border, 16);
+    cache.texels = texels;
+    return texels;
+}
+
+// Decodes a sampler's texture for the wide form's point sampler when the level of detail
+// cannot change a sample and the filter is point: every sample is then a texel of one level.
+void DecodePointTexture(const TextureView& t, const SamplerSettings& s,
+                        std::shared_ptr<const std::vector<float>>* texels, WidePointTexture* view) {
+    bool point = s.minFilter == D3DTEXF_POINT || s.minFilter == D3DTEXF_NONE;
+    if (!point || LodMatters(t, s)) return;
+    const SurfaceView& level = t.levels[std::min(s.maxMipLevel, t.levelCount - 1)];
+    if (uint64_t(level.width) * level.height > SHADER_DECODE_MAX_TEXELS) return;
+    const float border[4] = {s.border.r, s.border.g, s.border.b, s.border.a};
+    *texels = ExpandedLevel(t, level, border);
+    view->texels = (*texels)->data();
     view->width = level.width;
     view->height = level.height;
     view->addressU = uint32_t(s.addressU);
@@ -530,10 +593,6 @@ void DecodePointTexture(const TextureView& t, const SamplerSettings& s, std::vec
     view->lastFloat[0] = float(view->last[0]);
     view->lastFloat[1] = float(view->last[1]);
     view->rowShift = pow2 ? uint32_t(__builtin_ctz(level.width)) + 4 : 0;
-    out[0] = s.border.r;
-    out[1] = s.border.g;
-    out[2] = s.border.b;
-    out[3] = s.border.a;
     view->address = AddressForWide;
 }
 
@@ -563,7 +622,7 @@ void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, 
         BroadcastWideConstants(*c, c->wideConst.data());
         for (uint32_t s = 0; s < SAMPLER_COUNT; ++s) {
             c->pointTextures[s] = WidePointTexture();
-            c->pointTexels[s].clear();
+            c->pointTexels[s].reset();
             if (c->textures[s] && c->textures[s]->kind == TEXTURE_PLANAR)
                 DecodePointTexture(*c->textures[s], c->samplers[s], &c->pointTexels[s], &c->pointTextures[s]);
         }

@@ -749,19 +749,33 @@ WideJitCode* Compile(const WideProgram& wide, bool tabled, WideJitEntry* entry, 
 
 }  // namespace
 
-void CompileWideJit(WideProgram* wide, bool straightLine) {
-    if (!straightLine || !__builtin_cpu_supports("avx2")) return;
-    // Without native code the kernels run the program instead.
-    wide->jitCode = Compile(*wide, false, &wide->jit, &wide->jitCallsBack);
-    if (!wide->jitCode) wide->jit = nullptr;
-    if (wide->jitCode && wide->tapCount)
-        wide->jitTabledCode = Compile(*wide, true, &wide->jitTabled, &wide->jitTabledCallsBack);
-    if (!wide->jitTabledCode) wide->jitTabled = nullptr;
+void AllowWideJit(WideProgram* wide, bool straightLine) {
+    wide->nativeAllowed = straightLine && __builtin_cpu_supports("avx2");
+}
+
+const WideNativeBody* MakeNativeBody(const WideProgram& wide, bool tabled) {
+    WideNativeBody& body = wide.native[tabled];
+    {
+        // Tiles on several workers may reach a body first at once: one compiles, the others wait.
+        std::lock_guard<std::mutex> hold(body.making);
+        if (!body.ready.load(std::memory_order_relaxed)) {
+            if (wide.nativeAllowed && (!tabled || wide.tapCount))
+                body.code = Compile(wide, tabled, &body.entry, &body.callsBack);
+            if (!body.code) body.entry = nullptr;
+            body.ready.store(true, std::memory_order_release);
+        }
+    }
+    return body.entry ? &body : nullptr;
 }
 
 #else
 
-void CompileWideJit(WideProgram*, bool) {}
+void AllowWideJit(WideProgram*, bool) {}
+
+const WideNativeBody* MakeNativeBody(const WideProgram& wide, bool tabled) {
+    wide.native[tabled].ready.store(true, std::memory_order_release);  // never any: entry stays null
+    return nullptr;
+}
 
 #endif
 

@@ -103,7 +103,7 @@ struct ShaderContext {
     // Samplers whose every sample is a point sample of one level, decoded for the wide form
     // (texels null where the sampler does not qualify).
     WidePointTexture pointTextures[SAMPLER_COUNT];
-    std::vector<float> pointTexels[SAMPLER_COUNT];
+    std::shared_ptr<const std::vector<float>> pointTexels[SAMPLER_COUNT];  // shared with the texture's cache
 };
 
 void PrepareShaderContext(const DrawState& state, const ShaderProgram& program, ShaderContext* context);

@@ -76,7 +76,10 @@ bool Tabulate(const WidePointTexture& tex, const Plane& p, const AxisKey& key, f
 
 const ShaderTapTables* PrepareShaderTaps(const ShaderContext& c, const Triangle& t, const RasterRect& clip) {
     const WideProgram* w = c.program ? c.program->wide.get() : nullptr;
-    if (!w || !w->jitTabled || t.perspective || ShaderDispatchInUse() != ShaderDispatch::Native) return nullptr;
+    if (!w || !w->nativeAllowed || !w->tapCount || t.perspective || ShaderDispatchInUse() != ShaderDispatch::Native)
+        return nullptr;
+    // Tables leave out coordinates only the tabled body can do without: no body, no tables.
+    if (!NativeBody(*w, true)) return nullptr;
     int64_t x0, x1, y0, y1;
     if (!PixelBounds(t, clip, x0, x1, y0, y1)) return nullptr;
     // The blocks the rasteriser visits: 8 columns from a multiple of eight, 2 rows from an even row.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace d3d9pipe {
 
@@ -139,6 +141,16 @@ using WideJitEntry = void (*)(char* frame, const char* in, const char* constants
 struct WideJitCode;
 void DestroyWideJit(WideJitCode* code);
 
+// One native body, made once by whichever thread first needs it; ready is set (release) after
+// entry, code and callsBack, so a reader that sees it set (acquire) sees them.
+struct WideNativeBody {
+    std::atomic<bool> ready{false};
+    std::mutex making;
+    WideJitEntry entry = nullptr;  // null when it cannot be made
+    WideJitCode* code = nullptr;
+    bool callsBack = false;  // the body has call-backs (WideJitCallout)
+};
+
 struct WideProgram {
     WideOp* ops = nullptr;
     uint32_t opCount = 0;
@@ -151,13 +163,12 @@ struct WideProgram {
     bool writesColor = false;    // every lane's oC0 is written in full: it needs no clearing
     WideTap taps[WIDE_MAX_TAPS];
     uint32_t tapCount = 0;
-    WideJitEntry jit = nullptr;  // native code, for programs without flow control or predication
-    WideJitCode* jitCode = nullptr;
-    // Native code for blocks whose every tap has tables: no per-lane sampling, no operation
-    // marked deadWhenTabled, and only the texture-coordinate rows tabledTexComponents read.
-    WideJitEntry jitTabled = nullptr;
-    WideJitCode* jitTabledCode = nullptr;
-    bool jitCallsBack = false, jitTabledCallsBack = false;  // the body has call-backs (WideJitCallout)
+    // Native code (x86-64 with AVX2, programs without flow control or predication): the general
+    // body, and the tabled one for blocks whose every tap has tables (no per-lane sampling, no
+    // operation marked deadWhenTabled, only the texture-coordinate rows tabledTexComponents
+    // read). Each is compiled on its first use: NativeBody.
+    bool nativeAllowed = false;
+    mutable WideNativeBody native[2];  // 0 general, 1 tabled
     uint32_t tabledTexComponents = 0;
     uint64_t tabledZeroTemps[2] = {};  // zeroTemps of the tabled code
     WideProgram() = default;
@@ -210,9 +221,18 @@ extern const WideKernels WIDE_KERNELS_AVX512;
 // lanes 0-7, 1: lanes 8-15), native code's call-back.
 void WideJitCallout(void* machine, uint32_t pc, uint32_t half);
 
-// Compiles a translated wide program to native code when the build, the CPU and the program
-// allow; leaves jit null otherwise.
-void CompileWideJit(WideProgram* wide, bool straightLine);
+// Marks a translated wide program for native code when the build, the CPU and the program allow.
+void AllowWideJit(WideProgram* wide, bool straightLine);
+
+// The program's general or tabled native body, compiled now if this is its first use; null when
+// the program has none (not allowed, no taps for a tabled body, or the code cannot be made).
+// Asked once a block: a made body costs one load.
+const WideNativeBody* MakeNativeBody(const WideProgram& wide, bool tabled);
+inline const WideNativeBody* NativeBody(const WideProgram& wide, bool tabled) {
+    const WideNativeBody& body = wide.native[tabled];
+    if (body.ready.load(std::memory_order_acquire)) return body.entry ? &body : nullptr;
+    return MakeNativeBody(wide, tabled);
+}
 
 // Builds the wide form of a validated program; false if it has something the wide form lacks.
 bool TranslateWide(const ShaderProgram& program, WideProgram* wide);

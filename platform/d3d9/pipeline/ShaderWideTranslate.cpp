@@ -13,8 +13,8 @@ WideProgram::~WideProgram() {
     delete[] ops;
     delete[] constRows;
     delete[] inputRows;
-    DestroyWideJit(jitCode);
-    DestroyWideJit(jitTabledCode);
+    DestroyWideJit(native[0].code);
+    DestroyWideJit(native[1].code);
 }
 
 namespace {
@@ -290,7 +290,7 @@ bool WideTranslator::Run(WideProgram* wide) {
         if ((p_.samplerMask & (1u << s)) && p_.samplerType[s] != (D3DSTT_2D >> D3DSP_TEXTURETYPE_SHIFT)) planarOnly = false;
     if (!planarOnly) return true;
     if (!p_.usesFlowControl && !predicated) FindTaps(wide);
-    CompileWideJit(wide, !p_.usesFlowControl && !predicated);
+    AllowWideJit(wide, !p_.usesFlowControl && !predicated);
     return true;
 }
 

@@ -186,6 +186,8 @@ private:
     bool loopCounterValid = false;
     bool loopCounterUsed = false;
     std::map<std::pair<int, uint8_t>, RegRef> counterLoads;  // (register, lanes) read at aL in this loop
+    // The lanes `mask` of `reg` read at aL into a temporary, once per loop for each key.
+    RegRef LoopCounterLoad(RegRef reg, int key, uint8_t mask, const Location& loc);
     // An input array whose elements are successive input registers, read at aL.
     bool CounterIndexedInput(const Value& base, int count, int stride, const Type& el, const Location& loc, Value& out);
     bool RepCount(const Stmt& s, int* param);

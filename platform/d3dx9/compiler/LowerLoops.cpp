@@ -89,26 +89,26 @@ bool Lowerer::CounterIndexedInput(const Value& base, int count, int stride, cons
         const InputDecl& d = ir.inputs[size_t(first.r.index + k)];
         if (d.misc >= 0) return false;
     }
-    RegRef loaded;
-    auto known = counterLoads.find({-1 - first.r.index, mask});  // inputs keyed apart from constants
-    if (known != counterLoads.end()) {
-        loaded = known->second;
-    } else {
-        Inst ld;
-        ld.op = OP_LDLOOP;
-        ld.dst = NewTemp();
-        ld.mask = mask;
-        ld.srcCount = 1;
-        ld.loc = loc;
-        ld.src[0].reg = first.r;
-        Emit(ld);
-        loaded = counterLoads[{-1 - first.r.index, mask}] = ld.dst;
-        loopCounterUsed = true;
-    }
+    const RegRef loaded = LoopCounterLoad(first.r, -1 - first.r.index, mask, loc);  // inputs keyed apart from constants
     out = Value();
     out.type = el;
     for (int j = 0; j < stride; ++j) out.c.push_back(Comp{false, 0, loaded, base.c[size_t(j)].c, false});
     return true;
+}
+
+RegRef Lowerer::LoopCounterLoad(RegRef reg, int key, uint8_t mask, const Location& loc) {
+    auto known = counterLoads.find({key, mask});
+    if (known != counterLoads.end()) return known->second;
+    Inst ld;
+    ld.op = OP_LDLOOP;
+    ld.dst = NewTemp();
+    ld.mask = mask;
+    ld.srcCount = 1;
+    ld.loc = loc;
+    ld.src[0].reg = reg;
+    Emit(ld);
+    loopCounterUsed = true;
+    return counterLoads[{key, mask}] = ld.dst;
 }
 
 void Lowerer::RepLoop(const Stmt& s) {

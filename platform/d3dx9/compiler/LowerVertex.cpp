@@ -168,21 +168,7 @@ bool Lowerer::RelativeIndex(const Value& base, const Comp& index, int count, int
     std::map<int, RegRef> loaded;
     for (auto& [reg, mask] : lanes) {
         if (byLoop) {  // shared within this loop only: each loop has its own aL
-            auto known = counterLoads.find({reg, mask});
-            if (known != counterLoads.end()) {
-                loaded[reg] = known->second;
-                continue;
-            }
-            Inst ld;
-            ld.op = OP_LDLOOP;
-            ld.dst = NewTemp();
-            ld.mask = mask;
-            ld.srcCount = 1;
-            ld.loc = loc;
-            ld.src[0].reg = RegRef{RF_CONST, reg};
-            Emit(ld);
-            loaded[reg] = counterLoads[{reg, mask}] = ld.dst;
-            loopCounterUsed = true;
+            loaded[reg] = LoopCounterLoad(RegRef{RF_CONST, reg}, reg, mask, loc);
             continue;
         }
         const Comp offset = Op2(OP_MUL, {index}, {Lit(float(registers))}, loc)[0];

@@ -816,8 +816,10 @@ private:
             Expect(">");
             return ref;
         }
-        if (Is("CompileShader") && Is("(", 1)) {  // CompileShader(target, f(args)): compile target f(args)
-            pos += 2;
+        // compile target f(args), and its other spelling CompileShader(target, f(args)).
+        const bool spelled = Is("CompileShader") && Is("(", 1);
+        if (spelled || Is("compile")) {
+            pos += spelled ? 2 : 1;
             auto c = std::make_unique<Expr>(Expr::Compile, loc);
             if (Peek().kind != TokenKind::Ident) {
                 SyntaxError();
@@ -825,36 +827,17 @@ private:
             }
             c->op = Peek().text;
             ++pos;
-            if (!Expect(",")) return nullptr;
+            if (spelled && !Expect(",")) return nullptr;
             ExprPtr call = Postfix();
             if (!call) return nullptr;
             if (call->kind != Expr::Call) {
-                diag.Error(call->loc, DIAG_SYNTAX, "syntax error: CompileShader expects a function call");
+                diag.Error(call->loc, DIAG_SYNTAX,
+                           std::string("syntax error: ") + (spelled ? "CompileShader" : "compile") + " expects a function call");
                 panic = true;
                 return nullptr;
             }
             c->kids.push_back(std::move(call));
-            if (!Expect(")") || !Sized(*c)) return nullptr;
-            return c;
-        }
-        if (Is("compile")) {
-            ++pos;
-            auto c = std::make_unique<Expr>(Expr::Compile, loc);
-            if (Peek().kind != TokenKind::Ident) {
-                SyntaxError();
-                return nullptr;
-            }
-            c->op = Peek().text;
-            ++pos;
-            ExprPtr call = Postfix();
-            if (!call) return nullptr;
-            if (call->kind != Expr::Call) {
-                diag.Error(call->loc, DIAG_SYNTAX, "syntax error: compile expects a function call");
-                panic = true;
-                return nullptr;
-            }
-            c->kids.push_back(std::move(call));
-            if (!Sized(*c)) return nullptr;
+            if ((spelled && !Expect(")")) || !Sized(*c)) return nullptr;
             return c;
         }
         return Expression();

@@ -349,6 +349,15 @@ static void FillSlot(Effect::ShaderSlot& slot, T* object, const std::vector<T*>&
         if (object && compiled[k] == object) slot.compiled = static_cast<uint32_t>(k);
 }
 
+// The shader a shader parameter holds, with a reference for the caller.
+template <typename T>
+static HRESULT ReadSlot(const Effect::ShaderSlot* slot, T** out) {
+    if (!slot || !out) return D3DERR_INVALIDCALL;
+    *out = static_cast<T*>(slot->shader);
+    if (*out) (*out)->AddRef();
+    return S_OK;
+}
+
 STDMETHODIMP Effect::SetPixelShader(D3DXHANDLE h, LPDIRECT3DPIXELSHADER9 ps) {
     ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_PIXELSHADER);
     if (!slot) return D3DERR_INVALIDCALL;
@@ -356,11 +365,7 @@ STDMETHODIMP Effect::SetPixelShader(D3DXHANDLE h, LPDIRECT3DPIXELSHADER9 ps) {
     return S_OK;
 }
 STDMETHODIMP Effect::GetPixelShader(D3DXHANDLE h, LPDIRECT3DPIXELSHADER9* ps) {
-    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_PIXELSHADER);
-    if (!slot || !ps) return D3DERR_INVALIDCALL;
-    *ps = static_cast<IDirect3DPixelShader9*>(slot->shader);
-    if (*ps) (*ps)->AddRef();
-    return S_OK;
+    return ReadSlot(SlotNamed(shaderParams, Ref(h), hlslc::PT_PIXELSHADER), ps);
 }
 STDMETHODIMP Effect::SetVertexShader(D3DXHANDLE h, LPDIRECT3DVERTEXSHADER9 vs) {
     ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_VERTEXSHADER);
@@ -369,11 +374,7 @@ STDMETHODIMP Effect::SetVertexShader(D3DXHANDLE h, LPDIRECT3DVERTEXSHADER9 vs) {
     return S_OK;
 }
 STDMETHODIMP Effect::GetVertexShader(D3DXHANDLE h, LPDIRECT3DVERTEXSHADER9* vs) {
-    ShaderSlot* slot = SlotNamed(shaderParams, Ref(h), hlslc::PT_VERTEXSHADER);
-    if (!slot || !vs) return D3DERR_INVALIDCALL;
-    *vs = static_cast<IDirect3DVertexShader9*>(slot->shader);
-    if (*vs) (*vs)->AddRef();
-    return S_OK;
+    return ReadSlot(SlotNamed(shaderParams, Ref(h), hlslc::PT_VERTEXSHADER), vs);
 }
 
 // ---- techniques and passes ----

@@ -761,7 +761,7 @@ TEST(Differential, MultipleTargetsAndCubeAndVolumeSamplersGiveTheSameBytes) {
         ShaderProgramPtr program;
         ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &program, nullptr, nullptr), D3D_OK) << text;
         ASSERT_NE(program->wide, nullptr) << text;
-        EXPECT_EQ(program->wide->jit, nullptr) << text;
+        EXPECT_EQ(NativeBody(*program->wide, false), nullptr) << text;
         // 0: trilinear-like mipmapped sampling; 1 and 2: linear or point whatever the level of detail.
         const int filterings = std::strstr(text, "dcl_cube") ? 3 : 1;
         for (int filtering = 0; filtering < filterings; ++filtering)

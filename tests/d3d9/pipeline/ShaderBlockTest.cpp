@@ -7,13 +7,17 @@
 #include "ShaderAssembler.h"
 #include "ShaderPrograms.h"
 #include "ShaderTextures.h"
+#include "ShaderWide.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace d3d9pipe::test {
 namespace {
@@ -214,6 +218,33 @@ TEST(ShaderBlock, TheBaselineLevelIsAlwaysAvailableAndForcingSticks) {
         if (forced) {
             EXPECT_EQ(ShaderDispatchInUse(), level);
         }
+    }
+}
+
+TEST(ShaderBlock, NativeBodiesAreMadeOnceWhenManyThreadsAskAtOnce) {
+    // Tiles on several workers reach a fresh program's bodies together: every caller gets the
+    // same body, built once (the thread sanitizer run checks the publication).
+    std::vector<DWORD> tokens = ShaderAssembler::Assemble("ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+    ShaderProgramPtr program;
+    ASSERT_EQ(TranslatePixelShader(tokens.data(), ShaderLimits(), &program, nullptr, nullptr), D3D_OK);
+    const WideProgram& w = *program->wide;
+    if (!w.nativeAllowed) GTEST_SKIP() << "no native code on this build or processor";
+    ASSERT_GT(w.tapCount, 0u);
+    constexpr int THREADS = 8;
+    const WideNativeBody* got[THREADS] = {};
+    std::atomic<int> waiting{THREADS};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([&, i] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();  // all ask together
+            got[i] = NativeBody(w, i % 2 == 1);
+        });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < THREADS; ++i) {
+        ASSERT_NE(got[i], nullptr) << i;
+        EXPECT_EQ(got[i], &w.native[i % 2]) << i;
+        EXPECT_NE(got[i]->entry, nullptr) << i;
     }
 }
 
