@@ -4,6 +4,7 @@
 
 #include <d3d9.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "headless/HeadlessBackend.h"
@@ -38,6 +39,21 @@ inline D3DPRESENT_PARAMETERS WindowedPresentation(UINT width, UINT height, HWND 
     p.Windowed = TRUE;
     p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     return p;
+}
+
+// The benchmarks' 64x32 source image: red rising along x, green along y, blue fixed, opaque.
+inline IDirect3DTexture9* CreateRampTexture(IDirect3DDevice9* device) {
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) return nullptr;
+    D3DLOCKED_RECT r;
+    if (SUCCEEDED(texture->LockRect(0, &r, nullptr, 0))) {
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.pBits) + y * r.Pitch)[x] =
+                    0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 8) << 8 | 0x55;
+        texture->UnlockRect(0);
+    }
+    return texture;
 }
 
 }  // namespace bench

@@ -24,14 +24,7 @@ struct Bench {
         p.AutoDepthStencilFormat = D3DFMT_D16;
         if (runtime) runtime->CreateDevice(0, type, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
         if (!device) return;
-        device->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
-        D3DLOCKED_RECT r;
-        texture->LockRect(0, &r, nullptr, 0);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 64; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.pBits) + y * r.Pitch)[x] =
-                    0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 8) << 8 | 0x55;
-        texture->UnlockRect(0);
+        texture = bench::CreateRampTexture(device);
         device->SetTexture(0, texture);
         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
         device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);

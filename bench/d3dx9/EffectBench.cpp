@@ -30,18 +30,24 @@ void BM_CompileCubicEffect(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileCubicEffect)->Unit(benchmark::kMicrosecond);
 
-// Validation and translation of the compiled cubic shader, including its wide form and, where
-// the CPU has AVX2, its native code.
-void BM_TranslateCubicShader(benchmark::State& state) {
+// The compiled cubic pixel shader's tokens; empty (and the benchmark skipped) if it fails.
+std::vector<uint32_t> CubicShaderTokens(benchmark::State& state) {
     hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, hlslc::CompileOptions());
     if (!r.ok) {
         state.SkipWithError("compile failed");
-        return;
+        return {};
     }
-    const DWORD* tokens = reinterpret_cast<const DWORD*>(r.effect.shaders[0].tokens.data());
+    return r.effect.shaders[0].tokens;
+}
+
+// Validation and translation of the compiled cubic shader, including its wide form and, where
+// the CPU has AVX2, its native code.
+void BM_TranslateCubicShader(benchmark::State& state) {
+    const std::vector<uint32_t> tokens = CubicShaderTokens(state);
+    if (tokens.empty()) return;
     for (auto _ : state) {
         d3d9pipe::ShaderProgramPtr program;
-        d3d9pipe::TranslatePixelShader(tokens, d3d9pipe::ShaderLimits(), &program, nullptr, nullptr);
+        d3d9pipe::TranslatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), d3d9pipe::ShaderLimits(), &program, nullptr, nullptr);
         benchmark::DoNotOptimize(program.get());
     }
 }
@@ -50,15 +56,11 @@ BENCHMARK(BM_TranslateCubicShader)->Unit(benchmark::kMicrosecond);
 // Translation and then the native body or bodies its first draws compile: 0 the tabled one the
 // demo's screen-aligned panel runs, 1 both.
 void BM_TranslateCubicShaderWithNativeCode(benchmark::State& state) {
-    hlslc::Result r = hlslc::CompileEffect(CUBIC_EFFECT, hlslc::CompileOptions());
-    if (!r.ok) {
-        state.SkipWithError("compile failed");
-        return;
-    }
-    const DWORD* tokens = reinterpret_cast<const DWORD*>(r.effect.shaders[0].tokens.data());
+    const std::vector<uint32_t> tokens = CubicShaderTokens(state);
+    if (tokens.empty()) return;
     for (auto _ : state) {
         d3d9pipe::ShaderProgramPtr program;
-        d3d9pipe::TranslatePixelShader(tokens, d3d9pipe::ShaderLimits(), &program, nullptr, nullptr);
+        d3d9pipe::TranslatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), d3d9pipe::ShaderLimits(), &program, nullptr, nullptr);
         benchmark::DoNotOptimize(d3d9pipe::NativeBody(*program->wide, true));
         if (state.range(0)) benchmark::DoNotOptimize(d3d9pipe::NativeBody(*program->wide, false));
     }

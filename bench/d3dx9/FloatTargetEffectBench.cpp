@@ -36,14 +36,7 @@ struct Bench {
             return;
         if (FAILED(device->CreateRenderTarget(W, H, format, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr))) return;
         device->SetRenderTarget(0, target);
-        device->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
-        D3DLOCKED_RECT r;
-        texture->LockRect(0, &r, nullptr, 0);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 64; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.pBits) + y * r.Pitch)[x] =
-                    0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 8) << 8 | 0x55;
-        texture->UnlockRect(0);
+        texture = bench::CreateRampTexture(device);
         ID3DXBuffer* errors = nullptr;
         if (FAILED(D3DXCreateEffect(device, HDR_EFFECT, UINT(std::strlen(HDR_EFFECT)), nullptr, nullptr, 0, nullptr, &effect,
                                     &errors)))
